@@ -1,0 +1,36 @@
+// The application configuration the program starts from: identity, the main
+// window's record, the content security policy, the updater settings. Fixed
+// at build time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/shell.h"
+
+namespace ivlora::config {
+
+inline constexpr std::string_view kProductName = "Ivlora";
+inline constexpr std::string_view kPackageName = "ivlora";
+inline constexpr std::string_view kVersion = "1.1.0";
+inline constexpr std::string_view kIdentifier = "app.ivlora.reminders";
+inline constexpr std::string_view kDescription =
+    "Ivlora, a calm desktop companion for wellness and personal reminders";
+
+// The main window as created at start and re-created after a close.
+inline shell::WindowSpec main_window_spec() {
+  shell::WindowSpec w;
+  w.label = "main";
+  w.page = "index.html";
+  w.title = "Ivlora";
+  w.width = 1120;
+  w.height = 740;
+  w.min_width = 880;
+  w.min_height = 600;
+  w.center = true;
+  w.visible = false;
+  w.background = shell::Rgba{6, 11, 28, 255};
+  return w;
+}
+
+}  // namespace ivlora::config
