@@ -1,0 +1,50 @@
+// History of occurrences and finished focus sessions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/model.h"
+#include "db/result.h"
+#include "db/sqlite.h"
+
+namespace ivlora {
+
+inline constexpr std::string_view HISTORY_COLS =
+    "id, reminder_id, title, scheduled_at, displayed_at, acted_at, snoozed_until, "
+    "snooze_count, status";
+
+inline constexpr std::string_view FOCUS_SESSION_SELECT_SQL =
+    "SELECT id, kind, started_at, ended_at, planned_minutes, completed FROM focus_sessions "
+    "WHERE ended_at >= ?1 AND ended_at < ?2 ORDER BY ended_at";
+
+// Done occurrences per category in [?1, ?2), largest count first; rows are
+// read with read_category_done_count.
+inline constexpr std::string_view CATEGORY_DONE_COUNT_SQL =
+    "SELECT category_id, COUNT(*) FROM reminder_history WHERE status='done' AND scheduled_at "
+    ">= ?1 AND scheduled_at < ?2 GROUP BY category_id ORDER BY COUNT(*) DESC";
+
+Result<HistoryEntry> map_history_row(const db::Statement& st);
+Result<FocusSession> read_focus_session_row(const db::Statement& st);
+Result<std::pair<std::optional<int64_t>, int64_t>> read_category_done_count(
+    const db::Statement& st);
+
+// Ranges are half-open: start included, end excluded.
+Result<std::vector<HistoryEntry>> history_between(db::Connection& c, int64_t start, int64_t end);
+Result<std::vector<FocusSession>> focus_sessions_between(db::Connection& c, int64_t start,
+                                                         int64_t end);
+
+// Records one occurrence; answers the new row's id, or none when this
+// reminder and instant are already recorded (the old row is kept as it is).
+Result<std::optional<int64_t>> history_record_occurrence(db::Connection& c, const Reminder& r,
+                                                         int64_t scheduled_at,
+                                                         HistoryStatus status);
+// Only done, dismissed, snoozed or missed; clears snoozed_until.
+Status history_set_status(db::Connection& c, int64_t id, HistoryStatus status, int64_t acted_at);
+Status history_snooze(db::Connection& c, int64_t id, int64_t until, int64_t acted_at);
+Status history_requeue(db::Connection& c, int64_t id);
+
+}  // namespace ivlora

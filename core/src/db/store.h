@@ -1,0 +1,65 @@
+// Reminders, categories, settings rows, the first-use time and the WAL
+// checkpoint. Plain functions on the one connection, which the caller has
+// locked; none of them locks anything.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "db/model.h"
+#include "db/result.h"
+#include "db/settings.h"
+#include "db/sqlite.h"
+
+namespace ivlora {
+
+// The column list of every reminders query (table alias r). The 19th
+// expression derives snoozedUntil from the history.
+inline constexpr std::string_view REMINDER_COLS =
+    "r.id, r.title, r.description, r.category_id, r.recurrence_type, r.scheduled_date, "
+    "r.scheduled_times, r.recurrence_days, r.interval_minutes, r.window_start, r.window_end, "
+    "r.gradient_id, r.enabled, r.snooze_duration, r.next_fire_at, r.last_fired_at, "
+    "r.created_at, r.updated_at, (SELECT MAX(h.snoozed_until) FROM reminder_history h WHERE "
+    "h.reminder_id = r.id AND h.status = 'snoozed'), r.icon, r.ring_in_quiet";
+
+inline constexpr std::string_view CATEGORY_SELECT_SQL =
+    "SELECT id, name, icon, gradient_id, builtin, sort_order FROM categories ORDER BY "
+    "sort_order, id";
+
+// Strict: every column must hold its storage class; only the two JSON list
+// columns fall back (to an empty list) when their text does not parse.
+Result<Reminder> map_reminder_row(const db::Statement& st);
+// A row of CATEGORY_SELECT_SQL.
+Result<Category> read_category_row(const db::Statement& st);
+
+// Enabled first, each group oldest first.
+Result<std::vector<Reminder>> fetch_reminders(db::Connection& c);
+Result<std::optional<Reminder>> fetch_reminder(db::Connection& c, int64_t id);
+// By sort order, then id.
+Result<std::vector<Category>> fetch_categories(db::Connection& c);
+Result<std::optional<Category>> find_category(db::Connection& c, int64_t id);
+
+// Switches a reminder on or off and clears its next firing time; switching
+// on forgets the last firing, switching off dismisses its snoozed
+// occurrences. All or nothing.
+Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64_t now);
+Status mark_fired(db::Connection& c, int64_t id, int64_t last_fired,
+                  std::optional<int64_t> next_fire);
+
+// The stored rows over the defaults. Rows that cannot be used make the
+// whole record fall back to the defaults (said on standard error).
+Result<Settings> load_settings(db::Connection& c);
+// Writes all 36 rows in one transaction of its own.
+Status save_settings(db::Connection& c, const Settings& s);
+// The same rows, written inside whatever transaction the caller holds.
+Status write_settings_rows(db::Connection& c, const Settings& s);
+
+// The earliest creation time over categories and reminders; none when both
+// are empty.
+Result<std::optional<int64_t>> first_use_time(db::Connection& c);
+// "PRAGMA wal_checkpoint(TRUNCATE)"; errors are ignored.
+void checkpoint_wal(db::Connection& c);
+
+}  // namespace ivlora
