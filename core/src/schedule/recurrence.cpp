@@ -1,0 +1,240 @@
+#include "schedule/recurrence.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "db/store.h"
+#include "schedule/saturate.h"
+
+namespace ivlora {
+
+namespace {
+
+constexpr int kOnce = static_cast<int>(RecurrenceType::Once);
+constexpr int kDaily = static_cast<int>(RecurrenceType::Daily);
+constexpr int kWeekly = static_cast<int>(RecurrenceType::Weekly);
+constexpr int kInterval = static_cast<int>(RecurrenceType::Interval);
+
+// How far next_occurrence looks: the day before `after` and 400 more.
+constexpr int64_t kSearchDays = 400;
+
+bool has_day(const std::vector<uint8_t>& days, int weekday) {
+  return std::find(days.begin(), days.end(), static_cast<uint8_t>(weekday)) != days.end();
+}
+
+// Many reminders are planned in one go; a savepoint lets their updates share
+// one commit (one write of the log instead of one per row) and nests inside
+// a transaction the caller may hold. On a failure the rows written before it
+// are still committed, as they would be statement by statement.
+class Savepoint {
+ public:
+  static Result<Savepoint> open(db::Connection& c, const char* name) {
+    IVL_TRY(c.exec(std::string("SAVEPOINT ") + name));
+    return Savepoint(c, name);
+  }
+  Savepoint(Savepoint&& o) noexcept : c_(o.c_), name_(o.name_) { o.c_ = nullptr; }
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  ~Savepoint() { (void)release(); }
+
+  Status release() {
+    if (!c_) return {};
+    db::Connection* c = std::exchange(c_, nullptr);
+    Status st = c->exec(std::string("RELEASE ") + name_);
+    if (!st.ok()) {
+      // Leave no transaction open behind us, whatever it costs.
+      (void)c->exec(std::string("ROLLBACK TO ") + name_);
+      (void)c->exec(std::string("RELEASE ") + name_);
+    }
+    return st;
+  }
+
+ private:
+  Savepoint(db::Connection& c, const char* name) : c_(&c), name_(name) {}
+  db::Connection* c_;
+  const char* name_;
+};
+
+}  // namespace
+
+std::optional<ScheduleRule> rule_from_reminder(const Reminder& r, const Settings& s) {
+  const auto type = parse_recurrence_type(r.recurrenceType);
+  if (!type) return std::nullopt;
+
+  ScheduleRule rule;
+  rule.type = *type;
+  if (r.scheduledDate) rule.date = parse_local_date(*r.scheduledDate);
+  rule.times.reserve(r.scheduledTimes.size());
+  for (const auto& t : r.scheduledTimes) {
+    if (auto parsed = parse_hhmm(t)) rule.times.push_back(*parsed);
+  }
+  rule.days = r.recurrenceDays;
+
+  const auto own_start = r.windowStart ? parse_hhmm(*r.windowStart) : std::nullopt;
+  const auto own_end = r.windowEnd ? parse_hhmm(*r.windowEnd) : std::nullopt;
+  if (own_start && own_end) {
+    rule.windowStart = *own_start;
+    rule.windowEnd = *own_end;
+  } else if (rule.type == kInterval && s.workingEnabled) {
+    if (rule.days.empty()) rule.days = s.workingDays;
+    const auto ws = parse_hhmm(s.workingStart);
+    const auto we = parse_hhmm(s.workingEnd);
+    if (ws && we && *ws < *we) {
+      rule.windowStart = *ws;
+      rule.windowEnd = *we;
+    }
+  }
+
+  if (r.intervalMinutes) {
+    const int64_t v = *r.intervalMinutes;
+    constexpr int64_t kMax = std::numeric_limits<uint32_t>::max();
+    rule.intervalMinutes = static_cast<uint32_t>(v < 1 ? 1 : (v > kMax ? kMax : v));
+  }
+  return rule;
+}
+
+std::vector<LocalInstant> times_on_day(const ScheduleRule& rule, LocalDate date, ZoneCache* cache) {
+  std::vector<LocalInstant> out;
+  if (rule.type == kOnce) {
+    if (!rule.date || *rule.date != date) return out;
+  } else if (rule.date && date < *rule.date) {
+    return out;
+  }
+
+  std::vector<TimeOfDay> times;
+  if (rule.type == kOnce || rule.type == kDaily) {
+    times = rule.times;
+  } else if (rule.type == kWeekly) {
+    if (!has_day(rule.days, weekday_of(date))) return out;
+    times = rule.times;
+  } else if (rule.type == kInterval) {
+    if (!rule.days.empty() && !has_day(rule.days, weekday_of(date))) return out;
+    const int64_t start = rule.windowStart.minutes();
+    int64_t end = rule.windowEnd.minutes();
+    if (end <= start) end = 23 * 60 + 59;
+    const int64_t step = rule.intervalMinutes == 0 ? 1 : rule.intervalMinutes;
+    for (int64_t m = start + step; m <= end; m += step) {
+      times.push_back(TimeOfDay{static_cast<int>(m / 60), static_cast<int>(m % 60)});
+    }
+  } else {
+    return out;
+  }
+
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  out.reserve(times.size());
+  for (const auto& t : times) {
+    LocalInstant li = resolve_local_time(date, t, cache);
+    // Two wall times inside one gap land on the same instant.
+    if (!out.empty() && out.back().unix == li.unix) continue;
+    out.push_back(li);
+  }
+  return out;
+}
+
+std::optional<int64_t> next_occurrence(const ScheduleRule& rule, const LocalInstant& after,
+                                       ZoneCache* cache) {
+  const LocalDate first = add_days(after.date, -1);
+  // Days that cannot hold an occurrence are skipped without being looked at:
+  // a one-time rule has only its date, and no rule occurs before its date.
+  int64_t from = 0;
+  int64_t to = kSearchDays;
+  if (rule.type == kOnce) {
+    if (!rule.date) return std::nullopt;
+    const int64_t at = days_between(first, *rule.date);
+    if (at < 0 || at > kSearchDays) return std::nullopt;
+    from = to = at;
+  } else if (rule.date) {
+    from = std::max<int64_t>(0, days_between(first, *rule.date));
+  } else if (rule.type == kWeekly && rule.days.empty()) {
+    return std::nullopt;
+  }
+  for (int64_t i = from; i <= to; ++i) {
+    for (const auto& li : times_on_day(rule, add_days(first, i), cache)) {
+      if (li.unix > after.unix) return li.unix;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> next_occurrence(const Reminder& r, const Settings& s,
+                                       const LocalInstant& after, ZoneCache* cache) {
+  const auto rule = rule_from_reminder(r, s);
+  if (!rule) return std::nullopt;
+  return next_occurrence(*rule, after, cache);
+}
+
+LocalInstant next_fire_base(const Reminder& r, const std::optional<ScheduleRule>& rule,
+                            const LocalInstant& now, ZoneCache* cache) {
+  if (r.recurrenceType != "once") return now;
+  if (r.lastFiredAt) return local_from_unix(*r.lastFiredAt).value_or(now);
+  if (rule && rule->date) return resolve_local_time(add_days(*rule->date, -1), TimeOfDay{}, cache);
+  return now;
+}
+
+Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& now) {
+  std::vector<Reminder> due;
+  {
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare(std::string("SELECT ") + std::string(REMINDER_COLS) +
+                                            " FROM reminders r WHERE r.enabled = 1 AND "
+                                            "r.next_fire_at IS NULL"));
+    for (;;) {
+      IVL_ASSIGN_OR_RETURN(bool row, st.step());
+      if (!row) break;
+      IVL_ASSIGN_OR_RETURN(auto rem, map_reminder_row(st));
+      due.push_back(std::move(rem));
+    }
+  }
+  if (due.empty()) return {};
+
+  IVL_ASSIGN_OR_RETURN(auto sp, Savepoint::open(c, "fill_next_fire"));
+  IVL_ASSIGN_OR_RETURN(auto upd, c.prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2"));
+  ZoneCache cache;
+  for (const auto& r : due) {
+    const auto rule = rule_from_reminder(r, s);
+    std::optional<int64_t> next;
+    if (rule) next = next_occurrence(*rule, next_fire_base(r, rule, now, &cache), &cache);
+    IVL_TRY(upd.reset());
+    IVL_TRY(upd.bind(1, next));
+    IVL_TRY(upd.bind(2, r.id));
+    IVL_TRY(upd.run());
+  }
+  return sp.release();
+}
+
+Status reschedule_all(db::Connection& c, const Settings& s, const LocalInstant& now) {
+  IVL_ASSIGN_OR_RETURN(auto sp, Savepoint::open(c, "reschedule_all"));
+  IVL_TRY(c.exec("UPDATE reminders SET next_fire_at = NULL"));
+  IVL_TRY(fill_next_fire(c, s, now));
+  return sp.release();
+}
+
+std::pair<bool, int64_t> quiet_window(const Settings& s, const LocalInstant& now) {
+  const bool paused = s.pausedUntil && now.unix < *s.pausedUntil;
+  const int64_t paused_until = s.pausedUntil.value_or(0);
+  if (!s.quietEnabled) return {paused, paused_until};
+  const auto start = parse_hhmm(s.quietStart);
+  const auto end = parse_hhmm(s.quietEnd);
+  if (!start || !end || *start == *end) return {paused, paused_until};
+
+  const int64_t t = now.second_of_day;
+  const int64_t a = int64_t{start->minutes()} * 60;
+  const int64_t b = int64_t{end->minutes()} * 60;
+  const bool inside = a < b ? (a <= t && t < b) : (t >= a || t < b);
+  if (!inside) return {paused, paused_until};
+
+  int64_t until = sat_add(now.unix, 86400);
+  for (int d = 0; d <= 2; ++d) {
+    const LocalInstant e = resolve_local_time(add_days(now.date, d), *end);
+    if (e.unix > now.unix) {
+      until = e.unix;
+      break;
+    }
+  }
+  if (paused && *s.pausedUntil > until) until = *s.pausedUntil;
+  return {true, until};
+}
+
+}  // namespace ivlora
