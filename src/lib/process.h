@@ -1,0 +1,35 @@
+// Runs an outside program from an argument vector, never through a shell:
+// the program is looked up on PATH, its standard input is empty, its
+// standard error is thrown away and its standard output is collected (or
+// thrown away too, for programs that hand off to a long-lived child that
+// would otherwise keep the pipe open).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/result.h"
+
+namespace ivlora {
+
+struct ProcessOutput {
+  // The exit status; none when the program was ended by a signal.
+  std::optional<int> exit_code;
+  // Raw bytes of standard output (empty when it was discarded).
+  std::string out;
+};
+
+enum class StdoutMode { Capture, Discard };
+
+// argv[0] is the program name, looked up on PATH. Fails only when the
+// program could not be started at all (not found, not executable, no pipe);
+// a program that ran and failed comes back with its exit status.
+Result<ProcessOutput> run_process(const std::vector<std::string>& argv,
+                                  StdoutMode mode = StdoutMode::Capture);
+
+// `bytes` as UTF-8, each maximal ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace ivlora
