@@ -275,4 +275,39 @@ void Transaction::rollback() {
   }
 }
 
+// ---- Savepoint ----
+
+Result<Savepoint> Savepoint::begin(Connection& c) {
+  auto r = c.exec("SAVEPOINT ivl_sp");
+  if (!r.ok()) return std::move(r).take_err();
+  return Savepoint(&c);
+}
+
+Savepoint::Savepoint(Savepoint&& o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
+
+Savepoint::~Savepoint() { rollback(); }
+
+Status Savepoint::release() {
+  if (!c_) return Err{"savepoint already finished"};
+  auto r = c_->exec("RELEASE ivl_sp");
+  if (!r.ok()) {
+    rollback();
+    return r;
+  }
+  c_ = nullptr;
+  return {};
+}
+
+void Savepoint::rollback() {
+  if (c_) {
+    // Some errors end the whole transaction on their own; then there is no
+    // savepoint left to roll back to.
+    if (!sqlite3_get_autocommit(c_->raw())) {
+      (void)c_->exec("ROLLBACK TO ivl_sp");
+      (void)c_->exec("RELEASE ivl_sp");
+    }
+    c_ = nullptr;
+  }
+}
+
 }  // namespace ivlora::db

@@ -32,6 +32,8 @@ class Statement {
   Status bind(int idx, const std::optional<std::string>& v);
   Status bind_null(int idx);
   Status bind(int idx, const char* v) { return bind(idx, std::string_view(v)); }
+  // Without this a std::string would match both the view and the optional.
+  Status bind(int idx, const std::string& v) { return bind(idx, std::string_view(v)); }
   Status bind(int idx, bool v) = delete;  // say 1 or 0 explicitly
 
   // true: a row is ready; false: done.
@@ -106,6 +108,25 @@ class Transaction {
 
  private:
   explicit Transaction(Connection* c) : c_(c) {}
+  Connection* c_ = nullptr;
+};
+
+// "SAVEPOINT" on creation: a transaction of its own when none is open, a
+// nested one inside the caller's otherwise, so that a multi-step write is all
+// or nothing either way. Rolled back on destruction unless released.
+class Savepoint {
+ public:
+  static Result<Savepoint> begin(Connection& c);
+  Savepoint(Savepoint&& o) noexcept;
+  Savepoint& operator=(Savepoint&&) = delete;
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  ~Savepoint();
+  Status release();
+  void rollback();
+
+ private:
+  explicit Savepoint(Connection* c) : c_(c) {}
   Connection* c_ = nullptr;
 };
 

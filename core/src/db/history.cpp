@@ -1,0 +1,129 @@
+#include "db/history.h"
+
+#include <string>
+
+namespace ivlora {
+
+namespace {
+
+template <class T, class F>
+Result<std::vector<T>> range_query(db::Connection& c, const std::string& sql, int64_t start,
+                                   int64_t end, F read) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(sql));
+  IVL_TRY(st.bind(1, start));
+  IVL_TRY(st.bind(2, end));
+  std::vector<T> out;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) return out;
+    IVL_ASSIGN_OR_RETURN(auto v, read(st));
+    out.push_back(std::move(v));
+  }
+}
+
+}  // namespace
+
+Result<HistoryEntry> map_history_row(const db::Statement& st) {
+  HistoryEntry h;
+  IVL_ASSIGN_OR_RETURN(h.id, st.get_int(0));
+  IVL_ASSIGN_OR_RETURN(h.reminderId, st.get_opt_int(1));
+  IVL_ASSIGN_OR_RETURN(h.title, st.get_text(2));
+  IVL_ASSIGN_OR_RETURN(h.scheduledAt, st.get_int(3));
+  IVL_ASSIGN_OR_RETURN(h.displayedAt, st.get_opt_int(4));
+  IVL_ASSIGN_OR_RETURN(h.actedAt, st.get_opt_int(5));
+  IVL_ASSIGN_OR_RETURN(h.snoozedUntil, st.get_opt_int(6));
+  IVL_ASSIGN_OR_RETURN(h.snoozeCount, st.get_int(7));
+  IVL_ASSIGN_OR_RETURN(h.status, st.get_text(8));
+  return h;
+}
+
+Result<FocusSession> read_focus_session_row(const db::Statement& st) {
+  FocusSession f;
+  IVL_ASSIGN_OR_RETURN(f.id, st.get_int(0));
+  IVL_ASSIGN_OR_RETURN(f.kind, st.get_text(1));
+  IVL_ASSIGN_OR_RETURN(f.startedAt, st.get_int(2));
+  IVL_ASSIGN_OR_RETURN(f.endedAt, st.get_int(3));
+  IVL_ASSIGN_OR_RETURN(f.plannedMinutes, st.get_int(4));
+  IVL_ASSIGN_OR_RETURN(const int64_t completed, st.get_int(5));
+  f.completed = completed != 0;
+  return f;
+}
+
+Result<std::pair<std::optional<int64_t>, int64_t>> read_category_done_count(
+    const db::Statement& st) {
+  IVL_ASSIGN_OR_RETURN(auto category, st.get_opt_int(0));
+  IVL_ASSIGN_OR_RETURN(const int64_t count, st.get_int(1));
+  return std::pair<std::optional<int64_t>, int64_t>{category, count};
+}
+
+Result<std::vector<HistoryEntry>> history_between(db::Connection& c, int64_t start, int64_t end) {
+  std::string sql = "SELECT ";
+  sql += HISTORY_COLS;
+  sql +=
+      " FROM reminder_history WHERE scheduled_at >= ?1 AND scheduled_at < ?2 ORDER BY "
+      "scheduled_at";
+  return range_query<HistoryEntry>(c, sql, start, end, map_history_row);
+}
+
+Result<std::vector<FocusSession>> focus_sessions_between(db::Connection& c, int64_t start,
+                                                         int64_t end) {
+  return range_query<FocusSession>(c, std::string(FOCUS_SESSION_SELECT_SQL), start, end,
+                                   read_focus_session_row);
+}
+
+Result<std::optional<int64_t>> history_record_occurrence(db::Connection& c, const Reminder& r,
+                                                         int64_t scheduled_at,
+                                                         HistoryStatus status) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("INSERT OR IGNORE INTO reminder_history (reminder_id, "
+                                          "category_id, title, scheduled_at, status) VALUES "
+                                          "(?1, ?2, ?3, ?4, ?5)"));
+  IVL_TRY(st.bind(1, r.id));
+  IVL_TRY(st.bind(2, r.categoryId));
+  IVL_TRY(st.bind(3, r.title));
+  IVL_TRY(st.bind(4, scheduled_at));
+  IVL_TRY(st.bind(5, history_status_text(status)));
+  IVL_TRY(st.run());
+  // An ignored insert leaves the last row id of some earlier insert in
+  // place, so only the change count tells whether this one wrote a row.
+  if (c.changes() != 1) return std::optional<int64_t>{};
+  return std::optional<int64_t>{c.last_insert_rowid()};
+}
+
+Status history_set_status(db::Connection& c, int64_t id, HistoryStatus status, int64_t acted_at) {
+  switch (status) {
+    case HistoryStatus::Done:
+    case HistoryStatus::Dismissed:
+    case HistoryStatus::Snoozed:
+    case HistoryStatus::Missed:
+      break;
+    default:
+      return Err{"an occurrence cannot be set to \"" + std::string(history_status_text(status)) +
+                 "\" by hand"};
+  }
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE reminder_history SET status=?2, acted_at=?3, "
+                                          "snoozed_until=NULL WHERE id=?1"));
+  IVL_TRY(st.bind(1, id));
+  IVL_TRY(st.bind(2, history_status_text(status)));
+  IVL_TRY(st.bind(3, acted_at));
+  return st.run();
+}
+
+Status history_snooze(db::Connection& c, int64_t id, int64_t until, int64_t acted_at) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE reminder_history SET status='snoozed', "
+                                          "snoozed_until=?2, acted_at=?3, "
+                                          "snooze_count=snooze_count+1 WHERE id=?1"));
+  IVL_TRY(st.bind(1, id));
+  IVL_TRY(st.bind(2, until));
+  IVL_TRY(st.bind(3, acted_at));
+  return st.run();
+}
+
+Status history_requeue(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(
+      auto st, c.prepare("UPDATE reminder_history SET status='queued', snoozed_until=NULL WHERE "
+                         "id=?1"));
+  IVL_TRY(st.bind(1, id));
+  return st.run();
+}
+
+}  // namespace ivlora

@@ -1,0 +1,231 @@
+#include "db/store.h"
+
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace ivlora {
+
+namespace {
+
+using nlohmann::json;
+
+std::string with_cols(std::string_view before, std::string_view after) {
+  std::string s(before);
+  s += REMINDER_COLS;
+  s += after;
+  return s;
+}
+
+// The two JSON list columns are the only lenient reads: anything but a clean
+// list of the right element type reads as an empty list.
+std::vector<std::string> parse_times(const std::string& text) {
+  const json v = json::parse(text, nullptr, false);
+  std::vector<std::string> out;
+  if (!v.is_array()) return {};
+  for (const auto& e : v) {
+    if (!e.is_string()) return {};
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<uint8_t> parse_days(const std::string& text) {
+  const json v = json::parse(text, nullptr, false);
+  std::vector<uint8_t> out;
+  if (!v.is_array()) return {};
+  for (const auto& e : v) {
+    if (e.is_number_unsigned()) {
+      const auto u = e.get_ref<const json::number_unsigned_t&>();
+      if (u > 255) return {};
+      out.push_back(static_cast<uint8_t>(u));
+    } else if (e.is_number_integer()) {
+      const auto i = e.get_ref<const json::number_integer_t&>();
+      if (i < 0 || i > 255) return {};
+      out.push_back(static_cast<uint8_t>(i));
+    } else {
+      return {};
+    }
+  }
+  return out;
+}
+
+template <class T, class F>
+Result<std::vector<T>> collect(db::Statement& st, F read) {
+  std::vector<T> out;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) return out;
+    IVL_ASSIGN_OR_RETURN(auto v, read(st));
+    out.push_back(std::move(v));
+  }
+}
+
+}  // namespace
+
+Result<Reminder> map_reminder_row(const db::Statement& st) {
+  Reminder r;
+  IVL_ASSIGN_OR_RETURN(r.id, st.get_int(0));
+  IVL_ASSIGN_OR_RETURN(r.title, st.get_text(1));
+  IVL_ASSIGN_OR_RETURN(r.description, st.get_text(2));
+  IVL_ASSIGN_OR_RETURN(r.categoryId, st.get_opt_int(3));
+  IVL_ASSIGN_OR_RETURN(r.recurrenceType, st.get_text(4));
+  IVL_ASSIGN_OR_RETURN(r.scheduledDate, st.get_opt_text(5));
+  IVL_ASSIGN_OR_RETURN(const std::string times, st.get_text(6));
+  r.scheduledTimes = parse_times(times);
+  IVL_ASSIGN_OR_RETURN(const std::string days, st.get_text(7));
+  r.recurrenceDays = parse_days(days);
+  IVL_ASSIGN_OR_RETURN(r.intervalMinutes, st.get_opt_int(8));
+  IVL_ASSIGN_OR_RETURN(r.windowStart, st.get_opt_text(9));
+  IVL_ASSIGN_OR_RETURN(r.windowEnd, st.get_opt_text(10));
+  IVL_ASSIGN_OR_RETURN(r.gradientId, st.get_opt_text(11));
+  IVL_ASSIGN_OR_RETURN(const int64_t enabled, st.get_int(12));
+  r.enabled = enabled != 0;
+  IVL_ASSIGN_OR_RETURN(r.snoozeDuration, st.get_opt_int(13));
+  IVL_ASSIGN_OR_RETURN(r.nextFireAt, st.get_opt_int(14));
+  IVL_ASSIGN_OR_RETURN(r.lastFiredAt, st.get_opt_int(15));
+  IVL_ASSIGN_OR_RETURN(r.createdAt, st.get_int(16));
+  IVL_ASSIGN_OR_RETURN(r.updatedAt, st.get_int(17));
+  IVL_ASSIGN_OR_RETURN(r.snoozedUntil, st.get_opt_int(18));
+  IVL_ASSIGN_OR_RETURN(r.icon, st.get_opt_text(19));
+  IVL_ASSIGN_OR_RETURN(const int64_t ring, st.get_int(20));
+  r.ringInQuiet = ring != 0;
+  return r;
+}
+
+Result<Category> read_category_row(const db::Statement& st) {
+  Category c;
+  IVL_ASSIGN_OR_RETURN(c.id, st.get_int(0));
+  IVL_ASSIGN_OR_RETURN(c.name, st.get_text(1));
+  IVL_ASSIGN_OR_RETURN(c.icon, st.get_text(2));
+  IVL_ASSIGN_OR_RETURN(c.gradientId, st.get_text(3));
+  IVL_ASSIGN_OR_RETURN(const int64_t builtin, st.get_int(4));
+  c.builtin = builtin != 0;
+  IVL_ASSIGN_OR_RETURN(c.sortOrder, st.get_int(5));
+  return c;
+}
+
+Result<std::vector<Reminder>> fetch_reminders(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(
+      auto st,
+      c.prepare(with_cols("SELECT ", " FROM reminders r ORDER BY r.enabled DESC, r.created_at")));
+  return collect<Reminder>(st, map_reminder_row);
+}
+
+Result<std::optional<Reminder>> fetch_reminder(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(auto st,
+                       c.prepare(with_cols("SELECT ", " FROM reminders r WHERE r.id = ?1")));
+  IVL_TRY(st.bind(1, id));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<Reminder>{};
+  IVL_ASSIGN_OR_RETURN(auto r, map_reminder_row(st));
+  return std::optional<Reminder>{std::move(r)};
+}
+
+Result<std::vector<Category>> fetch_categories(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(CATEGORY_SELECT_SQL));
+  return collect<Category>(st, read_category_row);
+}
+
+Result<std::optional<Category>> find_category(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(auto all, fetch_categories(c));
+  for (auto& cat : all) {
+    if (cat.id == id) return std::optional<Category>{std::move(cat)};
+  }
+  return std::optional<Category>{};
+}
+
+// Both writes or neither: a reminder switched off whose snoozed occurrences
+// stayed snoozed would bring its card back.
+Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64_t now) {
+  IVL_ASSIGN_OR_RETURN(auto sp, db::Savepoint::begin(c));
+  {
+    IVL_ASSIGN_OR_RETURN(
+        auto st,
+        c.prepare("UPDATE reminders SET enabled=?1, next_fire_at=NULL, last_fired_at=CASE WHEN "
+                  "?1 = 1 THEN NULL ELSE last_fired_at END, updated_at=?2 WHERE id=?3"));
+    IVL_TRY(st.bind(1, int64_t{enabled ? 1 : 0}));
+    IVL_TRY(st.bind(2, now));
+    IVL_TRY(st.bind(3, id));
+    IVL_TRY(st.run());
+  }
+  if (!enabled) {
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE reminder_history SET status='dismissed', "
+                                            "acted_at=?2 WHERE reminder_id=?1 AND "
+                                            "status='snoozed'"));
+    IVL_TRY(st.bind(1, id));
+    IVL_TRY(st.bind(2, now));
+    IVL_TRY(st.run());
+  }
+  return sp.release();
+}
+
+Status mark_fired(db::Connection& c, int64_t id, int64_t last_fired,
+                  std::optional<int64_t> next_fire) {
+  IVL_ASSIGN_OR_RETURN(
+      auto st, c.prepare("UPDATE reminders SET last_fired_at=?1, next_fire_at=?2 WHERE id=?3"));
+  IVL_TRY(st.bind(1, last_fired));
+  IVL_TRY(st.bind(2, next_fire));
+  IVL_TRY(st.bind(3, id));
+  return st.run();
+}
+
+Result<Settings> load_settings(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT key, value FROM settings"));
+  json obj = encode_settings(default_settings());
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) break;
+    IVL_ASSIGN_OR_RETURN(const std::string key, st.get_text(0));
+    IVL_ASSIGN_OR_RETURN(const std::string value, st.get_text(1));
+    auto it = obj.find(key);
+    if (it == obj.end()) continue;
+    json parsed = json::parse(value, nullptr, false);
+    if (parsed.is_discarded()) continue;
+    *it = std::move(parsed);
+  }
+  auto s = decode_settings(obj);
+  if (!s.ok()) {
+    std::fprintf(stderr, "[pavix] stored settings could not be read (%s); using the defaults\n",
+                 s.error().c_str());
+    return default_settings();
+  }
+  return s;
+}
+
+Status write_settings_rows(db::Connection& c, const Settings& s) {
+  const json obj = encode_settings(s);
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) ON "
+                                          "CONFLICT(key) DO UPDATE SET value = excluded.value"));
+  for (const auto& [key, value] : obj.items()) {
+    IVL_TRY(st.reset());
+    IVL_TRY(st.bind(1, key));
+    IVL_TRY(st.bind(2, value.dump(-1, ' ', false, json::error_handler_t::replace)));
+    IVL_TRY(st.run());
+  }
+  return {};
+}
+
+Status save_settings(db::Connection& c, const Settings& s) {
+  IVL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(c));
+  IVL_TRY(write_settings_rows(c, s));
+  return tx.commit();
+}
+
+Result<std::optional<int64_t>> first_use_time(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT MIN(t) FROM (SELECT MIN(created_at) AS t FROM "
+                                          "categories UNION ALL SELECT MIN(created_at) FROM "
+                                          "reminders)"));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<int64_t>{};
+  return st.get_opt_int(0);
+}
+
+void checkpoint_wal(db::Connection& c) {
+  auto st = c.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!st.ok()) return;
+  (void)st->run();
+}
+
+}  // namespace ivlora
