@@ -1,0 +1,61 @@
+// Named arguments of a command, the shared replies and the data-change step.
+//
+// Every argument failure is one text:
+//   invalid args `KEY` for command `CMD`: DETAIL
+// DETAIL is "command CMD missing required key KEY" for a missing required
+// key, otherwise the JSON reader's description of the mismatch. Optional
+// arguments take none for a missing key and for null.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/dispatcher.h"
+#include "db/model.h"
+#include "db/result.h"
+#include "db/settings.h"
+#include "lib/state.h"
+
+namespace ivlora::commands {
+
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view detail);
+
+Result<std::string> arg_string(const Call& c, std::string_view key);
+Result<int64_t> arg_i64(const Call& c, std::string_view key);
+Result<bool> arg_bool(const Call& c, std::string_view key);
+Result<double> arg_f64(const Call& c, std::string_view key);
+Result<std::optional<int64_t>> arg_opt_i64(const Call& c, std::string_view key);
+Result<std::optional<std::string>> arg_opt_string(const Call& c, std::string_view key);
+Result<ReminderInput> arg_reminder_input(const Call& c, std::string_view key);
+Result<CategoryInput> arg_category_input(const Call& c, std::string_view key);
+Result<Settings> arg_settings(const Call& c, std::string_view key);
+
+// Reads one argument into `var` or rejects the call and returns from the
+// handler. Arguments are read in their declared order, so the first failure
+// is the one reported and nothing after it runs.
+#define IVL_ARG(call, var, expr)                            \
+  auto IVL_CONCAT_(ivl_arg_, __LINE__) = (expr);            \
+  if (!IVL_CONCAT_(ivl_arg_, __LINE__).ok()) {              \
+    (call).reject(IVL_CONCAT_(ivl_arg_, __LINE__).error()); \
+    return;                                                 \
+  }                                                         \
+  auto var = std::move(IVL_CONCAT_(ivl_arg_, __LINE__)).value()
+
+// Current UTC time in whole Unix seconds, from the state's clock.
+int64_t now_unix(const AppState& st);
+
+// After a change to reminders, categories, history or stored settings:
+// "pavix://data-changed" to every window (a failure is ignored), then a
+// wake-up for the scheduler.
+void notify_data_changed(AppState& st);
+
+// Replies: the value's JSON text, or the failure's text as the rejection.
+void reply_json(Call& c, const Result<std::string>& r);
+void reply_settings(Call& c, const Result<Settings>& r);
+void reply_reminders(Call& c, const Result<std::vector<Reminder>>& r);
+
+}  // namespace ivlora::commands

@@ -1,0 +1,84 @@
+#include "commands/dispatcher.h"
+
+#include "crash/panic.h"
+#include "lib/hooks.h"
+
+namespace ivlora {
+
+namespace commands {
+
+void CommandTable::add(std::string_view name, StateHandler h) {
+  insert(Entry{std::string(name), std::move(h), nullptr});
+}
+
+void CommandTable::add_plain(std::string_view name, PlainHandler h) {
+  insert(Entry{std::string(name), nullptr, std::move(h)});
+}
+
+void CommandTable::insert(Entry e) {
+  const std::size_t n = e.name.size();
+  if (n < kMinNameLength || n > kMaxNameLength) {
+    panic("command name of " + std::to_string(n) + " bytes: " + e.name);
+  }
+  if (find(e.name) != nullptr) panic("command registered twice: " + e.name);
+  by_length_[n].push_back(std::move(e));
+}
+
+const CommandTable::Entry* CommandTable::find(std::string_view name) const {
+  const std::size_t n = name.size();
+  if (n < kMinNameLength || n > kMaxNameLength) return nullptr;
+  for (const auto& e : by_length_[n]) {
+    if (e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+std::size_t CommandTable::size() const {
+  std::size_t n = 0;
+  for (const auto& v : by_length_) n += v.size();
+  return n;
+}
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    register_core_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+std::string missing_state_text(std::string_view command) {
+  std::string s = "the state `st` for command `";
+  s += command;
+  s += "` is not available yet";
+  return s;
+}
+
+bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv) {
+  const CommandTable::Entry* e = table.find(inv.command);
+  if (e == nullptr) return false;
+  Call call(inv);
+  try {
+    if (e->plain) {
+      e->plain(call);
+    } else if (st == nullptr) {
+      call.reject(missing_state_text(inv.command));
+    } else {
+      e->with_state(call, *st);
+    }
+  } catch (const nlohmann::json::exception& ex) {
+    // Writing a reply's JSON failed (say, a text that is not UTF-8): the
+    // page gets the writer's error instead of an answer.
+    call.reject(ex.what());
+  }
+  return true;
+}
+
+}  // namespace commands
+
+bool dispatch_command(AppState* st, shell::Invoke& inv) {
+  return commands::dispatch_with(commands::command_table(), st, inv);
+}
+
+}  // namespace ivlora

@@ -1,0 +1,508 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/args.h"
+#include "commands/dispatcher.h"
+#include "db/records_json.h"
+#include "db/schema.h"
+#include "db/seed.h"
+#include "db/settings.h"
+#include "db/store.h"
+#include "lib/hooks.h"
+#include "support/fake_shell.h"
+
+namespace fs = std::filesystem;
+using namespace ivlora;
+using namespace ivlora::commands;
+using ivlora::testing::FakeShell;
+
+namespace {
+
+class TempDir {
+ public:
+  explicit TempDir(const std::string& suffix = "") {
+    std::string tmpl = (fs::temp_directory_path() / "ivlora-disp-XXXXXX").string();
+    base_ = ::mkdtemp(tmpl.data());
+    path_ = base_;
+    if (!suffix.empty()) {
+      path_ = base_ / suffix;
+      fs::create_directory(path_);
+    }
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path base_;
+  fs::path path_;
+};
+
+class RecordingResponder : public shell::Responder {
+ public:
+  void resolve(std::string json_text) override {
+    ++calls;
+    resolved = std::move(json_text);
+  }
+  void reject(std::string error) override {
+    ++calls;
+    rejected = std::move(error);
+  }
+  int calls = 0;
+  std::optional<std::string> resolved;
+  std::optional<std::string> rejected;
+};
+
+struct Sent {
+  bool handled = false;
+  std::shared_ptr<RecordingResponder> r;
+};
+
+Sent send(const CommandTable& t, AppState* st, std::string command,
+          nlohmann::json args = nlohmann::json::object()) {
+  auto r = std::make_shared<RecordingResponder>();
+  shell::Invoke inv;
+  inv.command = std::move(command);
+  inv.args = std::move(args);
+  inv.window_label = "main";
+  inv.responder = r;
+  const bool handled = dispatch_with(t, st, inv);
+  return {handled, r};
+}
+
+Sent send_real(AppState* st, std::string command, nlohmann::json args = nlohmann::json::object()) {
+  return send(command_table(), st, std::move(command), std::move(args));
+}
+
+// A shell whose broadcasts fail, to show that the data-change step goes on.
+class FailingEmitShell : public FakeShell {
+ public:
+  Status emit(std::string_view, std::string) override { return make_err("emit refused"); }
+};
+
+class StateFixture : public ::testing::Test {
+ protected:
+  void open(bool seed, const std::string& dir_suffix = "") {
+    dir_ = std::make_unique<TempDir>(dir_suffix);
+    auto c = open_store(dir_->path());
+    ASSERT_TRUE(c.ok()) << c.error();
+    if (seed) {
+      ASSERT_TRUE(seed_defaults(c.value(), 1767225600).ok());
+    }
+    auto s = load_settings(c.value());
+    ASSERT_TRUE(s.ok()) << s.error();
+    st_ = std::make_unique<AppState>(dir_->path(), std::move(c).value(), std::move(s).value(),
+                                     shell_, clock_);
+  }
+
+  std::unique_ptr<TempDir> dir_;
+  FakeShell shell_;
+  ManualClock clock_{1767225600000};
+  std::unique_ptr<AppState> st_;
+};
+
+// A table with commands shaped like the real ones, so that argument
+// handling is tested apart from any engine.
+struct ProbeTable {
+  CommandTable t;
+  int bodies_run = 0;
+
+  ProbeTable() {
+    t.add("get_stats", [this](Call& c, AppState&) {
+      IVL_ARG(c, days, arg_opt_i64(c, "days"));
+      ++bodies_run;
+      c.resolve(std::to_string(days.value_or(7)));
+    });
+    t.add("agenda_range", [this](Call& c, AppState&) {
+      IVL_ARG(c, start, arg_string(c, "start"));
+      IVL_ARG(c, days, arg_i64(c, "days"));
+      ++bodies_run;
+      c.resolve(nlohmann::json({start, days}).dump());
+    });
+    t.add("set_reminder_enabled", [this](Call& c, AppState&) {
+      IVL_ARG(c, id, arg_i64(c, "id"));
+      IVL_ARG(c, enabled, arg_bool(c, "enabled"));
+      ++bodies_run;
+      c.resolve(nlohmann::json({id, enabled}).dump());
+    });
+    t.add("notify_layout", [this](Call& c, AppState&) {
+      IVL_ARG(c, height, arg_f64(c, "height"));
+      ++bodies_run;
+      c.resolve(nlohmann::json(height).dump());
+    });
+    t.add("preview_notification", [this](Call& c, AppState&) {
+      IVL_ARG(c, gradient, arg_string(c, "gradientId"));
+      IVL_ARG(c, title, arg_opt_string(c, "title"));
+      ++bodies_run;
+      c.resolve(nlohmann::json({gradient, title ? nlohmann::json(*title) : nullptr}).dump());
+    });
+    t.add("save_reminder", [this](Call& c, AppState&) {
+      IVL_ARG(c, input, arg_reminder_input(c, "input"));
+      ++bodies_run;
+      c.resolve(nlohmann::json(input.title).dump());
+    });
+    t.add("save_category", [this](Call& c, AppState&) {
+      IVL_ARG(c, input, arg_category_input(c, "input"));
+      ++bodies_run;
+      c.resolve(nlohmann::json(input.name).dump());
+    });
+    t.add("update_settings", [this](Call& c, AppState&) {
+      IVL_ARG(c, s, arg_settings(c, "settings"));
+      ++bodies_run;
+      reply_settings(c, s);
+    });
+    t.add_plain("quit_app", [this](Call& c) {
+      ++bodies_run;
+      c.resolve("null");
+    });
+    t.add("bad_reply", [](Call& c, AppState&) {
+      // Text that is not UTF-8 makes the strict JSON writer throw.
+      c.resolve(nlohmann::json(std::string("\xFF")).dump());
+    });
+  }
+};
+
+using DispatchTest = StateFixture;
+
+}  // namespace
+
+// ---- names ----
+
+TEST(DispatchNames, OnlyExactNamesAreCommands) {
+  const char* not_commands[] = {
+      "bootstrap ",               // trailing space
+      "Bootstrap",                // capital
+      "bootstrap1",               // digit appended
+      " bootstrap",               // leading space
+      "boot",                     // 4 bytes
+      "list_reminders_and_more",  // 23 bytes
+      "abcdefghijklmnopqrstu",    // 21 bytes
+      "",
+  };
+  for (const char* name : not_commands) {
+    const Sent s = send_real(nullptr, name);
+    EXPECT_FALSE(s.handled) << '"' << name << '"';
+    EXPECT_EQ(s.r->calls, 0) << '"' << name << '"';
+  }
+}
+
+TEST(DispatchNames, LengthBoundsAreInclusive) {
+  CommandTable t;
+  t.add_plain("abcde", [](Call& c) { c.resolve("5"); });
+  t.add_plain("abcdefghijklmnopqrst", [](Call& c) { c.resolve("20"); });
+  EXPECT_TRUE(send(t, nullptr, "abcde").handled);
+  EXPECT_TRUE(send(t, nullptr, "abcdefghijklmnopqrst").handled);
+  EXPECT_FALSE(send(t, nullptr, "abcd").handled);
+  EXPECT_FALSE(send(t, nullptr, "abcdefghijklmnopqrstu").handled);
+  EXPECT_EQ(t.size(), 2u);
+}
+
+TEST(DispatchNames, BadRegistrationsPanic) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        CommandTable t;
+        t.add_plain("abcd", [](Call&) {});
+      },
+      "command name of 4 bytes");
+  EXPECT_DEATH(
+      {
+        CommandTable t;
+        t.add_plain("abcde", [](Call&) {});
+        t.add_plain("abcde", [](Call&) {});
+      },
+      "command registered twice");
+}
+
+TEST(DispatchNames, StateCommandBeforeSetupIsRejected) {
+  const Sent s = send_real(nullptr, "bootstrap");
+  EXPECT_TRUE(s.handled);
+  ASSERT_TRUE(s.r->rejected.has_value());
+  EXPECT_NE(s.r->rejected->find("`st`"), std::string::npos);
+  EXPECT_NE(s.r->rejected->find("bootstrap"), std::string::npos);
+
+  // A command without the state parameter still runs.
+  ProbeTable p;
+  const Sent q = send(p.t, nullptr, "quit_app");
+  EXPECT_EQ(q.r->resolved, "null");
+  EXPECT_EQ(p.bodies_run, 1);
+}
+
+// ---- arguments ----
+
+TEST_F(DispatchTest, ArgumentsResolveOrReject) {
+  open(false);
+  struct Case {
+    const char* command;
+    nlohmann::json args;
+    std::optional<std::string> resolved;
+    std::optional<std::string> rejected;
+  };
+  using nlohmann::json;
+  const Case cases[] = {
+      // Optional integer: missing and null take the default.
+      {"get_stats", json::object(), "7", {}},
+      {"get_stats", {{"days", nullptr}}, "7", {}},
+      {"get_stats", {{"days", 30}}, "30", {}},
+      {"get_stats", {{"days", -3}}, "-3", {}},
+      {"get_stats",
+       {{"days", "7"}},
+       {},
+       "invalid args `days` for command `get_stats`: invalid type: string \"7\", expected i64"},
+      {"get_stats",
+       {{"days", 15.5}},
+       {},
+       "invalid args `days` for command `get_stats`: invalid type: floating point 15.5, expected "
+       "i64"},
+      {"get_stats", json::parse(R"({"days":1e2})"), {}, std::nullopt},
+      {"get_stats", json::parse(R"({"days":7.0})"), {}, std::nullopt},
+      {"get_stats", json::parse(R"({"days":9223372036854775808})"), {}, std::nullopt},
+      // Required arguments are read in order; the first failure is reported.
+      {"agenda_range",
+       {{"start", "2026-01-05"}},
+       {},
+       "invalid args `days` for command `agenda_range`: command agenda_range missing required key "
+       "days"},
+      {"agenda_range",
+       json::object(),
+       {},
+       "invalid args `start` for command `agenda_range`: command agenda_range missing required "
+       "key start"},
+      {"agenda_range",
+       {{"start", 5}, {"days", "x"}},
+       {},
+       "invalid args `start` for command `agenda_range`: invalid type: integer 5, expected a "
+       "string"},
+      {"agenda_range", {{"start", "2026-01-05"}, {"days", 3}}, R"(["2026-01-05",3])", {}},
+      // A required argument given null is a mismatch, not a missing key.
+      {"set_reminder_enabled",
+       {{"id", 4}, {"enabled", nullptr}},
+       {},
+       "invalid args `enabled` for command `set_reminder_enabled`: invalid type: null, expected "
+       "a boolean"},
+      {"set_reminder_enabled", {{"id", 4}, {"enabled", true}, {"extra", 1}}, "[4,true]", {}},
+      // Numbers: integers pass as numbers too.
+      {"notify_layout", {{"height", 120}}, "120.0", {}},
+      {"notify_layout", {{"height", 80.5}}, "80.5", {}},
+      // Optional string.
+      {"preview_notification", {{"gradientId", "lilac"}}, R"(["lilac",null])", {}},
+      {"preview_notification", {{"gradientId", "lilac"}, {"title", "Hi"}}, R"(["lilac","Hi"])", {}},
+      {"preview_notification",
+       {{"gradientId", "lilac"}, {"title", 3}},
+       {},
+       "invalid args `title` for command `preview_notification`: invalid type: integer 3, "
+       "expected a string"},
+      // Records: the reader's own text, wrapped.
+      {"save_reminder",
+       {{"input", {{"description", "x"}}}},
+       {},
+       "invalid args `input` for command `save_reminder`: missing field `title`"},
+      {"save_reminder",
+       json::object(),
+       {},
+       "invalid args `input` for command `save_reminder`: command save_reminder missing required "
+       "key input"},
+      {"save_reminder",
+       {{"input", {{"title", "Water"}, {"recurrenceType", "daily"}}}},
+       R"("Water")",
+       {}},
+      {"save_category",
+       {{"input", {{"name", "N"}, {"gradientId", "lilac"}}}},
+       {},
+       "invalid args `input` for command `save_category`: missing field `icon`"},
+  };
+  for (const auto& c : cases) {
+    ProbeTable p;
+    const Sent s = send(p.t, st_.get(), c.command, c.args);
+    const std::string label = std::string(c.command) + " " + c.args.dump();
+    ASSERT_TRUE(s.handled) << label;
+    EXPECT_EQ(s.r->calls, 1) << label;
+    if (c.resolved) {
+      EXPECT_EQ(s.r->resolved, c.resolved) << label;
+      EXPECT_EQ(p.bodies_run, 1) << label;
+    } else {
+      ASSERT_TRUE(s.r->rejected.has_value()) << label << " resolved " << s.r->resolved.value_or("");
+      if (c.rejected) {
+        EXPECT_EQ(*s.r->rejected, *c.rejected) << label;
+      }
+      EXPECT_EQ(s.r->rejected->rfind("invalid args `", 0), 0u) << label;
+      EXPECT_EQ(p.bodies_run, 0) << label;
+    }
+  }
+}
+
+TEST_F(DispatchTest, SettingsArgumentAndReply) {
+  open(false);
+  ProbeTable p;
+  const Sent s = send(p.t, st_.get(), "update_settings", {{"settings", {{"theme", "dark"}}}});
+  ASSERT_TRUE(s.r->resolved.has_value()) << s.r->rejected.value_or("");
+  Settings want = default_settings();
+  want.theme = "dark";
+  EXPECT_EQ(*s.r->resolved, write_settings_json(want));
+
+  const Sent bad = send(p.t, st_.get(), "update_settings", {{"settings", 3}});
+  ASSERT_TRUE(bad.r->rejected.has_value());
+  EXPECT_EQ(bad.r->rejected->rfind("invalid args `settings` for command `update_settings`: ", 0),
+            0u);
+}
+
+TEST_F(DispatchTest, JsonWriterFailureBecomesTheRejection) {
+  open(false);
+  ProbeTable p;
+  const Sent s = send(p.t, st_.get(), "bad_reply");
+  ASSERT_TRUE(s.handled);
+  ASSERT_TRUE(s.r->rejected.has_value());
+  EXPECT_NE(s.r->rejected->find("UTF-8"), std::string::npos) << *s.r->rejected;
+}
+
+// ---- bootstrap and list_reminders ----
+
+TEST_F(DispatchTest, BootstrapWithoutCategories) {
+  open(false);
+  const Sent s = send_real(st_.get(), "bootstrap");
+  ASSERT_TRUE(s.r->resolved.has_value()) << s.r->rejected.value_or("");
+  const std::string want = "{\"settings\":" + write_settings_json(default_settings()) +
+                           ",\"categories\":[],\"platform\":\"linux\",\"version\":\"1.1.0\","
+                           "\"dataDir\":" +
+                           nlohmann::json(dir_->path().string()).dump() + "}";
+  EXPECT_EQ(*s.r->resolved, want);
+}
+
+TEST_F(DispatchTest, BootstrapWithSeededCategoriesKeepsKeyOrder) {
+  open(true);
+  const Sent s = send_real(st_.get(), "bootstrap");
+  ASSERT_TRUE(s.r->resolved.has_value()) << s.r->rejected.value_or("");
+  const auto j = nlohmann::ordered_json::parse(*s.r->resolved);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : j.items()) keys.push_back(k);
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"settings", "categories", "platform", "version", "dataDir"}));
+  auto db = st_->db.lock();
+  auto cats = fetch_categories(*db);
+  ASSERT_TRUE(cats.ok());
+  EXPECT_EQ(cats->size(), 7u);
+  EXPECT_EQ(j["categories"].dump(), write_categories_json(cats.value()));
+}
+
+TEST_F(DispatchTest, BootstrapAnswersTheInMemorySettings) {
+  open(false);
+  st_->settings.lock()->theme = "dark";
+  const Sent s = send_real(st_.get(), "bootstrap");
+  ASSERT_TRUE(s.r->resolved.has_value());
+  EXPECT_EQ(nlohmann::json::parse(*s.r->resolved)["settings"]["theme"], "dark");
+}
+
+TEST_F(DispatchTest, BootstrapDataDirNotUtf8IsReplaced) {
+  open(false, "data-\xFF\xFE-dir");
+  const Sent s = send_real(st_.get(), "bootstrap");
+  ASSERT_TRUE(s.r->resolved.has_value()) << s.r->rejected.value_or("");
+  const std::string dir = nlohmann::json::parse(*s.r->resolved)["dataDir"];
+  EXPECT_TRUE(dir.ends_with("/data-\xEF\xBF\xBD\xEF\xBF\xBD-dir")) << dir;
+}
+
+TEST_F(DispatchTest, StoreErrorsPassThrough) {
+  open(false);
+  {
+    auto db = st_->db.lock();
+    ASSERT_TRUE(
+        db->exec("DROP TABLE reminder_history; DROP TABLE reminders; DROP TABLE categories").ok())
+        << db->errmsg();
+  }
+  for (const char* cmd : {"bootstrap", "list_reminders"}) {
+    const Sent s = send_real(st_.get(), cmd);
+    ASSERT_TRUE(s.r->rejected.has_value()) << cmd;
+    EXPECT_NE(s.r->rejected->find("no such table"), std::string::npos) << *s.r->rejected;
+  }
+}
+
+TEST_F(DispatchTest, ListRemindersAnswersTheStoreOrder) {
+  open(true);
+  const Sent s = send_real(st_.get(), "list_reminders", {{"ignored", 1}});
+  ASSERT_TRUE(s.r->resolved.has_value()) << s.r->rejected.value_or("");
+  auto db = st_->db.lock();
+  auto rs = fetch_reminders(*db);
+  ASSERT_TRUE(rs.ok());
+  EXPECT_EQ(rs->size(), 8u);
+  EXPECT_EQ(*s.r->resolved, write_reminders_json(rs.value()));
+}
+
+TEST_F(DispatchTest, ListRemindersEmpty) {
+  open(false);
+  const Sent s = send_real(st_.get(), "list_reminders");
+  EXPECT_EQ(s.r->resolved, "[]");
+}
+
+TEST(DispatchEntry, DispatchCommandUsesTheProgramTable) {
+  auto r = std::make_shared<RecordingResponder>();
+  shell::Invoke inv;
+  inv.command = "list_reminders";
+  inv.responder = r;
+  EXPECT_TRUE(dispatch_command(nullptr, inv));
+  EXPECT_TRUE(r->rejected.has_value());
+  inv.command = "nope_command";
+  EXPECT_FALSE(dispatch_command(nullptr, inv));
+}
+
+// ---- the shared steps ----
+
+TEST_F(DispatchTest, NowUnixDropsFractions) {
+  open(false);
+  clock_.set_wall_ms(1767225600999);
+  EXPECT_EQ(now_unix(*st_), 1767225600);
+  clock_.set_wall_ms(-1);
+  EXPECT_EQ(now_unix(*st_), -1);
+}
+
+TEST_F(DispatchTest, DataChangedEmitsThenWakes) {
+  open(false);
+  auto ch = std::make_shared<WakeChannel>();
+  *st_->scheduler_wake.lock() = std::make_unique<WakeSender>(ch);
+  notify_data_changed(*st_);
+  const auto evs = shell_.events_named("pavix://data-changed");
+  ASSERT_EQ(evs.size(), 1u);
+  EXPECT_EQ(evs[0].target, "");
+  EXPECT_EQ(evs[0].payload, "null");
+  EXPECT_TRUE(ch->take_pending());
+}
+
+TEST(DataChanged, FailingEmitStillWakes) {
+  TempDir dir;
+  auto c = open_store(dir.path());
+  ASSERT_TRUE(c.ok());
+  FailingEmitShell sh;
+  ManualClock clock(0);
+  AppState st(dir.path(), std::move(c).value(), default_settings(), sh, clock);
+  auto ch = std::make_shared<WakeChannel>();
+  *st.scheduler_wake.lock() = std::make_unique<WakeSender>(ch);
+  notify_data_changed(st);
+  EXPECT_TRUE(ch->take_pending());
+  // Without a scheduler it is a no-op, not a failure.
+  st.scheduler_wake.lock()->reset();
+  notify_data_changed(st);
+}
+
+TEST_F(DispatchTest, ReplyHelpersPassFailuresThrough) {
+  open(false);
+  auto r = std::make_shared<RecordingResponder>();
+  shell::Invoke inv;
+  inv.responder = r;
+  Call c(inv);
+  reply_reminders(c, Result<std::vector<Reminder>>(make_err("disk I/O error")));
+  EXPECT_EQ(r->rejected, "disk I/O error");
+
+  auto r2 = std::make_shared<RecordingResponder>();
+  inv.responder = r2;
+  reply_settings(c, Result<Settings>(default_settings()));
+  EXPECT_EQ(r2->resolved, write_settings_json(default_settings()));
+}
