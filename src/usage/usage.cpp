@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/store.h"
+#include "schedule/localtime.h"
 
 #ifndef IVLORA_USAGE_ENDPOINT
 #define IVLORA_USAGE_ENDPOINT "https://events.ivlora.app/v1/event"
@@ -87,14 +87,11 @@ std::string dump(const ojson& j) {
 
 std::filesystem::path usage_path(AppState& st) { return st.data_dir / kUsageFileName; }
 
-// The local calendar date of the state's clock.
+// The local calendar date of the state's clock; empty in the unlikely case
+// that the instant has no local date.
 std::string local_date(AppState& st) {
-  const std::time_t t = static_cast<std::time_t>(st.clock.unix_seconds());
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return {};
-  char buf[32];
-  if (std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm) == 0) return {};
-  return buf;
+  const auto t = local_from_unix(st.clock.unix_seconds());
+  return t ? format_date(*t) : std::string();
 }
 
 // "existing" once the first category or reminder is a day old.
@@ -181,7 +178,7 @@ void post_usage_event(const std::string& endpoint, const std::string& body) {
 
   curl_easy_setopt(h, CURLOPT_URL, endpoint.c_str());
   // Events go over HTTPS only, redirects included, verified against the
-  // system's roots (plus, in tests, their own CA).
+  // system's roots (in tests, against their own CA).
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);

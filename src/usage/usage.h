@@ -73,10 +73,11 @@ void start_usage_thread(AppState& st);
 
 // ---- for tests ----
 //
-// Points the events at another HTTPS endpoint and trusts `ca_file` (a PEM
-// CA certificate) besides what libcurl trusts already. Certificate and host
-// checks stay on. `random`, when set, stands in for the operating system's
-// random source (false means it failed). Empty values restore the defaults.
+// Points the events at another HTTPS endpoint, whose certificate is checked
+// against `ca_file` (a PEM CA certificate, libcurl's CA bundle) instead of
+// the default bundle. Certificate and host name checks stay on. `random`,
+// when set, stands in for the operating system's random source (false means
+// it failed). Empty values restore the defaults.
 struct UsageTestOverrides {
   std::string endpoint;
   std::string ca_file;
