@@ -1,0 +1,61 @@
+// The shell's window and run events and the second-start callback.
+#include "crash/crash_notes.h"
+#include "db/store.h"
+#include "lib/hooks.h"
+#include "lib/windows.h"
+#include "notify/dnd.h"
+
+namespace ivlora {
+
+void handle_window_event(AppState* st, const std::string& label, const shell::WindowEvent& ev) {
+  if (st == nullptr) return;
+  if (label == kMainWindowLabel && ev.kind == shell::WindowEventKind::CloseRequested) {
+    // The close goes ahead: the hidden notification and timer windows keep
+    // the program alive in the tray, and exit requests without a code are
+    // refused. At most one hint card is waiting or shown at a time.
+    //
+    // The card engine attaches the hint here: unless close_hint_queued(),
+    // queue close_hint_card(now) and act "done" on it six seconds later.
+    return;
+  }
+  // The timer window's listener (it remembers where the user dragged the
+  // window) is attached here by the focus timer's work.
+}
+
+bool on_run_event(AppState* st, shell::Shell& sh, const shell::RunEvent& ev) {
+  (void)sh;
+  switch (ev.kind) {
+    case shell::RunEventKind::ExitRequested:
+      // Without a code the request only follows the last window closing:
+      // the program lives on in the tray. Quit and restart carry a code.
+      return !ev.code.has_value();
+    case shell::RunEventKind::Exit: {
+      // Banners a focus phase switched off must not stay off after we go.
+      restore_banners();
+      if (auto dir = crash::data_dir()) {
+        std::error_code ec;
+        std::filesystem::remove(*dir / crash::kRunningMarkerFile, ec);
+      }
+      if (st != nullptr) {
+        auto db = st->db.lock();
+        checkpoint_wal(*db);
+      }
+      return false;
+    }
+    case shell::RunEventKind::Other:
+      return false;
+  }
+  return false;
+}
+
+void on_second_instance(AppState* st, shell::Shell& sh, const std::vector<std::string>& args,
+                        const std::string& cwd) {
+  // A second start only brings this instance's window up; its arguments
+  // (even "--minimized") change nothing here.
+  (void)st;
+  (void)args;
+  (void)cwd;
+  show_main_window(sh);
+}
+
+}  // namespace ivlora
