@@ -1,0 +1,150 @@
+// The floating focus-timer widget: countdown, progress ring and controls.
+// The timer itself runs in the back end; this page only reads and steers it.
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { Square } from 'lucide-react';
+import { eventNames, invoke, listenEvent, releaseEvent, startDragging } from '../lib/bridge';
+import { formatCountdown } from '../lib/countdown';
+import { gradientVars } from '../lib/gradients';
+import { createLatest } from '../lib/latest';
+import { artIconUrl } from '../lib/pictures';
+import type { FocusState } from '../lib/types';
+import { PauseIcon, PlayIcon } from '../lib/play';
+
+export const TICK_MS = 250;
+export const RING_RADIUS = 13.5;
+export const RING_CIRCUMFERENCE = 2 * Math.PI * RING_RADIUS;
+
+type Command = 'focus_get' | 'focus_pause' | 'focus_resume' | 'focus_reset';
+
+export function remainingMs(state: FocusState, now: number): number {
+  return state.running && state.endsAt != null ? state.endsAt - now : state.remainingMs;
+}
+
+export function progressOf(state: FocusState, now: number): number {
+  return 1 - Math.max(0, remainingMs(state, now)) / Math.max(1, state.durationMs);
+}
+
+function phaseLabel(phase: FocusState['phase']): string {
+  if (phase === 'focus') return 'Focus';
+  if (phase === 'long_break') return 'Long break';
+  return 'Break';
+}
+
+function GripIcon() {
+  return (
+    <svg className="timer-grip" width="16" height="28" viewBox="0 0 16 28" aria-hidden="true">
+      {[5, 11].map((x) =>
+        [8, 14, 20].map((y) => <circle key={`${x}-${y}`} cx={x} cy={y} r="1.6" />),
+      )}
+    </svg>
+  );
+}
+
+export function TimerPill() {
+  const [state, setState] = useState<FocusState | null>(null);
+  const [now, setNow] = useState(() => Date.now());
+  const latest = useRef(createLatest());
+  const alive = useRef(true);
+
+  // Every command answers the whole state; a slow answer never overwrites a
+  // newer one.
+  const call = useCallback((command: Command) => {
+    const ticket = latest.current.issue();
+    invoke<FocusState>(command).then(
+      (next) => {
+        if (alive.current && latest.current.accept(ticket)) setState(next);
+      },
+      () => {},
+    );
+  }, []);
+
+  useEffect(() => {
+    alive.current = true;
+    call('focus_get');
+    const sub = listenEvent(eventNames.focusChanged, () => call('focus_get'));
+    const tick = setInterval(() => setNow(Date.now()), TICK_MS);
+    return () => {
+      alive.current = false;
+      releaseEvent(sub);
+      clearInterval(tick);
+    };
+  }, [call]);
+
+  if (!state || state.phase === 'idle') return null;
+
+  const focus = state.phase === 'focus';
+  const label = phaseLabel(state.phase);
+  const progress = progressOf(state, now);
+  const picture = artIconUrl(focus ? 'target' : 'coffee');
+
+  const onMouseDown = (e: MouseEvent<HTMLDivElement>) => {
+    if (e.button !== 0) return;
+    if ((e.target as Element).closest('button')) return;
+    startDragging().catch(() => {});
+  };
+
+  return (
+    <div
+      className={focus ? 'timer-pill is-focus' : 'timer-pill is-break'}
+      style={gradientVars(focus ? 'lilac' : 'mint')}
+      role="group"
+      aria-label="Focus timer"
+      title="Drag to move"
+      onMouseDown={onMouseDown}
+    >
+      <h1 className="visually-hidden">{label + ' timer'}</h1>
+      <GripIcon />
+      <div className="timer-ring" aria-hidden="true">
+        <svg width="32" height="32" viewBox="0 0 32 32">
+          <circle className="timer-ring-track" cx="16" cy="16" r={RING_RADIUS} />
+          <circle
+            className="timer-ring-arc"
+            cx="16"
+            cy="16"
+            r={RING_RADIUS}
+            strokeDasharray={RING_CIRCUMFERENCE}
+            strokeDashoffset={RING_CIRCUMFERENCE * (1 - progress)}
+            transform="rotate(-90 16 16)"
+          />
+        </svg>
+        {picture ? (
+          <img src={picture} width={20} height={20} alt="" draggable={false} />
+        ) : null}
+      </div>
+      <div className="timer-text" aria-live="off">
+        <span className="timer-time">{formatCountdown(remainingMs(state, now))}</span>
+        <span className="timer-label">{state.running ? label : 'Paused'}</span>
+      </div>
+      {state.running ? (
+        <button
+          type="button"
+          className="timer-btn timer-control"
+          aria-label="Pause"
+          title="Pause"
+          onClick={() => call('focus_pause')}
+        >
+          <PauseIcon />
+        </button>
+      ) : (
+        <button
+          type="button"
+          className="timer-btn timer-control"
+          aria-label="Resume"
+          title="Resume"
+          onClick={() => call('focus_resume')}
+        >
+          <PlayIcon />
+        </button>
+      )}
+      <button
+        type="button"
+        className="timer-btn timer-stop"
+        aria-label="Stop session"
+        title="Stop"
+        onClick={() => call('focus_reset')}
+      >
+        <Square size={12} strokeWidth={2.6} aria-hidden="true" />
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,11 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import '../styles/colors.css';
+import { TimerPill } from './TimerPill';
+import './timer.css';
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <TimerPill />
+  </StrictMode>,
+);

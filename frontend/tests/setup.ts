@@ -1,0 +1,55 @@
+import { afterEach, beforeEach, vi } from 'vitest';
+import { cleanup } from '@testing-library/react';
+import { FakeAudioContext, audio } from './fakeAudio';
+
+// Lets React know it runs inside act()-aware tests.
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+/** What the fake media queries answer; tests change it. */
+export const media = { dark: false, reducedMotion: false };
+
+const listeners = new Set<() => void>();
+
+export function setMedia(next: Partial<typeof media>): void {
+  Object.assign(media, next);
+  listeners.forEach((fn) => fn());
+}
+
+function matchMedia(query: string): MediaQueryList {
+  const evaluate = () =>
+    query.includes('prefers-color-scheme: dark')
+      ? media.dark
+      : query.includes('prefers-reduced-motion: reduce')
+        ? media.reducedMotion
+        : false;
+  const mql = {
+    media: query,
+    get matches() {
+      return evaluate();
+    },
+    onchange: null,
+    addEventListener: (_type: string, fn: () => void) => listeners.add(fn),
+    removeEventListener: (_type: string, fn: () => void) => listeners.delete(fn),
+    addListener: (fn: () => void) => listeners.add(fn),
+    removeListener: (fn: () => void) => listeners.delete(fn),
+    dispatchEvent: () => true,
+  };
+  return mql as unknown as MediaQueryList;
+}
+
+Object.defineProperty(window, 'matchMedia', { value: matchMedia, configurable: true });
+Object.defineProperty(window, 'AudioContext', { value: FakeAudioContext, configurable: true });
+
+beforeEach(() => {
+  media.dark = false;
+  media.reducedMotion = false;
+  audio.reset();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  delete window.__IVLORA_SHELL__;
+  document.documentElement.removeAttribute('data-theme');
+  document.documentElement.className = '';
+});
