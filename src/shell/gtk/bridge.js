@@ -1,0 +1,122 @@
+/*
+ * The page-side shell object, injected at document start into every page the
+ * shell shows, as window.__IVLORA_SHELL__ (frozen):
+ *
+ *   invoke(command, args?) -> Promise<any>
+ *       Calls a program command with one JSON argument object (keys whose
+ *       value is undefined are left out). Resolves with the reply value;
+ *       rejects with the back end's error text as a plain string, e.g.
+ *       "Command nope not found".
+ *   listen(event, handler) -> Promise<number>
+ *       Subscribes to an event sent to all windows or to this one. The
+ *       handler receives the event's payload (the parsed JSON value) only.
+ *       Resolves with the listener id.
+ *   unlisten(event, id) -> Promise<void>
+ *       Removes the listener; unknown ids are ignored.
+ *   startDragging() -> Promise<void>
+ *       Moves the window with the pointer; call it from a mousedown handler
+ *       (primary button) while the button is still down.
+ *   popupMenu(items) -> Promise<string | null>
+ *       Pops a native menu up at the pointer. items: [{id, text}] or
+ *       {separator: true}. Resolves with the chosen item's id, or null when
+ *       the menu closed without a choice.
+ *   label: string
+ *       This window's label ("main", "notify" or "timer").
+ *
+ * Replies travel as one JSON text, {"ok": value} or {"err": "text"}, so that
+ * objects keep their key order and failures stay plain strings.
+ */
+function (label) {
+  'use strict';
+  const handler = window.webkit && window.webkit.messageHandlers &&
+                  window.webkit.messageHandlers.ivlora;
+  if (!handler || window.__IVLORA_SHELL__) return;
+  const post = handler.postMessage.bind(handler);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+
+  const errorString = (e) => {
+    if (typeof e === 'string') return e;
+    if (e && typeof e.message === 'string') return e.message;
+    return String(e);
+  };
+
+  const invoke = (command, args) => {
+    let message;
+    try {
+      message = stringify({cmd: String(command), args: args === undefined ? {} : args});
+    } catch (e) {
+      return Promise.reject(errorString(e));
+    }
+    return post(message).then(
+        (text) => {
+          let reply;
+          try {
+            reply = parse(text);
+          } catch (e) {
+            throw errorString(e);
+          }
+          if (reply !== null && typeof reply === 'object' && 'err' in reply) throw reply.err;
+          return reply === null || typeof reply !== 'object' ? null : reply.ok;
+        },
+        (e) => {
+          throw errorString(e);
+        });
+  };
+
+  // event name -> Map(id -> handler)
+  const listeners = new Map();
+
+  const listen = (event, fn) => {
+    const name = String(event);
+    if (typeof fn !== 'function') return Promise.reject('listen needs a function');
+    return invoke('shell:event|listen', {event: name}).then((id) => {
+      let m = listeners.get(name);
+      if (!m) listeners.set(name, (m = new Map()));
+      m.set(id, fn);
+      return id;
+    });
+  };
+
+  const unlisten = (event, id) => {
+    const name = String(event);
+    const m = listeners.get(name);
+    if (m) {
+      m.delete(id);
+      if (m.size === 0) listeners.delete(name);
+    }
+    return invoke('shell:event|unlisten', {event: name, id}).then(() => undefined);
+  };
+
+  // Called by the shell with the event name and the payload's JSON text.
+  const deliver = (event, payloadText) => {
+    const m = listeners.get(event);
+    if (!m) return;
+    let payload = null;
+    try {
+      payload = parse(payloadText);
+    } catch (e) {
+      return;
+    }
+    for (const fn of Array.from(m.values())) {
+      try {
+        fn(payload);
+      } catch (e) {
+        setTimeout(() => {
+          throw e;
+        });
+      }
+    }
+  };
+
+  const shell = {
+    label,
+    invoke,
+    listen,
+    unlisten,
+    startDragging: () => invoke('shell:window|start_dragging', {}).then(() => undefined),
+    popupMenu: (items) => invoke('shell:menu|popup', {items: Array.isArray(items) ? items : []}),
+  };
+  Object.defineProperty(shell, '__deliver', {value: deliver});
+  Object.defineProperty(window, '__IVLORA_SHELL__', {value: Object.freeze(shell)});
+}

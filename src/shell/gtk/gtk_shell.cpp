@@ -1,0 +1,1189 @@
+#include "shell/gtk/gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "permissions.h"
+#include "shell/gtk/asset_server.h"
+#include "shell/gtk/desktop_entry.h"
+#include "shell/gtk/tray_gtk.h"
+
+extern "C" const char ivlora_bridge_js[];
+extern "C" const char ivlora_bridge_js_end[];
+
+namespace ivlora::shell::gtk {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kScheme = "ivlora";
+constexpr std::string_view kOrigin = "ivlora://localhost/";
+constexpr const char* kHandlerName = "ivlora";
+
+bool is_own_uri(const char* uri) {
+  return uri != nullptr && std::string_view(uri).substr(0, kOrigin.size()) == kOrigin;
+}
+
+std::string err_json(std::string_view text) {
+  json j = json::object();
+  j["err"] = std::string(text);
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// ---- work for the GUI thread ----
+//
+// Our own queue rather than bare idle sources: when the loop has ended, the
+// tasks still waiting are cancelled, so a thread that waits for an answer
+// gets an error instead of waiting for ever.
+class MainQueue {
+ public:
+  using Task = std::function<void(bool run)>;
+
+  bool post(Task t) {
+    std::lock_guard lk(m_);
+    if (closed_) return false;
+    q_.push_back(std::move(t));
+    if (!scheduled_) {
+      scheduled_ = true;
+      GSource* s = g_idle_source_new();
+      g_source_set_priority(s, G_PRIORITY_DEFAULT);
+      g_source_set_callback(s, &MainQueue::dispatch, this, nullptr);
+      g_source_attach(s, nullptr);
+      g_source_unref(s);
+    }
+    return true;
+  }
+
+  void close() {
+    std::deque<Task> left;
+    {
+      std::lock_guard lk(m_);
+      closed_ = true;
+      left.swap(q_);
+    }
+    for (auto& t : left) t(false);
+  }
+
+ private:
+  static gboolean dispatch(gpointer self) {
+    auto* q = static_cast<MainQueue*>(self);
+    std::deque<Task> batch;
+    {
+      std::lock_guard lk(q->m_);
+      q->scheduled_ = false;
+      batch.swap(q->q_);
+    }
+    for (auto& t : batch) t(true);
+    return G_SOURCE_REMOVE;
+  }
+
+  std::mutex m_;
+  std::deque<Task> q_;
+  bool scheduled_ = false;
+  bool closed_ = false;
+};
+
+// ---- the small thread pool (network tasks, late replies) ----
+struct PoolState {
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<std::function<void()>> q;
+  int threads = 0;
+  int idle = 0;
+};
+
+constexpr int kPoolThreads = 4;
+
+void pool_worker(std::shared_ptr<PoolState> p) {
+  std::unique_lock lk(p->m);
+  for (;;) {
+    ++p->idle;
+    p->cv.wait(lk, [&] { return !p->q.empty(); });
+    --p->idle;
+    auto fn = std::move(p->q.front());
+    p->q.pop_front();
+    lk.unlock();
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "[pavix] task failed: %s\n", e.what());
+    }
+    lk.lock();
+  }
+}
+
+PhysicalPosition scaled(int x, int y, double s) {
+  return {static_cast<int32_t>(std::lround(x * s)), static_cast<int32_t>(std::lround(y * s))};
+}
+
+Monitor to_monitor(GdkMonitor* m) {
+  GdkRectangle g{}, wa{};
+  gdk_monitor_get_geometry(m, &g);
+  gdk_monitor_get_workarea(m, &wa);
+  const double s = gdk_monitor_get_scale_factor(m);
+  Monitor r;
+  if (const char* model = gdk_monitor_get_model(m)) r.name = model;
+  r.position = scaled(g.x, g.y, s);
+  r.size = {static_cast<uint32_t>(std::lround(g.width * s)),
+            static_cast<uint32_t>(std::lround(g.height * s))};
+  r.work_position = scaled(wa.x, wa.y, s);
+  r.work_size = {static_cast<uint32_t>(std::lround(wa.width * s)),
+                 static_cast<uint32_t>(std::lround(wa.height * s))};
+  r.scale = s;
+  return r;
+}
+
+void disable_feature(WebKitSettings* settings, const char* identifier) {
+  WebKitFeatureList* all = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(all, i);
+    if (g_strcmp0(webkit_feature_get_identifier(f), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, f, FALSE);
+    }
+  }
+  webkit_feature_list_unref(all);
+}
+
+}  // namespace
+
+class GtkWin;
+
+struct GtkShell::Impl {
+  GtkShell* self = nullptr;
+  ShellOptions options;
+  AppContext context;
+  AssetServer server;
+  ShellHooks hooks;
+  bool hooks_live = true;
+
+  GtkApplication* app = nullptr;
+  std::thread::id gui_thread;
+  MainQueue queue;
+  std::shared_ptr<PoolState> pool = std::make_shared<PoolState>();
+  TrayHost tray;
+
+  WebKitWebContext* web_context = nullptr;
+  std::vector<std::string> argv;
+
+  std::mutex windows_m;
+  std::map<std::string, std::shared_ptr<GtkWin>, std::less<>> windows;
+
+  bool started = false;
+  bool exiting = false;
+  bool restart_requested = false;
+  int exit_code = 0;
+
+  Impl(ShellOptions o, AppContext c)
+      : options(std::move(o)), context(std::move(c)), server(context.assets, context.csp) {}
+
+  bool on_gui() const { return std::this_thread::get_id() == gui_thread; }
+
+  // Runs `fn` on the GUI thread: now when already there, else queued.
+  void invoke_on_gui(std::function<void()> fn) {
+    if (on_gui()) {
+      fn();
+      return;
+    }
+    queue.post([fn = std::move(fn)](bool run) {
+      if (run) fn();
+    });
+  }
+
+  // Runs `fn` on the GUI thread and waits for its answer.
+  template <class R>
+  R call(std::function<R()> fn) {
+    if (on_gui()) return fn();
+    auto p = std::make_shared<std::promise<R>>();
+    auto fut = p->get_future();
+    const bool posted = queue.post([p, fn = std::move(fn)](bool run) {
+      if (run) {
+        p->set_value(fn());
+      } else {
+        p->set_value(R(make_err("the event loop has ended")));
+      }
+    });
+    if (!posted) return R(make_err("the event loop has ended"));
+    return fut.get();
+  }
+
+  std::shared_ptr<GtkWin> find(std::string_view label) {
+    std::lock_guard lk(windows_m);
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second;
+  }
+
+  std::vector<std::shared_ptr<GtkWin>> all_windows() {
+    std::lock_guard lk(windows_m);
+    std::vector<std::shared_ptr<GtkWin>> out;
+    for (auto& [l, w] : windows) out.push_back(w);
+    return out;
+  }
+
+  void window_event(const std::string& label, const WindowEvent& ev) {
+    if (hooks_live && hooks.window_event) hooks.window_event(label, ev);
+  }
+
+  WebKitWebContext* ensure_web_context();
+  Result<std::shared_ptr<Window>> build_window(const WindowSpec& spec);
+  void deliver(GtkWin& w, const std::string& event, const std::string& payload);
+  void request_exit(std::optional<int> code, bool restart);
+  void window_gone();
+
+  static void on_scheme_request(WebKitURISchemeRequest* req, gpointer data);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer data);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data);
+  static void on_startup(GApplication* app, gpointer data);
+  static int on_command_line(GApplication* app, GApplicationCommandLine* cl, gpointer data);
+};
+
+// ---- the reply to one command ----
+
+class GtkResponder final : public Responder {
+ public:
+  GtkResponder(GtkShell::Impl* shell, WebKitScriptMessageReply* reply, JSCContext* ctx)
+      : shell_(shell),
+        reply_(webkit_script_message_reply_ref(reply)),
+        ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+
+  ~GtkResponder() override {
+    // A handler that dropped its invoke without answering would leave the
+    // page's promise pending for ever.
+    if (!answered_.load()) reject("the command gave no reply");
+  }
+
+  void resolve(std::string json_text) override {
+    if (json_text.empty()) json_text = "null";
+    answer("{\"ok\":" + json_text + "}");
+  }
+
+  void reject(std::string error) override { answer(err_json(error)); }
+
+ private:
+  void answer(std::string text) {
+    if (answered_.exchange(true)) return;
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* ctx = ctx_;
+    shell_->invoke_on_gui([reply, ctx, text = std::move(text)] {
+      JSCValue* v = jsc_value_new_string(ctx, text.c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(ctx);
+    });
+  }
+
+  GtkShell::Impl* shell_;
+  WebKitScriptMessageReply* reply_;
+  JSCContext* ctx_;
+  std::atomic<bool> answered_{false};
+};
+
+// ---- one window with its webview ----
+
+class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> {
+ public:
+  GtkWin(GtkShell::Impl* shell, WindowSpec spec) : shell_(shell), spec_(std::move(spec)) {}
+
+  // GUI thread: creates the widgets. The view joins the web process of
+  // `related` when there is one.
+  void create(WebKitWebContext* ctx, WebKitWebView* related);
+
+  std::string label() const override { return spec_.label; }
+
+  Result<bool> is_visible() override {
+    return gui<bool>([](GtkWin& w) -> Result<bool> {
+      return static_cast<bool>(gtk_widget_get_visible(w.win_));
+    });
+  }
+  Status show() override {
+    return act([](GtkWin& w) -> Result<std::monostate> {
+      gtk_widget_show(w.win_);
+      return std::monostate{};
+    });
+  }
+  Status hide() override {
+    return act([](GtkWin& w) -> Result<std::monostate> {
+      gtk_widget_hide(w.win_);
+      return std::monostate{};
+    });
+  }
+  Status close() override {
+    // Deferred so that a close asked for from inside a command or an event
+    // hook runs its window events after that hook returned.
+    if (destroyed_.load()) return make_err("the window " + spec_.label + " is gone");
+    auto self = shared_from_this();
+    shell_->queue.post([self](bool run) {
+      if (run && !self->destroyed_.load()) gtk_window_close(GTK_WINDOW(self->win_));
+    });
+    return ok_status();
+  }
+  Status unminimize() override {
+    return act([](GtkWin& w) -> Result<std::monostate> {
+      gtk_window_deiconify(GTK_WINDOW(w.win_));
+      return std::monostate{};
+    });
+  }
+  Status set_focus() override {
+    return act([](GtkWin& w) -> Result<std::monostate> {
+      gtk_window_present_with_time(GTK_WINDOW(w.win_), gtk_get_current_event_time());
+      gtk_widget_grab_focus(GTK_WIDGET(w.view_));
+      return std::monostate{};
+    });
+  }
+  Status set_always_on_top(bool on) override {
+    return act([on](GtkWin& w) -> Result<std::monostate> {
+      gtk_window_set_keep_above(GTK_WINDOW(w.win_), on);
+      return std::monostate{};
+    });
+  }
+  Status set_size(PhysicalSize size) override {
+    return act([size](GtkWin& w) -> Result<std::monostate> {
+      const double s = gtk_widget_get_scale_factor(w.win_);
+      const int width = std::max(1, static_cast<int>(std::lround(size.width / s)));
+      const int height = std::max(1, static_cast<int>(std::lround(size.height / s)));
+      // A window that the user may not resize takes its size from its
+      // content, so the content is asked for the new size too.
+      if (!w.spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view_), width, height);
+      gtk_window_resize(GTK_WINDOW(w.win_), width, height);
+      return std::monostate{};
+    });
+  }
+  Status set_position(PhysicalPosition pos) override {
+    return act([pos](GtkWin& w) -> Result<std::monostate> {
+      const double s = gtk_widget_get_scale_factor(w.win_);
+      gtk_window_move(GTK_WINDOW(w.win_), static_cast<int>(std::lround(pos.x / s)),
+                      static_cast<int>(std::lround(pos.y / s)));
+      return std::monostate{};
+    });
+  }
+  Status set_logical_position(double x, double y) override {
+    return act([x, y](GtkWin& w) -> Result<std::monostate> {
+      gtk_window_move(GTK_WINDOW(w.win_), static_cast<int>(std::lround(x)),
+                      static_cast<int>(std::lround(y)));
+      return std::monostate{};
+    });
+  }
+  Result<double> scale_factor() override {
+    return gui<double>([](GtkWin& w) -> Result<double> {
+      return static_cast<double>(gtk_widget_get_scale_factor(w.win_));
+    });
+  }
+  Result<std::optional<Monitor>> current_monitor() override {
+    return gui<std::optional<Monitor>>([](GtkWin& w) -> Result<std::optional<Monitor>> {
+      GdkWindow* gw = gtk_widget_get_window(w.win_);
+      GdkDisplay* d = gtk_widget_get_display(w.win_);
+      GdkMonitor* m = nullptr;
+      if (gw) {
+        m = gdk_display_get_monitor_at_window(d, gw);
+      } else {
+        int x = 0, y = 0;
+        gtk_window_get_position(GTK_WINDOW(w.win_), &x, &y);
+        m = gdk_display_get_monitor_at_point(d, x, y);
+      }
+      if (!m) return std::optional<Monitor>();
+      return std::optional<Monitor>(to_monitor(m));
+    });
+  }
+
+  // ---- GUI thread only ----
+  WebKitWebView* view() const { return view_; }
+  bool destroyed() const { return destroyed_.load(); }
+  bool listens(const std::string& event) const {
+    auto it = listeners_.find(event);
+    return it != listeners_.end() && !it->second.empty();
+  }
+
+ private:
+  // A request without an answer value.
+  template <class F>
+  Status act(F f) {
+    auto r = gui<std::monostate>(f);
+    if (!r) return std::move(r).take_err();
+    return ok_status();
+  }
+
+  template <class T, class F>
+  Result<T> gui(F f) {
+    auto self = shared_from_this();
+    return shell_->call<Result<T>>([self, f]() -> Result<T> {
+      if (self->destroyed_.load()) return make_err("the window " + self->spec_.label + " is gone");
+      return f(*self);
+    });
+  }
+
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void shell_command(const std::string& cmd, const json& args, const std::shared_ptr<Responder>& r);
+  void popup_menu(const json& items, const std::shared_ptr<Responder>& r);
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer data) {
+    static_cast<GtkWin*>(data)->handle_message(value, reply);
+    return TRUE;
+  }
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    w->shell_->window_event(w->spec_.label, WindowEvent{WindowEventKind::CloseRequested, {}});
+    return FALSE;  // the window is destroyed
+  }
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    auto self = w->shared_from_this();  // keeps it alive through this handler
+    w->destroyed_.store(true);
+    g_signal_handlers_disconnect_by_data(w->ucm_, w);
+    g_signal_handlers_disconnect_by_data(w->view_, w);
+    g_signal_handlers_disconnect_by_data(w->win_, w);
+    if (w->last_press_) gdk_event_free(w->last_press_);
+    w->last_press_ = nullptr;
+    {
+      std::lock_guard lk(w->shell_->windows_m);
+      auto it = w->shell_->windows.find(w->spec_.label);
+      if (it != w->shell_->windows.end() && it->second.get() == w) w->shell_->windows.erase(it);
+    }
+    g_object_unref(w->ucm_);
+    w->shell_->window_event(w->spec_.label, WindowEvent{WindowEventKind::Destroyed, {}});
+    w->shell_->window_gone();
+  }
+  static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    if (!w->last_pos_ || w->last_pos_->first != x || w->last_pos_->second != y) {
+      w->last_pos_ = std::make_pair(x, y);
+      WindowEvent ev{WindowEventKind::Moved, scaled(x, y, gtk_widget_get_scale_factor(widget))};
+      w->shell_->window_event(w->spec_.label, ev);
+    }
+    return FALSE;
+  }
+  static void on_realize(GtkWidget* widget, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    if (w->spec_.minimizable && w->spec_.maximizable) return;
+    int fns = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+    if (w->spec_.resizable) fns |= GDK_FUNC_RESIZE;
+    if (w->spec_.minimizable) fns |= GDK_FUNC_MINIMIZE;
+    if (w->spec_.maximizable) fns |= GDK_FUNC_MAXIMIZE;
+    gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(fns));
+  }
+  static gboolean on_button_press(GtkWidget*, GdkEvent* ev, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    if (w->last_press_) gdk_event_free(w->last_press_);
+    w->last_press_ = gdk_event_copy(ev);
+    w->button_down_ = true;
+    return FALSE;
+  }
+  static gboolean on_button_release(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkWin*>(data)->button_down_ = false;
+    return FALSE;
+  }
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
+    // A new document has no listeners yet.
+    if (ev == WEBKIT_LOAD_STARTED) static_cast<GtkWin*>(data)->listeners_.clear();
+  }
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
+                                   WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* nav = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(d));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+        if (is_own_uri(uri)) {
+          webkit_policy_decision_use(d);
+        } else {
+          webkit_policy_decision_ignore(d);
+        }
+        return TRUE;
+      }
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(d);
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer data) {
+    std::fprintf(stderr, "[pavix] the web process of the window %s ended (%s)\n",
+                 static_cast<GtkWin*>(data)->spec_.label.c_str(),
+                 reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
+  }
+
+  GtkShell::Impl* shell_;
+  WindowSpec spec_;
+  GtkWidget* win_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* ucm_ = nullptr;
+  std::atomic<bool> destroyed_{false};
+  std::optional<std::pair<int, int>> last_pos_;
+  GdkEvent* last_press_ = nullptr;
+  bool button_down_ = false;
+  std::map<std::string, std::set<int64_t>> listeners_;
+  int64_t next_listener_ = 0;
+};
+
+void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
+  // The page-side object, with this window's label.
+  std::string script = "(";
+  script.append(ivlora_bridge_js, ivlora_bridge_js_end);
+  script += ")(" + json(spec_.label).dump() + ");";
+  ucm_ = webkit_user_content_manager_new();
+  WebKitUserScript* us =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm_, us);
+  webkit_user_script_unref(us);
+  g_signal_connect(ucm_,
+                   (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
+                   G_CALLBACK(&GtkWin::on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, kHandlerName,
+                                                                         nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  // Software rendering: our pages are small and static enough, and GPU
+  // compositing costs about 70 MiB per web process tree.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  if (spec_.background_throttling_disabled) {
+    // Hidden pages keep their timers and animations at full rate and their
+    // process is never suppressed.
+    disable_feature(settings, "HiddenPageDOMTimerThrottling");
+    disable_feature(settings, "HiddenPageCSSAnimationSuspension");
+    disable_feature(settings, "PageVisibilityBasedProcessSuppression");
+  }
+
+  const bool automated = shell_->options.automation;
+  GObject* obj = related
+                     ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                             "user-content-manager", ucm_, "settings", settings,
+                                             "is-controlled-by-automation", automated, nullptr))
+                     : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,
+                                             "user-content-manager", ucm_, "settings", settings,
+                                             "is-controlled-by-automation", automated, nullptr));
+  g_object_unref(settings);
+  view_ = WEBKIT_WEB_VIEW(obj);
+
+  win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gw = GTK_WINDOW(win_);
+  gtk_window_set_title(gw, spec_.title.c_str());
+  const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
+  const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
+  gtk_window_set_default_size(gw, width, height);
+  gtk_window_set_resizable(gw, spec_.resizable);
+  if (!spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  if (spec_.min_width || spec_.min_height) {
+    GdkGeometry g{};
+    g.min_width = static_cast<int>(std::lround(spec_.min_width.value_or(0)));
+    g.min_height = static_cast<int>(std::lround(spec_.min_height.value_or(0)));
+    gtk_window_set_geometry_hints(gw, nullptr, &g, GDK_HINT_MIN_SIZE);
+  }
+  if (spec_.center) gtk_window_set_position(gw, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(gw, spec_.decorations);
+  gtk_window_set_keep_above(gw, spec_.always_on_top);
+  if (spec_.all_workspaces) gtk_window_stick(gw);
+  gtk_window_set_skip_taskbar_hint(gw, spec_.skip_taskbar);
+  gtk_window_set_skip_pager_hint(gw, spec_.skip_taskbar);
+  gtk_window_set_focus_on_map(gw, spec_.focused);
+  if (spec_.transparent) {
+    if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win_))) {
+      gtk_widget_set_visual(win_, v);
+    }
+    gtk_widget_set_app_paintable(win_, TRUE);
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  } else if (spec_.background) {
+    GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
+              spec_.background->a / 255.0};
+    webkit_web_view_set_background_color(view_, &c);
+  }
+
+  gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(win_, "delete-event", G_CALLBACK(&GtkWin::on_delete), this);
+  g_signal_connect(win_, "destroy", G_CALLBACK(&GtkWin::on_destroy), this);
+  g_signal_connect(win_, "configure-event", G_CALLBACK(&GtkWin::on_configure), this);
+  g_signal_connect(win_, "realize", G_CALLBACK(&GtkWin::on_realize), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkWin::on_button_release), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWin::on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWin::on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWin::on_web_process_terminated),
+                   this);
+
+  const std::string uri = std::string(kOrigin) + spec_.page;
+  webkit_web_view_load_uri(view_, uri.c_str());
+  if (spec_.visible) gtk_widget_show(win_);
+}
+
+void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto responder = std::make_shared<GtkResponder>(shell_, reply, jsc_value_get_context(value));
+  // Only our own pages may call; navigation elsewhere is refused anyway.
+  if (!is_own_uri(webkit_web_view_get_uri(view_))) {
+    responder->reject("commands are accepted only from the program's own pages");
+    return;
+  }
+  if (!jsc_value_is_string(value)) {
+    responder->reject("malformed command message");
+    return;
+  }
+  char* raw = jsc_value_to_string(value);
+  json msg = json::parse(raw, nullptr, false);
+  g_free(raw);
+  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+    responder->reject("malformed command message");
+    return;
+  }
+  std::string cmd = msg["cmd"].get<std::string>();
+  json args = msg.contains("args") ? std::move(msg["args"]) : json::object();
+  if (!args.is_object()) {
+    responder->reject("invalid args for command " + cmd + ": expected an object");
+    return;
+  }
+  if (cmd.rfind("shell:", 0) == 0) {
+    if (!config::shell_command_allowed(spec_.label, cmd)) {
+      responder->reject(cmd + " not allowed on window " + spec_.label);
+      return;
+    }
+    shell_command(cmd, args, responder);
+    return;
+  }
+  Invoke inv;
+  inv.command = cmd;
+  inv.args = std::move(args);
+  inv.window_label = spec_.label;
+  inv.responder = responder;
+  const bool handled = shell_->hooks_live && shell_->hooks.command && shell_->hooks.command(inv);
+  if (!handled) responder->reject("Command " + cmd + " not found");
+}
+
+void GtkWin::shell_command(const std::string& cmd, const json& args,
+                           const std::shared_ptr<Responder>& r) {
+  if (cmd == config::kShellListen) {
+    auto ev = args.find("event");
+    if (ev == args.end() || !ev->is_string()) return r->reject("listen needs an event name");
+    const int64_t id = ++next_listener_;
+    listeners_[ev->get<std::string>()].insert(id);
+    return r->resolve(std::to_string(id));
+  }
+  if (cmd == config::kShellUnlisten) {
+    auto ev = args.find("event");
+    auto id = args.find("id");
+    if (ev == args.end() || !ev->is_string()) return r->reject("unlisten needs an event name");
+    if (id != args.end() && id->is_number_integer()) {
+      auto it = listeners_.find(ev->get<std::string>());
+      if (it != listeners_.end()) {
+        it->second.erase(id->get<int64_t>());
+        if (it->second.empty()) listeners_.erase(it);
+      }
+    }
+    return r->resolve("null");
+  }
+  if (cmd == config::kShellStartDragging) {
+    if (last_press_ && button_down_) {
+      GdkEventButton* b = &last_press_->button;
+      gtk_window_begin_move_drag(GTK_WINDOW(win_), static_cast<int>(b->button),
+                                 static_cast<int>(b->x_root), static_cast<int>(b->y_root), b->time);
+    }
+    return r->resolve("null");
+  }
+  if (cmd == config::kShellPopupMenu) {
+    auto items = args.find("items");
+    if (items == args.end() || !items->is_array()) return r->reject("the menu needs items");
+    return popup_menu(*items, r);
+  }
+  r->reject("Command " + cmd + " not found");
+}
+
+namespace {
+
+struct MenuChoice {
+  std::shared_ptr<Responder> responder;
+  std::string id;
+};
+
+}  // namespace
+
+void GtkWin::popup_menu(const json& items, const std::shared_ptr<Responder>& r) {
+  GtkWidget* menu = gtk_menu_new();
+  for (const auto& item : items) {
+    if (!item.is_object()) continue;
+    auto sep = item.find("separator");
+    if (sep != item.end() && sep->is_boolean() && sep->get<bool>()) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+      continue;
+    }
+    auto id = item.find("id");
+    auto text = item.find("text");
+    if (id == item.end() || !id->is_string() || text == item.end() || !text->is_string()) continue;
+    GtkWidget* mi = gtk_menu_item_new_with_label(text->get<std::string>().c_str());
+    auto* choice = new MenuChoice{r, id->get<std::string>()};
+    g_signal_connect_data(
+        mi, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer d) {
+          auto* c = static_cast<MenuChoice*>(d);
+          c->responder->resolve(json(c->id).dump(-1, ' ', false, json::error_handler_t::replace));
+        }),
+        choice, [](gpointer d, GClosure*) { delete static_cast<MenuChoice*>(d); },
+        GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
+  }
+  gtk_widget_show_all(menu);
+  gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(view_), nullptr);
+  // The menu closes before its item is activated; the "no choice" answer
+  // waits for an idle moment so that a chosen item answers first.
+  auto* pending = new std::shared_ptr<Responder>(r);
+  g_signal_connect_data(
+      menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer d) {
+        auto* resp = new std::shared_ptr<Responder>(*static_cast<std::shared_ptr<Responder>*>(d));
+        g_object_ref(m);
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer p) -> gboolean {
+              auto* rr = static_cast<std::pair<std::shared_ptr<Responder>*, GtkWidget*>*>(p);
+              (*rr->first)->resolve("null");
+              gtk_widget_destroy(rr->second);
+              g_object_unref(rr->second);
+              delete rr->first;
+              delete rr;
+              return G_SOURCE_REMOVE;
+            },
+            new std::pair<std::shared_ptr<Responder>*, GtkWidget*>(resp, GTK_WIDGET(m)), nullptr);
+      }),
+      pending, [](gpointer d, GClosure*) { delete static_cast<std::shared_ptr<Responder>*>(d); },
+      GConnectFlags(0));
+  GdkEvent* trigger = last_press_;
+  gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
+  if (!gtk_widget_get_visible(menu)) {
+    // No pointer grab (no button down, no focus): nothing was shown.
+    r->resolve("null");
+    gtk_widget_destroy(menu);
+  }
+}
+
+// ---- the shell ----
+
+WebKitWebContext* GtkShell::Impl::ensure_web_context() {
+  if (web_context) return web_context;
+  auto data = self->app_data_dir();
+  const std::string data_dir =
+      data ? (data->string() + "/webview") : std::string(g_get_user_data_dir()) + "/webview";
+  const std::string cache_dir =
+      std::string(g_get_user_cache_dir()) + "/" + options.app_id + "/webview";
+  WebKitWebsiteDataManager* dm = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  web_context = webkit_web_context_new_with_website_data_manager(dm);
+  g_object_unref(dm);
+  // Our pages come from memory; no page or resource cache is worth its RAM.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(web_context, kScheme, &Impl::on_scheme_request, this,
+                                         nullptr);
+  WebKitSecurityManager* sm = webkit_web_context_get_security_manager(web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(sm, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(sm, kScheme);
+  if (options.automation) {
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(&Impl::on_automation_started),
+                     this);
+  }
+  return web_context;
+}
+
+void GtkShell::Impl::on_scheme_request(WebKitURISchemeRequest* req, gpointer data) {
+  auto* d = static_cast<Impl*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(req);
+  auto served = d->server.serve(path ? path : "");
+  if (served && !served->ok()) {
+    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served->error().c_str());
+    webkit_uri_scheme_request_finish_error(req, e);
+    g_error_free(e);
+    return;
+  }
+  GInputStream* stream = nullptr;
+  WebKitURISchemeResponse* resp = nullptr;
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!served) {
+    // No content for an unknown path: a plain 404, never an empty page.
+    stream = g_memory_input_stream_new();
+    resp = webkit_uri_scheme_response_new(stream, 0);
+    webkit_uri_scheme_response_set_status(resp, 404, "Not Found");
+    webkit_uri_scheme_response_set_content_type(resp, "text/plain");
+  } else {
+    AssetResponse& a = served->value();
+    const gssize size = static_cast<gssize>(a.body.size());
+    auto* body = new std::string(std::move(a.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    resp = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_status(resp, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(resp, a.content_type.c_str());
+    if (a.csp) soup_message_headers_append(headers, "Content-Security-Policy", a.csp->c_str());
+  }
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(resp, headers);
+  webkit_uri_scheme_request_finish_with_response(req, resp);
+  g_object_unref(resp);
+  g_object_unref(stream);
+}
+
+void GtkShell::Impl::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                           gpointer data) {
+  auto* d = static_cast<Impl*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, d->options.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&Impl::on_automation_create_view), d);
+}
+
+WebKitWebView* GtkShell::Impl::on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto* d = static_cast<Impl*>(data);
+  if (auto w = d->find(d->options.automation_label)) return w->view();
+  for (auto& w : d->all_windows()) return w->view();
+  return nullptr;
+}
+
+Result<std::shared_ptr<Window>> GtkShell::Impl::build_window(const WindowSpec& spec) {
+  if (find(spec.label)) return make_err("a window labelled " + spec.label + " already exists");
+  WebKitWebContext* ctx = ensure_web_context();
+  // One web process for all windows: each new view is related to a living one.
+  WebKitWebView* related = nullptr;
+  for (auto& w : all_windows()) {
+    if (!w->destroyed()) {
+      related = w->view();
+      break;
+    }
+  }
+  auto w = std::make_shared<GtkWin>(this, spec);
+  {
+    std::lock_guard lk(windows_m);
+    windows[spec.label] = w;
+  }
+  w->create(ctx, related);
+  return std::shared_ptr<Window>(w);
+}
+
+void GtkShell::Impl::deliver(GtkWin& w, const std::string& event, const std::string& payload) {
+  if (w.destroyed() || !w.listens(event)) return;
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert(&dict, "e", "s", event.c_str());
+  g_variant_dict_insert(&dict, "p", "s", payload.c_str());
+  GVariant* args = g_variant_dict_end(&dict);
+  webkit_web_view_call_async_javascript_function(
+      w.view(), "const s = window.__IVLORA_SHELL__; if (s) s.__deliver(e, p);", -1, args, nullptr,
+      nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkShell::Impl::request_exit(std::optional<int> code, bool restart) {
+  if (exiting) return;
+  RunEvent req{RunEventKind::ExitRequested, restart ? std::optional<int>(kRestartExitCode) : code};
+  const bool prevented = hooks_live && hooks.run_event && hooks.run_event(req);
+  if (prevented && !restart) return;
+  exiting = true;
+  restart_requested = restart;
+  exit_code = restart ? 0 : code.value_or(0);
+  if (hooks_live && hooks.run_event) hooks.run_event(RunEvent{RunEventKind::Exit, std::nullopt});
+  hooks_live = false;
+  if (app) g_application_quit(G_APPLICATION(app));
+}
+
+void GtkShell::Impl::window_gone() {
+  if (exiting || !started) return;
+  std::lock_guard lk(windows_m);
+  if (!windows.empty()) return;
+  // The last window closed: ask without a code, as the hook expects.
+  queue.post([this](bool run) {
+    if (run && all_windows().empty()) request_exit(std::nullopt, false);
+  });
+}
+
+void GtkShell::Impl::on_startup(GApplication* app, gpointer) {
+  // Closing every window must not end the program.
+  g_application_hold(app);
+}
+
+int GtkShell::Impl::on_command_line(GApplication*, GApplicationCommandLine* cl, gpointer data) {
+  auto* d = static_cast<Impl*>(data);
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(cl, &argc);
+  std::vector<std::string> args(argv, argv + argc);
+  g_strfreev(argv);
+  if (!g_application_command_line_get_is_remote(cl) && !d->started) {
+    d->started = true;
+    if (d->hooks.startup) d->hooks.startup(args);
+    return 0;
+  }
+  const char* cwd = g_application_command_line_get_cwd(cl);
+  if (d->hooks_live && d->hooks.second_instance) d->hooks.second_instance(args, cwd ? cwd : "");
+  return 0;
+}
+
+GtkShell::GtkShell(ShellOptions options, AppContext context)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(context))) {
+  impl_->self = this;
+  impl_->gui_thread = std::this_thread::get_id();
+}
+
+GtkShell::~GtkShell() = default;
+
+void GtkShell::set_hooks(ShellHooks hooks) { impl_->hooks = std::move(hooks); }
+
+int GtkShell::run(int argc, char** argv) {
+  Impl& d = *impl_;
+  d.gui_thread = std::this_thread::get_id();
+  d.argv.assign(argv, argv + argc);
+  d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(d.app, "startup", G_CALLBACK(&Impl::on_startup), &d);
+  g_signal_connect(d.app, "command-line", G_CALLBACK(&Impl::on_command_line), &d);
+  const int status = g_application_run(G_APPLICATION(d.app), argc, argv);
+
+  // The loop has ended: nothing is answered any more, and the windows go
+  // without events.
+  d.hooks_live = false;
+  d.queue.close();
+  for (auto& w : d.all_windows()) {
+    if (!w->destroyed()) gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(w->view())));
+  }
+  // Dropping the application gives the bus name up, so that a restarted
+  // program becomes the primary instance.
+  g_object_unref(d.app);
+  d.app = nullptr;
+
+  if (d.restart_requested) {
+    std::vector<gchar*> args;
+    std::string exe = "/proc/self/exe";
+    if (char* real = g_file_read_link("/proc/self/exe", nullptr)) {
+      exe = real;
+      g_free(real);
+    }
+    args.push_back(exe.data());
+    for (size_t i = 1; i < d.argv.size(); ++i) args.push_back(d.argv[i].data());
+    args.push_back(nullptr);
+    GError* err = nullptr;
+    if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                       &err)) {
+      std::fprintf(stderr, "[pavix] restart failed: %s\n", err ? err->message : "unknown error");
+      g_clear_error(&err);
+    }
+  }
+  return d.exiting ? d.exit_code : status;
+}
+
+Status GtkShell::emit(std::string_view event, std::string payload_json) {
+  Impl& d = *impl_;
+  d.invoke_on_gui([&d, event = std::string(event), payload = std::move(payload_json)] {
+    for (auto& w : d.all_windows()) d.deliver(*w, event, payload);
+  });
+  return ok_status();
+}
+
+Status GtkShell::emit_to(std::string_view label, std::string_view event, std::string payload_json) {
+  Impl& d = *impl_;
+  d.invoke_on_gui([&d, label = std::string(label), event = std::string(event),
+                   payload = std::move(payload_json)] {
+    if (auto w = d.find(label)) d.deliver(*w, event, payload);
+  });
+  return ok_status();
+}
+
+std::shared_ptr<Window> GtkShell::window(std::string_view label) {
+  auto w = impl_->find(label);
+  if (!w || w->destroyed()) return nullptr;
+  return w;
+}
+
+Result<std::shared_ptr<Window>> GtkShell::build_window(const WindowSpec& spec) {
+  Impl& d = *impl_;
+  return d.call<Result<std::shared_ptr<Window>>>([&d, spec] { return d.build_window(spec); });
+}
+
+Result<std::optional<Monitor>> GtkShell::primary_monitor() {
+  return impl_->call<Result<std::optional<Monitor>>>([]() -> Result<std::optional<Monitor>> {
+    GdkDisplay* disp = gdk_display_get_default();
+    if (!disp) return make_err("no display");
+    GdkMonitor* m = gdk_display_get_primary_monitor(disp);
+    if (!m && gdk_display_get_n_monitors(disp) > 0) m = gdk_display_get_monitor(disp, 0);
+    if (!m) return std::optional<Monitor>();
+    return std::optional<Monitor>(to_monitor(m));
+  });
+}
+
+Result<std::vector<Monitor>> GtkShell::available_monitors() {
+  return impl_->call<Result<std::vector<Monitor>>>([]() -> Result<std::vector<Monitor>> {
+    GdkDisplay* disp = gdk_display_get_default();
+    if (!disp) return make_err("no display");
+    std::vector<Monitor> out;
+    for (int i = 0; i < gdk_display_get_n_monitors(disp); ++i) {
+      out.push_back(to_monitor(gdk_display_get_monitor(disp, i)));
+    }
+    return out;
+  });
+}
+
+Result<std::optional<Monitor>> GtkShell::monitor_from_point(double x, double y) {
+  auto all = available_monitors();
+  if (!all) return std::move(all).take_err();
+  for (const auto& m : all.value()) {
+    if (x >= m.position.x && y >= m.position.y && x < m.position.x + double(m.size.width) &&
+        y < m.position.y + double(m.size.height)) {
+      return std::optional<Monitor>(m);
+    }
+  }
+  return std::optional<Monitor>();
+}
+
+Result<PhysicalPosition> GtkShell::cursor_position() {
+  return impl_->call<Result<PhysicalPosition>>([]() -> Result<PhysicalPosition> {
+    GdkDisplay* disp = gdk_display_get_default();
+    if (!disp) return make_err("no display");
+    GdkSeat* seat = gdk_display_get_default_seat(disp);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return make_err("no pointer");
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    GdkMonitor* m = gdk_display_get_monitor_at_point(disp, x, y);
+    return scaled(x, y, m ? gdk_monitor_get_scale_factor(m) : 1);
+  });
+}
+
+Status GtkShell::build_tray(TraySpec spec) {
+  Impl& d = *impl_;
+  auto shared = std::make_shared<TraySpec>(std::move(spec));
+  return d.call<Status>([&d, shared]() -> Status {
+    const char* runtime = g_get_user_runtime_dir();
+    const std::string dir =
+        std::string(runtime ? runtime : g_get_user_cache_dir()) + "/" + d.options.app_id;
+    return d.tray.build(std::move(*shared), dir);
+  });
+}
+
+bool GtkShell::has_tray(std::string_view id) { return impl_->tray.has(id); }
+
+Status GtkShell::set_tray_title(std::string_view id, std::optional<std::string> title) {
+  Impl& d = *impl_;
+  if (!d.tray.has(id)) return make_err("no tray icon with the id " + std::string(id));
+  // Not waited for: the countdown sets it every second from its own thread.
+  d.invoke_on_gui(
+      [&d, id = std::string(id), title = std::move(title)] { (void)d.tray.set_title(id, title); });
+  return ok_status();
+}
+
+Status GtkShell::set_menu_item_text(std::string_view item_id, std::string text) {
+  Impl& d = *impl_;
+  if (!d.tray.has_item(item_id))
+    return make_err("no menu item with the id " + std::string(item_id));
+  d.invoke_on_gui([&d, id = std::string(item_id), text = std::move(text)] {
+    (void)d.tray.set_item_text(id, text);
+  });
+  return ok_status();
+}
+
+Result<std::filesystem::path> GtkShell::app_data_dir() {
+  const char* base = g_get_user_data_dir();
+  if (!base || !*base) return make_err("no user data directory");
+  return std::filesystem::path(base) / impl_->options.app_id;
+}
+
+Result<std::filesystem::path> GtkShell::download_dir() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!dir || !*dir) return make_err("no download directory");
+  return std::filesystem::path(dir);
+}
+
+Result<std::filesystem::path> GtkShell::document_dir() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (!dir || !*dir) return make_err("no documents directory");
+  return std::filesystem::path(dir);
+}
+
+namespace {
+
+std::filesystem::path autostart_path(const std::string& app_id) {
+  return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (app_id + ".desktop");
+}
+
+}  // namespace
+
+Status GtkShell::set_autostart(bool enabled) {
+  const auto path = autostart_path(impl_->options.app_id);
+  std::error_code ec;
+  if (!enabled) {
+    std::filesystem::remove(path, ec);
+    if (ec) return make_err(ec.message());
+    return ok_status();
+  }
+  std::vector<std::string> argv;
+  char* exe = g_file_read_link("/proc/self/exe", nullptr);
+  if (!exe) return make_err("cannot find the program's own path");
+  argv.emplace_back(exe);
+  g_free(exe);
+  for (const auto& a : impl_->options.autostart_args) argv.push_back(a);
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return make_err(ec.message());
+  const std::string text =
+      autostart_entry(impl_->options.product_name, impl_->options.description, argv);
+  GError* err = nullptr;
+  if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), &err)) {
+    std::string msg = err ? err->message : "cannot write the autostart entry";
+    g_clear_error(&err);
+    return make_err(msg);
+  }
+  return ok_status();
+}
+
+Result<bool> GtkShell::autostart_enabled() {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(autostart_path(impl_->options.app_id), ec);
+  if (ec) return make_err(ec.message());
+  return exists;
+}
+
+void GtkShell::exit(int code) {
+  Impl& d = *impl_;
+  d.queue.post([&d, code](bool run) {
+    if (run) d.request_exit(code, false);
+  });
+}
+
+void GtkShell::restart() {
+  Impl& d = *impl_;
+  d.queue.post([&d](bool run) {
+    if (run) d.request_exit(std::nullopt, true);
+  });
+}
+
+void GtkShell::run_on_main(std::function<void()> fn) {
+  impl_->queue.post([fn = std::move(fn)](bool run) {
+    if (run) fn();
+  });
+}
+
+void GtkShell::spawn(std::function<void()> fn) {
+  auto& p = impl_->pool;
+  std::lock_guard lk(p->m);
+  p->q.push_back(std::move(fn));
+  if (p->idle == 0 && p->threads < kPoolThreads) {
+    ++p->threads;
+    std::thread(pool_worker, p).detach();
+  }
+  p->cv.notify_one();
+}
+
+}  // namespace ivlora::shell::gtk
