@@ -15,8 +15,10 @@
 #include "db/store.h"
 #include "schedule/localtime.h"
 
+// The events endpoint is a build setting (the CMake cache variable of the
+// same name), so there is one place that names it.
 #ifndef IVLORA_USAGE_ENDPOINT
-#define IVLORA_USAGE_ENDPOINT "https://events.ivlora.app/v1/event"
+#error "IVLORA_USAGE_ENDPOINT must be defined by the build"
 #endif
 
 namespace ivlora {
