@@ -1,8 +1,10 @@
 #include "lib/tray.h"
 
+
 #include <ctime>
 
 #include "lib/windows.h"
+#include "notify/pause.h"
 #include "notify/focus.h"
 
 namespace ivlora {
@@ -72,20 +74,6 @@ shell::TrayMenuItem submenu(std::string text, std::vector<shell::TrayMenuItem> c
 }  // namespace
 
 std::span<const uint8_t> tray_icon_png() { return kTrayIconPng; }
-
-std::string pause_item_text(AppState& st) {
-  const Settings s = settings_snapshot(st);
-  const int64_t now = st.clock.unix_seconds();
-  if (!s.pausedUntil || *s.pausedUntil <= now) return "Pause reminders for 1 hour";
-  std::string hhmm;
-  const std::time_t t = static_cast<std::time_t>(*s.pausedUntil);
-  std::tm tm{};
-  if (localtime_r(&t, &tm) != nullptr) {
-    char buf[16];
-    hhmm.assign(buf, std::strftime(buf, sizeof buf, "%H:%M", &tm));
-  }
-  return "Resume reminders (paused until " + hhmm + ")";
-}
 
 shell::TraySpec tray_spec(AppState& st) {
   shell::TraySpec spec;

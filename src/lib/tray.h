@@ -17,11 +17,6 @@ inline constexpr const char* kTrayTooltip = "Ivlora";
 // The tray picture: a 64 x 64 RGBA PNG, a one-colour line drawing of a bell.
 std::span<const uint8_t> tray_icon_png();
 
-// The text of the "pause" item for the current settings: "Pause reminders
-// for 1 hour", or "Resume reminders (paused until HH:MM)" while a pause runs
-// (local time; the time is left empty when it cannot be shown).
-std::string pause_item_text(AppState& st);
-
 // The icon, its tooltip, its menu and the handlers, wired to `st`.
 shell::TraySpec tray_spec(AppState& st);
 
