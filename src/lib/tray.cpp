@@ -1,6 +1,5 @@
 #include "lib/tray.h"
 
-
 #include <ctime>
 
 #include "lib/windows.h"
