@@ -156,7 +156,7 @@ TEST(TrayIcon, IsA64By64RgbaPngThatHoldsTogether) {
   EXPECT_NE(std::find(types.begin(), types.end(), "IDAT"), types.end());
 }
 
-TEST_F(TrayTest, PauseItemText) {
+TEST_F(TrayTest, PauseItemTextAtBuild) {
   const int64_t now = clock_.unix_seconds();
   struct Case {
     std::optional<int64_t> paused_until;
@@ -170,13 +170,11 @@ TEST_F(TrayTest, PauseItemText) {
       // Out of any calendar: the time part stays empty.
       {std::numeric_limits<int64_t>::max(), "Resume reminders (paused until )"},
   };
+  // The item's text as the tray is built from the current settings.
   for (const auto& c : cases) {
     st_->settings.lock()->pausedUntil = c.paused_until;
-    EXPECT_EQ(pause_item_text(*st_), c.want);
+    EXPECT_EQ(tray_spec(*st_).menu[2].text, c.want);
   }
-  st_->settings.lock()->pausedUntil = now + 3600;
-  const auto spec = tray_spec(*st_);
-  EXPECT_EQ(spec.menu[2].text, "Resume reminders (paused until 11:00)");
 }
 
 TEST_F(TrayTest, BuildHandsTheSpecToTheShell) {
