@@ -1,0 +1,219 @@
+#include "engine/agenda.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "db/history.h"
+#include "db/store.h"
+#include "schedule/recurrence.h"
+#include "schedule/saturate.h"
+
+namespace ivlora {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+constexpr int kIntervalType = static_cast<int>(RecurrenceType::Interval);
+
+ojson opt(const std::optional<int64_t>& v) { return v ? ojson(*v) : ojson(nullptr); }
+ojson opt(const std::optional<std::string>& v) { return v ? ojson(*v) : ojson(nullptr); }
+
+ojson item_json(const AgendaItem& i) {
+  ojson j;
+  j["reminderId"] = i.reminderId;
+  j["title"] = i.title;
+  j["categoryId"] = opt(i.categoryId);
+  j["gradientId"] = opt(i.gradientId);
+  j["kind"] = i.kind;
+  j["at"] = i.at;
+  j["status"] = i.status;
+  j["doneCount"] = i.doneCount;
+  j["totalCount"] = i.totalCount;
+  j["intervalMinutes"] = opt(i.intervalMinutes);
+  j["nextAt"] = opt(i.nextAt);
+  j["icon"] = opt(i.icon);
+  return j;
+}
+
+ojson items_json(const std::vector<AgendaItem>& items) {
+  ojson a = ojson::array();
+  for (const auto& i : items) a.push_back(item_json(i));
+  return a;
+}
+
+std::string dump(const ojson& j) {
+  // Texts come from the store, which checked them; replacement only keeps a
+  // stray byte from throwing.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+AgendaItem line_of(const Reminder& r, const char* kind) {
+  AgendaItem it;
+  it.reminderId = r.id;
+  it.title = r.title;
+  it.categoryId = r.categoryId;
+  it.gradientId = r.gradientId;
+  it.kind = kind;
+  it.icon = r.icon;
+  return it;
+}
+
+// The entries of `sorted` (by scheduledAt) with scheduledAt in [start, end).
+std::pair<const HistoryEntry*, const HistoryEntry*> slice(const std::vector<HistoryEntry>& sorted,
+                                                          int64_t start, int64_t end) {
+  const HistoryEntry* b = sorted.data();
+  const HistoryEntry* e = b + sorted.size();
+  auto by_time = [](const HistoryEntry& h, int64_t t) { return h.scheduledAt < t; };
+  const HistoryEntry* lo = std::lower_bound(b, e, start, by_time);
+  const HistoryEntry* hi = end > start ? std::lower_bound(lo, e, end, by_time) : lo;
+  return {lo, hi};
+}
+
+}  // namespace
+
+std::pair<int64_t, int64_t> local_day_bounds(LocalDate date, ZoneCache* cache) {
+  return {resolve_local_time(date, TimeOfDay{}, cache).unix,
+          resolve_local_time(add_days(date, 1), TimeOfDay{}, cache).unix};
+}
+
+LocalDate local_date_of(int64_t unix) {
+  if (const auto li = local_from_unix(unix)) return li->date;
+  return LocalDate{std::chrono::days{floor_div(unix, 86400)}};
+}
+
+DayOccurrences::DayOccurrences(const HistoryEntry* begin, const HistoryEntry* end) {
+  keys_.reserve(static_cast<size_t>(end - begin));
+  for (const HistoryEntry* h = begin; h != end; ++h) {
+    if (h->reminderId) keys_.push_back(Key{*h->reminderId, h->scheduledAt, h});
+  }
+  // Stable, so that of two equal keys the one met first is found first.
+  std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
+    return a.reminder != b.reminder ? a.reminder < b.reminder : a.at < b.at;
+  });
+}
+
+const HistoryEntry* DayOccurrences::find(int64_t reminder_id, int64_t scheduled_at) const {
+  auto it =
+      std::lower_bound(keys_.begin(), keys_.end(), std::pair{reminder_id, scheduled_at},
+                       [](const Key& k, const std::pair<int64_t, int64_t>& v) {
+                         return k.reminder != v.first ? k.reminder < v.first : k.at < v.second;
+                       });
+  if (it == keys_.end() || it->reminder != reminder_id || it->at != scheduled_at) return nullptr;
+  return it->entry;
+}
+
+std::vector<int64_t> filter_agenda_times(const std::vector<int64_t>& instants, const Reminder& r,
+                                         const DayOccurrences& history) {
+  std::vector<int64_t> out;
+  out.reserve(instants.size());
+  for (int64_t t : instants) {
+    if (t >= r.updatedAt || history.find(r.id, t) != nullptr) out.push_back(t);
+  }
+  return out;
+}
+
+std::vector<AgendaItem> agenda_for_day(const std::vector<Reminder>& reminders,
+                                       const DayOccurrences& history, const Settings& s,
+                                       LocalDate date, int64_t now, ZoneCache* cache) {
+  std::vector<AgendaItem> lines;
+  std::vector<int64_t> planned;
+  for (const auto& r : reminders) {
+    if (!r.enabled) continue;
+    const auto rule = rule_from_reminder(r, s);
+    if (!rule) continue;
+    planned.clear();
+    for (const auto& li : times_on_day(*rule, date, cache)) planned.push_back(li.unix);
+    const std::vector<int64_t> instants = filter_agenda_times(planned, r, history);
+    if (instants.empty()) continue;
+
+    if (rule->type == kIntervalType) {
+      AgendaItem it = line_of(r, "interval");
+      bool snoozed = false;
+      std::optional<int64_t> next;
+      for (int64_t t : instants) {
+        if (const HistoryEntry* h = history.find(r.id, t)) {
+          if (h->status == "done") ++it.doneCount;
+          if (h->status == "snoozed") snoozed = true;
+        }
+        if (!next && t > now) next = t;
+      }
+      it.totalCount = static_cast<int64_t>(instants.size());
+      it.status = snoozed ? "snoozed" : (next ? "upcoming" : "passed");
+      it.at = next ? *next : instants.back();
+      it.nextAt = next;
+      it.intervalMinutes = r.intervalMinutes;
+      lines.push_back(std::move(it));
+      continue;
+    }
+    for (int64_t t : instants) {
+      AgendaItem it = line_of(r, "single");
+      const HistoryEntry* h = history.find(r.id, t);
+      it.status = h ? h->status : (t > now ? "upcoming" : "passed");
+      it.at = t;
+      if (t > now) it.nextAt = t;
+      it.doneCount = it.status == "done" ? 1 : 0;
+      it.totalCount = 1;
+      lines.push_back(std::move(it));
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const AgendaItem& a, const AgendaItem& b) { return a.at < b.at; });
+  return lines;
+}
+
+Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settings& s,
+                                                 LocalDate date, int64_t now) {
+  ZoneCache cache;
+  const auto [start, end] = local_day_bounds(date, &cache);
+  IVL_ASSIGN_OR_RETURN(auto history, history_between(c, start, end));
+  IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders(c));
+  return agenda_for_day(reminders, DayOccurrences(history), s, date, now, &cache);
+}
+
+Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Settings& s,
+                                                    LocalDate first, int64_t days, int64_t now) {
+  std::vector<AgendaDay> out;
+  if (days <= 0) return out;
+  // Every day reads the same rows under the same lock, so the reminders are
+  // read once and the history of the whole range in one query, then cut
+  // into days along the same local midnights.
+  ZoneCache cache;
+  std::vector<std::pair<int64_t, int64_t>> bounds;
+  bounds.reserve(static_cast<size_t>(days));
+  int64_t lo = kInt64Max;
+  int64_t hi = kInt64Min;
+  for (int64_t d = 0; d < days; ++d) {
+    bounds.push_back(local_day_bounds(add_days(first, d), &cache));
+    lo = std::min(lo, bounds.back().first);
+    hi = std::max(hi, bounds.back().second);
+  }
+  IVL_ASSIGN_OR_RETURN(auto history, history_between(c, lo, hi));
+  IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders(c));
+  out.reserve(bounds.size());
+  for (int64_t d = 0; d < days; ++d) {
+    const auto [b, e] = slice(history, bounds[d].first, bounds[d].second);
+    const LocalDate date = add_days(first, d);
+    out.push_back(
+        AgendaDay{date, agenda_for_day(reminders, DayOccurrences(b, e), s, date, now, &cache)});
+  }
+  return out;
+}
+
+std::string write_agenda_items_json(const std::vector<AgendaItem>& items) {
+  return dump(items_json(items));
+}
+
+std::string write_agenda_days_json(const std::vector<AgendaDay>& days) {
+  ojson a = ojson::array();
+  for (const auto& d : days) {
+    ojson j;
+    j["date"] = format_date(d.date);
+    j["items"] = items_json(d.items);
+    a.push_back(std::move(j));
+  }
+  return dump(a);
+}
+
+}  // namespace ivlora

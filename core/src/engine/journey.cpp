@@ -1,0 +1,100 @@
+#include "engine/journey.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "db/history.h"
+#include "db/store.h"
+#include "engine/agenda.h"
+#include "schedule/localtime.h"
+#include "schedule/saturate.h"
+
+namespace ivlora {
+
+std::optional<int64_t> reached_milestone(int64_t days_together) {
+  if (days_together >= 365) return days_together / 365 * 365;
+  static constexpr std::array<int64_t, 9> kMilestones = {1, 3, 7, 14, 30, 60, 100, 180, 365};
+  std::optional<int64_t> best;
+  for (int64_t m : kMilestones) {
+    if (m <= days_together) best = m;
+  }
+  return best;
+}
+
+Result<JourneyReply> compute_journey(db::Connection& c, const Settings& s, int64_t now) {
+  JourneyReply reply;
+  const LocalDate today = local_date_of(now);
+
+  IVL_ASSIGN_OR_RETURN(auto first_use, first_use_time(c));
+  // A first use "after now" means the clock was set back: today it is.
+  const int64_t first = first_use && *first_use < now ? *first_use : now;
+  const auto first_local = local_from_unix(first);
+  const LocalDate first_day = first_local ? first_local->date : today;
+  reply.firstDay = format_date(first_day);
+  reply.daysTogether = std::max<int64_t>(0, days_between(first_day, today));
+
+  const auto milestone = reached_milestone(reply.daysTogether);
+  if (milestone && *milestone > s.lastLetter) reply.letter = milestone;
+
+  const int64_t end = sat_add(now, 1);
+  IVL_ASSIGN_OR_RETURN(auto history, history_between(c, 0, end));
+  std::vector<int64_t> dates;
+  std::unordered_map<std::string, int64_t> per_title;
+  for (const auto& h : history) {
+    if (h.status != "done") continue;
+    ++reply.remindersDone;
+    ++per_title[h.title];
+    // The day the user acted, or the planned day when that is not known.
+    if (const auto li = local_from_unix(h.actedAt.value_or(h.scheduledAt))) {
+      dates.push_back(li->date.time_since_epoch().count());
+    }
+  }
+  std::sort(dates.begin(), dates.end());
+  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+  reply.daysShowedUp = static_cast<int64_t>(dates.size());
+  int64_t run = 0;
+  for (size_t i = 0; i < dates.size(); ++i) {
+    run = (i > 0 && dates[i] - dates[i - 1] == 1) ? run + 1 : 1;
+    reply.bestStreak = std::max(reply.bestStreak, run);
+  }
+
+  for (const auto& [title, count] : per_title) {
+    // Most often wins; among equals the bytewise smallest title.
+    if (!reply.topReminder || count > reply.topReminderCount ||
+        (count == reply.topReminderCount && title < *reply.topReminder)) {
+      reply.topReminder = title;
+      reply.topReminderCount = count;
+    }
+  }
+
+  IVL_ASSIGN_OR_RETURN(auto sessions, focus_sessions_between(c, 0, end));
+  for (const auto& f : sessions) {
+    if (f.kind != "focus" || !f.completed) continue;
+    ++reply.focusSessions;
+    const int64_t secs = std::max<int64_t>(0, sat_sub(f.endedAt, f.startedAt));
+    reply.focusMinutes = sat_add(reply.focusMinutes, secs / 60);
+  }
+  return reply;
+}
+
+std::string write_journey_json(const JourneyReply& r) {
+  nlohmann::ordered_json j;
+  j["firstDay"] = r.firstDay;
+  j["daysTogether"] = r.daysTogether;
+  j["letter"] = r.letter ? nlohmann::ordered_json(*r.letter) : nlohmann::ordered_json(nullptr);
+  j["remindersDone"] = r.remindersDone;
+  j["daysShowedUp"] = r.daysShowedUp;
+  j["bestStreak"] = r.bestStreak;
+  j["focusMinutes"] = r.focusMinutes;
+  j["focusSessions"] = r.focusSessions;
+  j["topReminder"] =
+      r.topReminder ? nlohmann::ordered_json(*r.topReminder) : nlohmann::ordered_json(nullptr);
+  j["topReminderCount"] = r.topReminderCount;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace ivlora

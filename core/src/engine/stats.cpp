@@ -1,0 +1,242 @@
+#include "engine/stats.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "db/history.h"
+#include "db/store.h"
+#include "engine/agenda.h"
+#include "schedule/recurrence.h"
+#include "schedule/saturate.h"
+
+namespace ivlora {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+// How far back the streak looks: today and 365 days before it.
+constexpr int64_t kStreakDays = 365;
+
+template <class T, class Key>
+std::pair<const T*, const T*> slice_by(const std::vector<T>& sorted, Key key, int64_t start,
+                                       int64_t end) {
+  const T* b = sorted.data();
+  const T* e = b + sorted.size();
+  auto less = [&](const T& v, int64_t t) { return key(v) < t; };
+  const T* lo = std::lower_bound(b, e, start, less);
+  const T* hi = end > start ? std::lower_bound(lo, e, end, less) : lo;
+  return {lo, hi};
+}
+
+// Whether a day has a done occurrence. Only the first such row is read: a
+// streak may walk a year of history, and the rows of each day are not
+// otherwise needed. The unary plus keeps SQLite on the time index; the
+// status index would make it visit every done row ever recorded.
+Result<bool> day_has_done(db::Statement& st, int64_t start, int64_t end) {
+  IVL_TRY(st.reset());
+  IVL_TRY(st.bind(1, start));
+  IVL_TRY(st.bind(2, end));
+  IVL_ASSIGN_OR_RETURN(bool row, st.step());
+  if (!row) return false;
+  IVL_ASSIGN_OR_RETURN(auto entry, map_history_row(st));
+  return entry.status == "done";
+}
+
+}  // namespace
+
+int64_t clamp_stats_days(std::optional<int64_t> days) {
+  if (!days) return 7;
+  return std::clamp<int64_t>(*days, 1, 60);
+}
+
+int64_t rounded_percent(int64_t part, int64_t whole) {
+  if (whole <= 0) return 0;
+  const __int128 r = (static_cast<__int128>(part) * 100 + whole / 2) / whole;
+  if (r > kInt64Max) return kInt64Max;
+  if (r < kInt64Min) return kInt64Min;
+  return static_cast<int64_t>(r);
+}
+
+Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
+                                 std::optional<int64_t> days_arg, int64_t now) {
+  const int64_t size = clamp_stats_days(days_arg);
+  const LocalDate today = local_date_of(now);
+  const LocalDate oldest = add_days(today, -(size - 1));
+  ZoneCache cache;
+
+  std::vector<std::pair<int64_t, int64_t>> bounds;
+  bounds.reserve(static_cast<size_t>(size));
+  int64_t lo = kInt64Max;
+  int64_t hi = kInt64Min;
+  for (int64_t d = 0; d < size; ++d) {
+    bounds.push_back(local_day_bounds(add_days(oldest, d), &cache));
+    lo = std::min(lo, bounds.back().first);
+    hi = std::max(hi, bounds.back().second);
+  }
+
+  // The days of the window share one history query and one focus query, cut
+  // along the same midnights a query per day would use.
+  IVL_ASSIGN_OR_RETURN(auto history, history_between(c, lo, hi));
+  IVL_ASSIGN_OR_RETURN(auto sessions, focus_sessions_between(c, lo, hi));
+  auto scheduled = [](const HistoryEntry& h) { return h.scheduledAt; };
+  auto ended = [](const FocusSession& f) { return f.endedAt; };
+
+  StatsReply reply;
+  reply.days.reserve(static_cast<size_t>(size));
+  std::vector<bool> day_has_done_entry(static_cast<size_t>(size), false);
+  for (int64_t d = 0; d < size; ++d) {
+    StatsDay day;
+    day.date = format_date(add_days(oldest, d));
+    const auto [hb, he] = slice_by(history, scheduled, bounds[d].first, bounds[d].second);
+    for (const HistoryEntry* h = hb; h != he; ++h) {
+      if (h->status == "done") ++day.done;
+      if (h->status == "dismissed") ++day.dismissed;
+      if (h->status == "missed") ++day.missed;
+      if (h->snoozeCount > 0) ++day.snoozed;
+    }
+    day_has_done_entry[d] = day.done > 0;
+    const auto [fb, fe] = slice_by(sessions, ended, bounds[d].first, bounds[d].second);
+    for (const FocusSession* f = fb; f != fe; ++f) {
+      if (f->kind == "focus" && f->completed) {
+        ++day.focusSessions;
+        day.focusMinutes = sat_add(day.focusMinutes, f->plannedMinutes);
+      }
+    }
+    reply.days.push_back(std::move(day));
+  }
+
+  // Today's occurrences that count.
+  {
+    const auto [tb, te] = slice_by(history, scheduled, bounds.back().first, bounds.back().second);
+    const DayOccurrences occurrences(tb, te);
+    IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders(c));
+    int64_t done = 0, pending = 0, total = 0;
+    for (const auto& r : reminders) {
+      if (!r.enabled) continue;
+      const auto rule = rule_from_reminder(r, s);
+      if (!rule) continue;
+      for (const auto& li : times_on_day(*rule, today, &cache)) {
+        const HistoryEntry* h = occurrences.find(r.id, li.unix);
+        if (!h) {
+          if (li.unix > now) {
+            ++pending;
+            ++total;
+          }
+          continue;
+        }
+        const std::string_view st = h->status;
+        if (st == "suppressed") continue;
+        ++total;
+        if (st == "done") {
+          ++done;
+        } else if (st == "shown" || st == "queued" || st == "snoozed") {
+          ++pending;
+        }
+      }
+    }
+    for (const HistoryEntry* h = tb; h != te; ++h) {
+      if (h->status == "done" && !h->reminderId) {
+        ++done;
+        ++total;
+      }
+    }
+    reply.todayTotal = total;
+    reply.todayDone = done;
+    reply.todayPending = pending;
+    reply.todayPercent = rounded_percent(done, total);
+  }
+
+  // The last seven days of the window (or all of a shorter one).
+  {
+    const size_t n = std::min<size_t>(7, reply.days.size());
+    int64_t done = 0, closed = 0;
+    for (size_t i = reply.days.size() - n; i < reply.days.size(); ++i) {
+      const StatsDay& d = reply.days[i];
+      done = sat_add(done, d.done);
+      closed = sat_add(closed, sat_add(d.done, sat_add(d.dismissed, d.missed)));
+      reply.weekFocusMinutes = sat_add(reply.weekFocusMinutes, d.focusMinutes);
+      reply.weekFocusSessions = sat_add(reply.weekFocusSessions, d.focusSessions);
+    }
+    reply.weekConsistency = rounded_percent(done, closed);
+  }
+
+  // Streak: days with a done occurrence, counted back from today by the day
+  // of the scheduled time; an empty today does not break it.
+  {
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + std::string(HISTORY_COLS) +
+                                            " FROM reminder_history WHERE scheduled_at >= ?1 "
+                                            "AND scheduled_at < ?2 AND +status = 'done' LIMIT 1"));
+    int64_t streak = 0;
+    for (int64_t k = 0; k <= kStreakDays; ++k) {
+      bool any;
+      if (k < size) {
+        any = day_has_done_entry[static_cast<size_t>(size - 1 - k)];
+      } else {
+        const auto [start, end] = local_day_bounds(add_days(today, -k), &cache);
+        IVL_ASSIGN_OR_RETURN(any, day_has_done(st, start, end));
+      }
+      if (any) {
+        ++streak;
+      } else if (k != 0) {
+        break;
+      }
+    }
+    reply.streakDays = streak;
+  }
+
+  // Done per category over seven days, whatever the window, by the category
+  // recorded with each occurrence.
+  {
+    const int64_t start = local_day_bounds(add_days(today, -6), &cache).first;
+    const int64_t end = bounds.back().second;
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare(CATEGORY_DONE_COUNT_SQL));
+    IVL_TRY(st.bind(1, start));
+    IVL_TRY(st.bind(2, end));
+    for (;;) {
+      IVL_ASSIGN_OR_RETURN(bool row, st.step());
+      if (!row) break;
+      IVL_ASSIGN_OR_RETURN(auto pair, read_category_done_count(st));
+      reply.byCategory.push_back(CategoryDone{pair.first, pair.second});
+    }
+  }
+  return reply;
+}
+
+std::string write_stats_json(const StatsReply& r) {
+  ojson j;
+  ojson days = ojson::array();
+  for (const auto& d : r.days) {
+    ojson o;
+    o["date"] = d.date;
+    o["done"] = d.done;
+    o["dismissed"] = d.dismissed;
+    o["snoozed"] = d.snoozed;
+    o["missed"] = d.missed;
+    o["focusMinutes"] = d.focusMinutes;
+    o["focusSessions"] = d.focusSessions;
+    days.push_back(std::move(o));
+  }
+  j["days"] = std::move(days);
+  j["todayTotal"] = r.todayTotal;
+  j["todayDone"] = r.todayDone;
+  j["todayPending"] = r.todayPending;
+  j["todayPercent"] = r.todayPercent;
+  j["weekConsistency"] = r.weekConsistency;
+  j["streakDays"] = r.streakDays;
+  j["weekFocusMinutes"] = r.weekFocusMinutes;
+  j["weekFocusSessions"] = r.weekFocusSessions;
+  ojson cats = ojson::array();
+  for (const auto& cd : r.byCategory) {
+    ojson o;
+    o["categoryId"] = cd.categoryId ? ojson(*cd.categoryId) : ojson(nullptr);
+    o["done"] = cd.done;
+    cats.push_back(std::move(o));
+  }
+  j["byCategory"] = std::move(cats);
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace ivlora
