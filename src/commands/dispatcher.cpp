@@ -43,6 +43,7 @@ const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
     register_core_commands(t);
+    register_focus_commands(t);
     return t;
   }();
   return table;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -85,5 +86,9 @@ std::string missing_state_text(std::string_view command);
 
 // ---- registration, one per command file ----
 void register_core_commands(CommandTable& t);
+// The focus and do-not-disturb commands; dnd_test switches the banners back
+// on after `dnd_test_restore_after` (tests shorten it).
+void register_focus_commands(
+    CommandTable& t, std::chrono::milliseconds dnd_test_restore_after = std::chrono::seconds(5));
 
 }  // namespace ivlora::commands
