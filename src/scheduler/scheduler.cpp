@@ -1,0 +1,410 @@
+#include "scheduler/scheduler.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "crash/panic.h"
+#include "db/history.h"
+#include "db/store.h"
+#include "notify/cards.h"
+#include "notify/focus.h"
+#include "schedule/localtime.h"
+#include "schedule/recurrence.h"
+#include "schedule/saturate.h"
+#include "usage/usage.h"
+
+namespace ivlora {
+
+namespace {
+
+void log_scheduler_error(const std::string& text) {
+  std::fprintf(stderr, "[pavix] scheduler error: %s\n", text.c_str());
+}
+
+// Every row of a query with one bound instant, read with `read`.
+template <class T, class Read>
+Result<std::vector<T>> query_rows(db::Connection& c, const std::string& sql,
+                                  std::optional<int64_t> param, Read read) {
+  IVL_ASSIGN_OR_RETURN(auto stmt, c.prepare(sql));
+  if (param) IVL_TRY(stmt.bind(1, *param));
+  std::vector<T> out;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(bool row, stmt.step());
+    if (!row) break;
+    IVL_ASSIGN_OR_RETURN(T v, read(stmt));
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+Result<std::optional<HistoryEntry>> history_row(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(
+      auto rows,
+      query_rows<HistoryEntry>(
+          c, "SELECT " + std::string(HISTORY_COLS) + " FROM reminder_history WHERE id = ?1", id,
+          map_history_row));
+  if (rows.empty()) return std::optional<HistoryEntry>{};
+  return std::optional<HistoryEntry>{std::move(rows.front())};
+}
+
+LocalInstant local_or(int64_t unix, const LocalInstant& fallback) {
+  if (auto l = local_from_unix(unix)) return *l;
+  return fallback;
+}
+
+// The local time of a Unix second that has none (beyond the C library's
+// range): read as UTC, so the computations still get a value.
+LocalInstant local_now(int64_t now) {
+  if (auto l = local_from_unix(now)) return *l;
+  LocalInstant li;
+  li.unix = now;
+  li.date = LocalDate{std::chrono::days{floor_div(now, 86400)}};
+  li.second_of_day = static_cast<int32_t>(now - floor_div(now, 86400) * 86400);
+  return li;
+}
+
+}  // namespace
+
+SchedulerMemory SchedulerMemory::starting_now(const Clock& clock) {
+  SchedulerMemory m;
+  m.wall = clock.unix_seconds();
+  m.mono_ms = clock.mono_ms();
+  m.offset = utc_offset_at(m.wall);
+  return m;
+}
+
+int64_t scheduler_wait_ms(const std::vector<int64_t>& candidates_ms, int64_t now_ms) {
+  if (candidates_ms.empty()) return kIdleWaitMs;
+  const int64_t earliest = *std::min_element(candidates_ms.begin(), candidates_ms.end());
+  const int64_t d = sat_sub(earliest, now_ms);
+  if (d <= 0) return kDueWaitMs;
+  return std::min(sat_add(d, kAfterDueMs), kIdleWaitMs);
+}
+
+// ---- restore ----
+
+void restore_open_occurrences(AppState& st) {
+  const Settings s = settings_snapshot(st);
+  const int64_t now = st.clock.unix_seconds();
+  std::vector<CardContent> kept;
+  const Status r = [&]() -> Status {
+    auto db = st.db.lock();
+    IVL_ASSIGN_OR_RETURN(auto open,
+                         query_rows<HistoryEntry>(*db,
+                                                  "SELECT " + std::string(HISTORY_COLS) +
+                                                      " FROM reminder_history WHERE status IN "
+                                                      "('queued','shown') ORDER BY scheduled_at",
+                                                  std::nullopt, map_history_row));
+    for (const HistoryEntry& h : open) {
+      const int64_t age = sat_sub(now, h.scheduledAt);
+      std::optional<Reminder> reminder;
+      if (h.reminderId) {
+        IVL_ASSIGN_OR_RETURN(reminder, fetch_reminder(*db, *h.reminderId));
+      }
+      const bool live = reminder && reminder->enabled;
+      const bool keep = live && age <= 86400 &&
+                        (reminder->recurrenceType == "once" || age < 7201 || h.snoozeCount != 0);
+      if (!keep) {
+        IVL_TRY(history_set_status(*db, h.id, HistoryStatus::Missed, now));
+        continue;
+      }
+      // The content first: a failing read leaves the row as it was instead of
+      // queued without a card.
+      IVL_ASSIGN_OR_RETURN(CardContent cc,
+                           build_notify_card(*db, *reminder, s.defaultSnooze, h, now));
+      IVL_TRY(history_requeue(*db, h.id));
+      kept.push_back(std::move(cc));
+    }
+    return ok_status();
+  }();
+  if (!r.ok()) kept.clear();  // a restore that fails stays quiet; the scheduler runs anyway
+  enqueue_cards(st, cards_from_content(kept));
+}
+
+// ---- one pass ----
+
+namespace {
+
+// Steps 2 to 4: plan, record what is due, bring back due snoozes. Answers
+// the contents of the cards to show; on failure nothing of them.
+Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int64_t now,
+                                            const LocalInstant& local, bool quiet) {
+  std::vector<CardContent> kept;
+  const bool paused = s.pausedUntil && now < *s.pausedUntil;
+  auto db = st.db.lock();
+  IVL_TRY(fill_next_fire(*db, s, local));
+
+  IVL_ASSIGN_OR_RETURN(
+      auto due,
+      query_rows<Reminder>(*db,
+                           "SELECT " + std::string(REMINDER_COLS) +
+                               " FROM reminders r WHERE r.enabled = 1 AND r.next_fire_at IS NOT "
+                               "NULL AND r.next_fire_at <= ?1 ORDER BY r.next_fire_at",
+                           now, map_reminder_row));
+  for (const Reminder& r : due) {
+    const int64_t at = *r.nextFireAt;
+    const int64_t late = sat_sub(now, at);
+    std::optional<int64_t> next;
+    HistoryStatus status;
+    if (r.recurrenceType == "once") {
+      next = next_occurrence(r, s, local_or(at, local));
+      status = late > 86400 ? HistoryStatus::Missed : HistoryStatus::Queued;
+    } else {
+      // From now: occurrences between the due one and now are skipped.
+      next = next_occurrence(r, s, local);
+      if (late > 600) {
+        status = HistoryStatus::Missed;
+      } else if (!quiet || (r.ringInQuiet && !paused)) {
+        status = HistoryStatus::Queued;
+      } else {
+        status = HistoryStatus::Suppressed;
+      }
+    }
+    // Recording the occurrence and moving the reminder on are one write: a
+    // failure between them would leave the occurrence queued without a card.
+    IVL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(*db));
+    IVL_ASSIGN_OR_RETURN(auto id, history_record_occurrence(*db, r, at, status));
+    std::optional<CardContent> card;
+    if (status == HistoryStatus::Queued && id) {
+      IVL_ASSIGN_OR_RETURN(auto row, history_row(*db, *id));
+      if (row) {
+        IVL_ASSIGN_OR_RETURN(CardContent cc, build_notify_card(*db, r, s.defaultSnooze, *row, now));
+        card = std::move(cc);
+      }
+    }
+    IVL_TRY(mark_fired(*db, r.id, at, next));
+    IVL_TRY(tx.commit());
+    if (card) kept.push_back(std::move(*card));
+  }
+
+  IVL_ASSIGN_OR_RETURN(auto snoozes, query_rows<HistoryEntry>(
+                                         *db,
+                                         "SELECT " + std::string(HISTORY_COLS) +
+                                             " FROM reminder_history WHERE status='snoozed' AND "
+                                             "snoozed_until <= ?1 ORDER BY snoozed_until",
+                                         now, map_history_row));
+  for (const HistoryEntry& h : snoozes) {
+    std::optional<Reminder> reminder;
+    if (h.reminderId) {
+      IVL_ASSIGN_OR_RETURN(reminder, fetch_reminder(*db, *h.reminderId));
+    }
+    if (!reminder || !reminder->enabled) {
+      IVL_TRY(history_set_status(*db, h.id, HistoryStatus::Dismissed, now));
+      continue;
+    }
+    IVL_ASSIGN_OR_RETURN(CardContent cc,
+                         build_notify_card(*db, *reminder, s.defaultSnooze, h, now));
+    cc.late = false;
+    IVL_TRY(history_requeue(*db, h.id));
+    kept.push_back(std::move(cc));
+  }
+  return kept;
+}
+
+struct EndedPhase {
+  std::string phase;
+  std::optional<int64_t> startedAt;
+  int64_t durationMs = 0;
+  std::string nextPhase;
+};
+
+// Step 6: a running phase whose time is up ends, leaves its row and its card.
+void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
+  const int64_t now_ms = st.clock.wall_ms();
+  std::optional<EndedPhase> ended;
+  {
+    auto f = st.focus.lock();
+    if (f->running && f->endsAt && *f->endsAt <= now_ms) {
+      EndedPhase e{f->phase, f->startedAt, f->durationMs, ""};
+      f->running = false;
+      f->endsAt.reset();
+      f->phase = "idle";
+      if (e.phase == "focus") {
+        f->completedInCycle = sat_add(f->completedInCycle, 1);
+        const int64_t every = std::clamp<int64_t>(s.longBreakEvery, 2, 12);
+        f->nextPhase = f->completedInCycle % every == 0 ? "long_break" : "short_break";
+      } else {
+        f->nextPhase = "focus";
+      }
+      e.nextPhase = f->nextPhase;
+      ended = std::move(e);
+    }
+  }
+  if (!ended) return;
+  const bool was_focus = ended->phase == "focus";
+  if (was_focus) track_usage(st, "focus_finished", "");
+  {
+    auto db = st.db.lock();
+    auto stmt = db->prepare(
+        "INSERT INTO focus_sessions (kind, started_at, ended_at, planned_minutes, completed) "
+        "VALUES (?1,?2,?3,?4,?5)");
+    if (stmt.ok() && stmt->bind(1, ended->phase).ok() &&
+        stmt->bind(2, floor_div(ended->startedAt.value_or(now_ms), 1000)).ok() &&
+        stmt->bind(3, now).ok() && stmt->bind(4, floor_div(ended->durationMs, 60000)).ok() &&
+        stmt->bind(5, int64_t{1}).ok()) {
+      (void)stmt->run();  // a lost session row is not worth stopping for
+    }
+  }
+  const std::string n = std::to_string(focus_minutes(s, ended->nextPhase));
+
+  NotifyCard c;
+  c.key = "focus-" + std::to_string(now_ms);
+  c.kind = "focus";
+  c.categoryName = "Focus";
+  c.gradientId = "lilac";
+  c.scheduledAt = now;
+  c.snoozeMinutes = 0;
+  c.snoozeCount = 0;
+  c.late = false;
+  c.canSnooze = false;
+  c.canDismiss = true;
+  c.ringInQuiet = false;
+  const bool auto_break = was_focus && s.autoStartBreaks;
+  if (!was_focus) {
+    c.title = "Break's over";
+    c.body = "Ready for another focus session?";
+    c.primary = CardAction{"Start focus", "focus:focus"};
+    c.icon = "coffee";
+  } else if (auto_break) {
+    c.title = "Focus session complete ✨";
+    c.body = "Nice work. Your " + n + " minute break has started.";
+    c.primary = CardAction{"OK", "done"};
+    c.icon = "target";
+  } else {
+    c.title = "Focus session complete ✨";
+    c.body = "Nice work. Take a " + n + " minute break.";
+    c.primary = CardAction{"Start break", "focus:" + ended->nextPhase};
+    c.icon = "target";
+  }
+  enqueue_cards(st, {std::move(c)});
+  (void)emit_data_changed(st);
+  if (auto_break) {
+    start_focus(st, ended->nextPhase, std::nullopt);  // broadcasts itself
+  } else {
+    focus_changed(st);
+  }
+}
+
+// Step 8: the next moment anything is planned.
+int64_t next_wait(AppState& st, const Settings& s, const LocalInstant& local) {
+  std::vector<int64_t> candidates;
+  {
+    auto db = st.db.lock();
+    auto stmt = db->prepare(
+        "SELECT MIN(t) FROM (SELECT MIN(next_fire_at) AS t FROM reminders WHERE enabled = 1 "
+        "UNION ALL SELECT MIN(snoozed_until) AS t FROM reminder_history WHERE status = "
+        "'snoozed')");
+    if (stmt.ok()) {
+      auto row = stmt->step();
+      if (row.ok() && *row) {
+        auto t = stmt->get_opt_int(0);
+        if (t.ok() && *t) candidates.push_back(sat_mul(**t, 1000));
+      }
+    }
+  }
+  {
+    auto f = st.focus.lock();
+    if (f->running && f->endsAt) candidates.push_back(*f->endsAt);
+  }
+  bool held = false;
+  {
+    auto n = st.notify.lock();
+    held = !n->pending.empty();
+  }
+  if (held) {
+    // Held cards come up the moment quiet hours or the pause end.
+    const auto [quiet, until] = quiet_window(s, local);
+    if (quiet) candidates.push_back(sat_mul(until, 1000));
+  }
+  return scheduler_wait_ms(candidates, st.clock.wall_ms());
+}
+
+}  // namespace
+
+int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
+  refresh_time_zone();  // a change of zone shows as an offset change below
+
+  // 1. Clock check.
+  const int64_t wall = st.clock.unix_seconds();
+  const int64_t elapsed = floor_div(sat_sub(st.clock.mono_ms(), mem.mono_ms), 1000);
+  const int64_t jump = sat_sub(wall, sat_add(mem.wall, elapsed));
+  const std::optional<int32_t> offset = utc_offset_at(wall);
+  const bool jumped = jump > kClockJumpSeconds || jump < -kClockJumpSeconds;
+  if (jumped || offset != mem.offset) {
+    const Settings s = settings_snapshot(st);
+    // After a jump (a suspend, a clock set by hand) everything is planned
+    // from now. After an offset change alone the clock ran on normally, so
+    // plan from the previous pass: what fell due in between, such as a time
+    // inside a spring-forward gap that resolves to the first minute after
+    // it, is still found and recorded below instead of moving to tomorrow.
+    const LocalInstant base = jumped ? local_now(wall) : local_or(mem.wall, local_now(wall));
+    {
+      auto db = st.db.lock();
+      (void)reschedule_all(*db, s, base);
+    }
+    (void)emit_data_changed(st);
+  }
+  mem.wall = wall;
+  mem.offset = offset;
+  mem.mono_ms = st.clock.mono_ms();
+
+  // 2-5. Due reminders and snoozes.
+  const Settings s = settings_snapshot(st);
+  const int64_t now = st.clock.unix_seconds();
+  const LocalInstant local = local_now(now);
+  const bool quiet = quiet_window(s, local).first;
+  auto kept = record_due(st, s, now, local, quiet);
+  if (!kept.ok()) {
+    log_scheduler_error(kept.error());
+  } else if (!kept->empty()) {
+    enqueue_cards(st, cards_from_content(*kept));
+    (void)emit_data_changed(st);
+  }
+
+  // 6. Focus phase end.
+  end_focus_phase(st, s, now);
+
+  // 7. Cards into view (held ones may be free now).
+  present_cards(st);
+
+  // 8. How long to wait.
+  return next_wait(st, s, local);
+}
+
+void scheduler_loop(AppState& st, std::shared_ptr<WakeChannel> wake, const SchedulerPass& pass) {
+  SchedulerMemory mem = SchedulerMemory::starting_now(st.clock);
+  for (;;) {
+    int64_t wait = kIdleWaitMs;
+    try {
+      wait = pass(st, mem);
+    } catch (const std::exception& e) {
+      log_scheduler_error(e.what());
+    }
+    if (wake->wait_for(wait) == WakeChannel::WaitResult::Closed) return;
+  }
+}
+
+void start_scheduler(AppState& st) {
+  auto wake = std::make_shared<WakeChannel>();
+  {
+    auto g = st.scheduler_wake.lock();
+    *g = std::make_unique<WakeSender>(wake);  // the old sender closes its channel
+  }
+  restore_open_occurrences(st);
+  try {
+    std::thread([&st, wake] {
+      pthread_setname_np(pthread_self(), "pavix-scheduler");
+      scheduler_loop(st, wake);
+    }).detach();
+  } catch (const std::system_error&) {
+    panic("failed to start scheduler thread");
+  }
+}
+
+}  // namespace ivlora
