@@ -4,6 +4,7 @@
 #include "lib/hooks.h"
 #include "lib/windows.h"
 #include "notify/dnd.h"
+#include "notify/focus.h"
 
 namespace ivlora {
 
@@ -18,8 +19,8 @@ void handle_window_event(AppState* st, const std::string& label, const shell::Wi
     // queue close_hint_card(now) and act "done" on it six seconds later.
     return;
   }
-  // The timer window's listener (it remembers where the user dragged the
-  // window) is attached here by the focus timer's work.
+  // The timer window's listener remembers where the user dragged it.
+  if (label == kTimerWindowLabel) handle_timer_window_event(*st, ev);
 }
 
 bool on_run_event(AppState* st, shell::Shell& sh, const shell::RunEvent& ev) {

@@ -117,7 +117,7 @@ void handle_tray_menu(AppState& st, std::string_view id) {
   } else if (id == "cur-snooze" || id == "cur-dismiss") {
     // The card engine attaches here: snooze or dismiss the current card.
   } else if (id == "focus") {
-    // The focus timer attaches here: start a focus phase of the set length.
+    start_focus(st, "focus", std::nullopt);
   } else if (id == "test") {
     // The preview cards attach here: a test card in the accent gradient.
   }

@@ -1,6 +1,7 @@
 #include "lib/windows.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "app_config.h"
 #include "notify/focus.h"
@@ -64,8 +65,9 @@ Status create_timer_window(AppState& st) {
   // The window's own listener needs no registration: the shell hands every
   // window event to handle_window_event, which passes the timer's on.
   //
-  // The tray countdown thread belongs to the window's life and is started
-  // here, by the focus timer's work, once that exists.
+  // The tray countdown belongs to the window's life: one thread, started by
+  // the call that built the window, for the rest of the process.
+  std::thread([&st] { tray_countdown_loop(st); }).detach();
   return {};
 }
 

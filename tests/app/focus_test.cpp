@@ -17,6 +17,8 @@
 
 #include "db/schema.h"
 #include "db/store.h"
+#include "lib/hooks.h"
+#include "lib/tray.h"
 #include "support/fake_shell.h"
 
 namespace ivlora {
@@ -719,6 +721,31 @@ TEST_F(FocusTest, AMoveIsKeptInMemoryWhenTheDatabaseRefusesIt) {
   const Settings s = settings_snapshot(st());
   EXPECT_EQ(s.timerX, 40.0);
   EXPECT_EQ(s.timerY, 60.0);
+}
+
+// ---- where the program hands over to the timer ----
+
+TEST_F(FocusTest, TheTrayItemStartsAFocusPhaseOfTheSetLength) {
+  set([](Settings& s) { s.focusMinutes = 35; });
+  auto w = make_timer_window();
+  handle_tray_menu(st(), "focus");
+  const FocusState f = stored();
+  EXPECT_EQ(f.phase, "focus");
+  EXPECT_TRUE(f.running);
+  EXPECT_EQ(f.endsAt, kNow + 35 * kMin);
+  EXPECT_EQ(shell_.events_named(kEventFocusChanged).size(), 1u);
+  EXPECT_TRUE(w->visible);
+}
+
+TEST_F(FocusTest, TheWindowEventHookPassesOnlyTheTimersMovesOn) {
+  make_timer_window(true);
+  shell::WindowEvent moved{shell::WindowEventKind::Moved, {300, 40}};
+  handle_window_event(&st(), "main", moved);
+  handle_window_event(&st(), "notify", moved);
+  EXPECT_FALSE(settings_snapshot(st()).timerX.has_value());
+  handle_window_event(&st(), kTimerWindowLabel, moved);
+  EXPECT_EQ(settings_snapshot(st()).timerX, 300.0);
+  EXPECT_EQ(settings_snapshot(st()).timerY, 40.0);
 }
 
 }  // namespace
