@@ -81,6 +81,12 @@ struct Start {
 // 2026-01-01 10:00:00 in Berlin (the tests' zone).
 constexpr int64_t kNowMs = 1767258000000;
 
+// Every start stays reachable until the process ends.
+std::vector<Start>& kept_starts() {
+  static auto* kept = new std::vector<Start>;
+  return *kept;
+}
+
 Start start(const fs::path& data_dir, std::vector<std::string> argv = {"/usr/bin/ivlora"},
             FakeShell* sh = nullptr) {
   crash::reset_data_dir_for_testing();
@@ -94,6 +100,7 @@ Start start(const fs::path& data_dir, std::vector<std::string> argv = {"/usr/bin
   } else {
     s.error = r.error();
   }
+  kept_starts().push_back(s);
   return s;
 }
 

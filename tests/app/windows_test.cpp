@@ -114,6 +114,8 @@ TEST_F(WindowsTest, SmallWindowsAreBuiltOnce) {
   auto c = open_store(dir_.path());
   ASSERT_TRUE(c.ok());
   auto* st = new AppState(dir_.path(), std::move(c).value(), default_settings(), *sh, *clock);
+  static auto* kept = new std::vector<AppState*>;
+  kept->push_back(st);
   ASSERT_TRUE(create_notify_window(*st).ok());
   ASSERT_TRUE(create_timer_window(*st).ok());
   auto notify = sh->fake_window("notify");
