@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "lib/windows.h"
-#include "notify/pause.h"
 #include "notify/focus.h"
+#include "notify/pause.h"
 
 namespace ivlora {
 
