@@ -567,14 +567,14 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
     disable_feature(settings, "PageVisibilityBasedProcessSuppression");
   }
 
-  const bool automated = shell_->options.automation;
-  GObject* obj = related
-                     ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                             "user-content-manager", ucm_, "settings", settings,
-                                             "is-controlled-by-automation", automated, nullptr))
-                     : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,
-                                             "user-content-manager", ucm_, "settings", settings,
-                                             "is-controlled-by-automation", automated, nullptr));
+  // A related view takes the automation flag from the view it joins.
+  GObject* obj =
+      related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                      "user-content-manager", ucm_, "settings", settings, nullptr))
+              : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,
+                                      "user-content-manager", ucm_, "settings", settings,
+                                      "is-controlled-by-automation",
+                                      static_cast<gboolean>(shell_->options.automation), nullptr));
   g_object_unref(settings);
   view_ = WEBKIT_WEB_VIEW(obj);
 

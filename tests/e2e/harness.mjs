@@ -1,0 +1,320 @@
+// A small harness for driving the real program in its webview: a private
+// home per test, WebKitWebDriver with plain W3C calls over fetch, the
+// program's process, its windows and its files. Needs an X server and a
+// session bus around it (scripts/run-e2e.sh starts both).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const ROOT = resolve(import.meta.dirname, '../..');
+export const BUILD = resolve(ROOT, process.env.IVLORA_BUILD_DIR ?? 'build/test');
+export const BINARY = process.env.IVLORA_BINARY ?? join(BUILD, 'ivlora');
+export const APP_ID = 'app.ivlora.reminders';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls `fn` until it returns something truthy; fails after `timeout` ms.
+export async function waitFor(fn, { timeout = 10000, interval = 50, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out waiting for ${what}${last instanceof Error ? `: ${last.message}` : ''}`);
+    }
+    await sleep(interval);
+  }
+}
+
+// A private home with its own XDG directories and its own session bus, so
+// that tests running side by side never meet as "the running instance".
+// Everything the program writes lands in here.
+export class Home {
+  static async create() {
+    const home = new Home();
+    await home.#startBus();
+    return home;
+  }
+
+  async #startBus() {
+    this.bus = spawn('dbus-daemon', ['--session', '--nofork', '--nosyslog', '--print-address=1'], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
+    let out = '';
+    this.bus.stdout.on('data', (d) => (out += d));
+    this.busAddress = await waitFor(() => out.includes('\n') && out.trim(), {
+      timeout: 5000,
+      what: 'a session bus',
+    });
+  }
+
+  constructor() {
+    this.root = mkdtempSync(join(tmpdir(), 'ivlora-e2e-'));
+    this.dataHome = join(this.root, 'data');
+    this.configHome = join(this.root, 'config');
+    this.cacheHome = join(this.root, 'cache');
+    this.runtimeDir = join(this.root, 'run');
+    for (const d of [this.dataHome, this.configHome, this.cacheHome]) mkdirSync(d, { recursive: true });
+    mkdirSync(this.runtimeDir, { recursive: true, mode: 0o700 });
+    this.dataDir = join(this.dataHome, APP_ID);
+  }
+
+  env(extra = {}) {
+    return {
+      PATH: process.env.PATH,
+      DISPLAY: process.env.DISPLAY,
+      XAUTHORITY: process.env.XAUTHORITY,
+      DBUS_SESSION_BUS_ADDRESS: this.busAddress ?? process.env.DBUS_SESSION_BUS_ADDRESS,
+      HOME: this.root,
+      XDG_DATA_HOME: this.dataHome,
+      XDG_CONFIG_HOME: this.configHome,
+      XDG_CACHE_HOME: this.cacheHome,
+      XDG_RUNTIME_DIR: this.runtimeDir,
+      GSETTINGS_BACKEND: 'memory',
+      NO_AT_BRIDGE: '1',
+      TZ: 'Europe/Berlin',
+      LANG: 'C.UTF-8',
+      ...extra,
+    };
+  }
+
+  file(name) {
+    return join(this.dataDir, name);
+  }
+
+  read(name) {
+    const p = this.file(name);
+    return existsSync(p) ? readFileSync(p, 'utf8') : null;
+  }
+
+  remove() {
+    if (this.bus && this.bus.exitCode === null) this.bus.kill('SIGTERM');
+    rmSync(this.root, { recursive: true, force: true });
+  }
+}
+
+async function freePort() {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', rej);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
+    });
+  });
+}
+
+function children(pid) {
+  const out = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[1]) === pid) out.push(Number(name));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return out;
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+// Runs the program directly (no driver) and collects what it prints.
+// Resolves when it ends or when `until(output)` holds; `stop()` ends it.
+export function launch(home, args = [], { env = {} } = {}) {
+  const child = spawn(BINARY, args, { env: home.env(env), stdio: ['ignore', 'pipe', 'pipe'] });
+  const run = { child, pid: child.pid, stdout: '', stderr: '', code: undefined, signal: undefined };
+  child.stdout.on('data', (d) => (run.stdout += d));
+  child.stderr.on('data', (d) => (run.stderr += d));
+  run.done = new Promise((res) =>
+    child.on('exit', (code, signal) => {
+      run.code = code;
+      run.signal = signal;
+      res(run);
+    }),
+  );
+  run.stop = async (signal = 'SIGTERM') => {
+    if (run.code === undefined && run.signal === undefined) {
+      try {
+        process.kill(child.pid, signal);
+      } catch {
+        // already gone
+      }
+    }
+    return run.done;
+  };
+  return run;
+}
+
+// One WebKitWebDriver session with the program as its browser.
+export class App {
+  static async start(home, { args = [], env = {}, timeout = 20000 } = {}) {
+    const app = new App(home);
+    await app.#start(args, env, timeout);
+    return app;
+  }
+
+  constructor(home) {
+    this.home = home;
+    this.driver = null;
+    this.base = null;
+    this.session = null;
+    this.driverLog = '';
+  }
+
+  async #start(args, env, timeout) {
+    const port = await freePort();
+    this.driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env: this.home.env({ IVLORA_AUTOMATION: '1', ...env }),
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    this.driver.stdout.on('data', (d) => (this.driverLog += d));
+    this.driver.stderr.on('data', (d) => (this.driverLog += d));
+    this.base = `http://127.0.0.1:${port}`;
+    await waitFor(
+      async () => (await fetch(`${this.base}/status`).then((r) => r.json())).value?.ready,
+      { timeout: 5000, what: 'WebKitWebDriver' },
+    );
+    const res = await this.#call(
+      'POST',
+      '/session',
+      {
+        capabilities: {
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args } },
+        },
+      },
+      timeout,
+    );
+    this.session = res.sessionId;
+  }
+
+  async #call(method, path, body, timeout = 10000) {
+    const res = await fetch(`${this.base}${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeout),
+    });
+    const json = await res.json();
+    if (!res.ok) {
+      const v = json.value ?? {};
+      throw new Error(`${method} ${path}: ${v.error ?? res.status}: ${v.message ?? ''}`);
+    }
+    return json.value;
+  }
+
+  cmd(method, path, body) {
+    return this.#call(method, `/session/${this.session}${path}`, body);
+  }
+
+  // Runs a function body in the current window's page; `arguments` holds `args`.
+  execute(script, args = []) {
+    return this.cmd('POST', '/execute/sync', { script, args });
+  }
+
+  // Runs a function body whose last argument is a callback to call with the
+  // result; a promise is easier: executePromise.
+  executeAsync(script, args = []) {
+    return this.cmd('POST', '/execute/async', { script, args });
+  }
+
+  // Awaits a promise built by `expr` (an expression) in the page. Resolves
+  // with {ok: value} or {err: reason}, the reason as the page got it.
+  async evalPromise(expr, args = []) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve().then(() => (${expr}))
+         .then((v) => done({ ok: v === undefined ? null : v }),
+               (e) => done({ err: e, type: typeof e, isError: e instanceof Error }));`,
+      args,
+    );
+  }
+
+  invoke(command, args = {}) {
+    return this.evalPromise('window.__IVLORA_SHELL__.invoke(arguments[0], arguments[1])', [command, args]);
+  }
+
+  async windows() {
+    const handles = await this.cmd('GET', '/window/handles');
+    const current = await this.cmd('GET', '/window').catch(() => null);
+    const out = [];
+    for (const h of handles) {
+      await this.cmd('POST', '/window', { handle: h });
+      out.push({ handle: h, url: await this.cmd('GET', '/url') });
+    }
+    if (current) await this.cmd('POST', '/window', { handle: current });
+    return out;
+  }
+
+  // Makes the window showing `page` ("index.html", "notify.html", ...) the
+  // current one.
+  async switchTo(page) {
+    const w = await waitFor(async () => (await this.windows()).find((x) => x.url.endsWith(`/${page}`)), {
+      what: `the window with ${page}`,
+    });
+    await this.cmd('POST', '/window', { handle: w.handle });
+    return w;
+  }
+
+  url() {
+    return this.cmd('GET', '/url');
+  }
+
+  screenshot() {
+    return this.cmd('GET', '/screenshot');
+  }
+
+  // The program's process id (the driver's child).
+  pid() {
+    const kids = children(this.driver.pid).filter((p) => {
+      try {
+        return readFileSync(`/proc/${p}/comm`, 'utf8').trim() === 'ivlora';
+      } catch {
+        return false;
+      }
+    });
+    return kids[0];
+  }
+
+  async stop() {
+    const pid = this.driver ? this.pid() : undefined;
+    if (this.session) {
+      await this.#call('DELETE', `/session/${this.session}`, undefined, 5000).catch(() => {});
+      this.session = null;
+    }
+    if (this.driver) {
+      const d = this.driver;
+      this.driver = null;
+      if (d.exitCode === null && d.signalCode === null) {
+        const gone = new Promise((r) => d.once('exit', r));
+        d.kill('SIGTERM');
+        await Promise.race([gone, sleep(3000)]);
+        if (d.exitCode === null && d.signalCode === null) d.kill('SIGKILL');
+      }
+    }
+    if (pid && alive(pid)) {
+      process.kill(pid, 'SIGTERM');
+      await waitFor(() => !alive(pid), { timeout: 3000, what: 'the program to end' }).catch(() =>
+        process.kill(pid, 'SIGKILL'),
+      );
+    }
+  }
+}
