@@ -37,8 +37,13 @@ function matchMedia(query: string): MediaQueryList {
   return mql as unknown as MediaQueryList;
 }
 
-Object.defineProperty(window, 'matchMedia', { value: matchMedia, configurable: true });
-Object.defineProperty(window, 'AudioContext', { value: FakeAudioContext, configurable: true });
+// The build test runs without a document; the rest runs in jsdom.
+const browser = typeof window !== 'undefined';
+
+if (browser) {
+  Object.defineProperty(window, 'matchMedia', { value: matchMedia, configurable: true });
+  Object.defineProperty(window, 'AudioContext', { value: FakeAudioContext, configurable: true });
+}
 
 beforeEach(() => {
   media.dark = false;
@@ -47,9 +52,12 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  cleanup();
   vi.useRealTimers();
+  if (!browser) return;
+  cleanup();
   delete window.__IVLORA_SHELL__;
-  document.documentElement.removeAttribute('data-theme');
-  document.documentElement.className = '';
+  const root = document.documentElement;
+  root.removeAttribute('data-theme');
+  root.removeAttribute('style');
+  root.className = '';
 });

@@ -1,0 +1,259 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import { CardView, type CardActionEvent, type CardContent } from '../src/card/CardView';
+import { cardNextLabel, cardTimeLabel } from '../src/card/labels';
+import { playChime } from '../src/card/chime';
+import { formatTime } from '../src/lib/format';
+import { audio } from './fakeAudio';
+
+const base: CardContent = {
+  title: 'Drink water',
+  body: 'A glass now keeps the afternoon headache away.',
+  icon: 'droplet',
+  gradientId: 'sky',
+  categoryName: 'Health',
+  timeLabel: 'just now',
+  primaryLabel: 'Done',
+  canSnooze: true,
+  canDismiss: true,
+  canTurnOff: true,
+  nextLabel: 'Next at 3:00 PM',
+  snoozeMinutes: 10,
+  snoozeOptions: [5, 10, 15, 20, 30, 45, 60, 120],
+  gentle: false,
+};
+
+function renderCard(content: Partial<CardContent> = {}) {
+  const actions: CardActionEvent[] = [];
+  const utils = render(<CardView content={{ ...base, ...content }} onAction={(a) => actions.push(a)} />);
+  return { ...utils, actions };
+}
+
+const press = (name: string | RegExp) => fireEvent.click(screen.getByRole('button', { name }));
+
+describe('CardView', () => {
+  it('draws the card with its texts, colours and label', () => {
+    renderCard();
+    const card = screen.getByRole('group', { name: 'Reminder: Drink water' });
+    expect(card.style.getPropertyValue('--c-bg')).toBe('#C2E7FF');
+    expect(within(card).getByRole('heading').textContent).toBe('Drink water');
+    expect(card.textContent).toContain('Health·just now');
+    expect(card.textContent).toContain('A glass now keeps');
+    expect(screen.getByRole('button', { name: 'Done' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Snooze 10 min' })).toBeTruthy();
+    // droplet has a picture, drawn inside the bubble
+    expect(card.querySelector('.card-bubble img.c3d')).not.toBeNull();
+  });
+
+  it.each([
+    ['absent', undefined, true],
+    ['true', true, true],
+    ['false', false, false],
+  ])('with canDismiss %s the close button shows: %s', (_name, canDismiss, shown) => {
+    renderCard({ canDismiss });
+    const close = screen.queryByRole('button', { name: 'Skip this time' });
+    expect(close !== null).toBe(shown);
+    if (close) expect(close.getAttribute('title')).toBe('Skip this time');
+  });
+
+  it('sends each action once and closes the menu first', () => {
+    const { actions } = renderCard();
+    press('Done');
+    press('Snooze 10 min');
+    press('Skip this time');
+    press('Choose how long to snooze');
+    press('Turn off this reminder');
+    expect(actions).toEqual([
+      { type: 'primary' },
+      { type: 'snooze', minutes: 10 },
+      { type: 'dismiss' },
+      { type: 'off' },
+    ]);
+    // the menu closed with the action
+    expect(screen.queryByRole('group', { name: 'Snooze for' })).toBeNull();
+  });
+
+  it('offers the snooze options in a menu with the card length pressed', () => {
+    const { actions } = renderCard({ snoozeMinutes: 15 });
+    press('Choose how long to snooze');
+    expect(screen.getByText('Remind me again in…')).toBeTruthy();
+    const chips = within(screen.getByRole('group', { name: 'Snooze for' })).getAllByRole('button');
+    expect(chips.map((c) => c.textContent)).toEqual([
+      '5 min', '10 min', '15 min', '20 min', '30 min', '45 min', '1 h', '2 h',
+    ]);
+    expect(chips.filter((c) => c.getAttribute('aria-pressed') === 'true').map((c) => c.textContent)).toEqual([
+      '15 min',
+    ]);
+    expect(screen.getByText('Next at 3:00 PM')).toBeTruthy();
+    fireEvent.click(chips[6]);
+    expect(actions).toEqual([{ type: 'snooze', minutes: 60 }]);
+    expect(screen.getByRole('button', { name: 'Done' })).toBeTruthy();
+  });
+
+  it('the back button closes the menu without an action', () => {
+    const { actions } = renderCard();
+    press('Choose how long to snooze');
+    expect(screen.queryByRole('button', { name: 'Done' })).toBeNull();
+    press('Back');
+    expect(screen.getByRole('button', { name: 'Done' })).toBeTruthy();
+    expect(actions).toEqual([]);
+  });
+
+  it('gentle: a two-minute snooze, and only 2 and 5 in the menu', () => {
+    const { actions } = renderCard({ gentle: true, snoozeMinutes: 30 });
+    press('Remind me in 2 min');
+    expect(actions).toEqual([{ type: 'snooze', minutes: 2 }]);
+    press('Choose how long to snooze');
+    const chips = within(screen.getByRole('group', { name: 'Snooze for' })).getAllByRole('button');
+    expect(chips.map((c) => [c.textContent, c.getAttribute('aria-pressed')])).toEqual([
+      ['2 min', 'true'],
+      ['5 min', 'false'],
+    ]);
+  });
+
+  it('a length that is not among the options: no chip pressed', () => {
+    renderCard({ snoozeMinutes: 90, snoozeOptions: [5, 10, 15, 30, 60] });
+    expect(screen.getByRole('button', { name: 'Snooze 1 h 30' })).toBeTruthy();
+    press('Choose how long to snooze');
+    const chips = within(screen.getByRole('group', { name: 'Snooze for' })).getAllByRole('button');
+    expect(chips.some((c) => c.getAttribute('aria-pressed') === 'true')).toBe(false);
+  });
+
+  it('a bare card shows only its top row and title', () => {
+    const { container } = renderCard({
+      body: '',
+      categoryName: undefined,
+      primaryLabel: undefined,
+      canSnooze: false,
+    });
+    expect(container.querySelector('.card-body')).toBeNull();
+    expect(container.querySelector('.card-actions')).toBeNull();
+    expect(container.querySelector('.card-category')).toBeNull();
+    expect(container.querySelector('.card-meta')?.textContent).toBe('just now');
+    expect(screen.getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual(['Skip this time']);
+  });
+
+  it('the menu foot is left out when there is neither a next label nor a way to turn off', () => {
+    const { container } = renderCard({ nextLabel: undefined, canTurnOff: false });
+    press('Choose how long to snooze');
+    expect(container.querySelector('.card-menu-foot')).toBeNull();
+  });
+
+  it('without onAction the buttons only close the menu', () => {
+    render(<CardView content={base} />);
+    press('Choose how long to snooze');
+    press('5 min');
+    expect(screen.getByRole('button', { name: 'Done' })).toBeTruthy();
+  });
+
+  it('a preview has no group role; extra classes and styles reach the root', () => {
+    const { container } = render(
+      <CardView content={base} preview className="is-in" style={{ opacity: 0.5 }} />,
+    );
+    const root = container.firstElementChild as HTMLElement;
+    expect(root.getAttribute('role')).toBeNull();
+    expect(root.className).toBe('card is-preview is-in');
+    expect(root.style.opacity).toBe('0.5');
+    expect(root.getAttribute('aria-label')).toBe('Reminder: Drink water');
+  });
+
+  it('an icon without a picture draws its line icon in the bubble', () => {
+    const { container } = renderCard({ icon: 'brain' });
+    expect(container.querySelector('.card-bubble img')).toBeNull();
+    expect(container.querySelector('.card-bubble svg')?.getAttribute('data-icon')).toBe('brain');
+  });
+});
+
+describe('cardTimeLabel', () => {
+  const card = { kind: 'reminder' as const, snoozeCount: 0, late: false, scheduledAt: 1_797_500_000 };
+  it.each([
+    ['a fresh reminder', {}, 'just now'],
+    ['a reminder snoozed three times', { snoozeCount: 3 }, 'back again (3×)'],
+    ['a reminder snoozed once', { snoozeCount: 1 }, 'back again'],
+    ['a preview that is late', { kind: 'preview' as const, late: true }, 'just now'],
+    ['an info card snoozed before', { kind: 'info' as const, snoozeCount: 2 }, 'just now'],
+    ['a late snoozed reminder', { late: true, snoozeCount: 1 }, 'back again'],
+  ])('%s', (_name, patch, text) => {
+    expect(cardTimeLabel({ ...card, ...patch })).toBe(text);
+  });
+
+  it('a late card never snoozed reads "from" its scheduled time', () => {
+    expect(cardTimeLabel({ ...card, late: true })).toBe('from ' + formatTime(card.scheduledAt));
+  });
+});
+
+describe('cardNextLabel', () => {
+  // TZ is Europe/Berlin for the test run.
+  const now = new Date(2026, 11, 17, 10, 0); // Thursday
+  const at = (d: number, h: number, m = 0) => new Date(2026, 11, d, h, m).getTime() / 1000;
+  const plain = (text: string) => text.replace(/\u202f/g, ' ');
+
+  it.each([
+    ['none', null, 'No more today'],
+    ['undefined', undefined, 'No more today'],
+    ['zero', 0, 'No more today'],
+    ['later today', at(17, 15), 'Next at 3:00 PM'],
+    ['late tonight', at(17, 23, 59), 'Next at 11:59 PM'],
+    ['tomorrow morning', at(18, 0, 5), 'Next Fri 12:05 AM'],
+    ['next Monday', at(21, 9), 'Next Mon 9:00 AM'],
+  ])('%s', (_name, nextAt, text) => {
+    expect(plain(cardNextLabel(nextAt, now))).toBe(text);
+  });
+});
+
+describe('playChime', () => {
+  afterEach(() => {
+    vi.resetModules();
+  });
+
+  it('plays two sine tones with their envelopes', async () => {
+    await playChime(1);
+    expect(audio.masters).toHaveLength(1);
+    expect(audio.masters[0].gain.value).toBeCloseTo(0.22);
+    const [a, b] = audio.oscillators;
+    const t = 10; // the fake context's current time
+    expect([a.frequency.value, b.frequency.value]).toEqual([880, 1318.5]);
+    expect([a.startAt, a.stopAt]).toEqual([t, t + 1.2]);
+    expect(b.startAt).toBeCloseTo(t + 0.12);
+    expect(b.stopAt).toBeCloseTo(t + 1.32);
+    const env = a.outputs[0] as { gain: { calls: unknown[] }; outputs: unknown[] };
+    expect(env.gain.calls).toEqual([
+      { method: 'set', value: 0, time: t },
+      { method: 'linear', value: 1, time: t + 0.015 },
+      { method: 'exponential', value: 0.001, time: t + 1.1 },
+    ]);
+    expect(env.outputs[0]).toBe(audio.masters[0]);
+  });
+
+  it.each([
+    [2, 0.22],
+    [0.5, 0.11],
+    [0, 0],
+    [-1, 0],
+    [Number.NaN, 0],
+  ])('volume %d plays at master gain %d', async (volume, gain) => {
+    await playChime(volume);
+    expect(audio.masters[0].gain.value).toBeCloseTo(gain);
+  });
+
+  it('keeps one audio context and resumes it when suspended', async () => {
+    vi.resetModules();
+    const fresh = await import('../src/card/chime');
+    const before = audio.contexts.length;
+    await fresh.playChime(1);
+    await fresh.playChime(1);
+    expect(audio.contexts.length).toBe(before + 1);
+    const ctx = audio.contexts[before];
+    expect(ctx.resumed).toBe(1);
+    expect(ctx.state).toBe('running');
+    expect(audio.masters).toHaveLength(2);
+  });
+
+  it('stays silent without failing when no audio device can be had', async () => {
+    vi.resetModules();
+    const fresh = await import('../src/card/chime');
+    audio.refuse = true;
+    await expect(fresh.playChime(1)).resolves.toBeUndefined();
+    expect(audio.masters).toHaveLength(0);
+  });
+});

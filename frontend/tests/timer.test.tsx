@@ -1,0 +1,195 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { RING_CIRCUMFERENCE, TimerPill } from '../src/timer/TimerPill';
+import type { FocusState } from '../src/lib/types';
+import { eventNames, illustrationUrl } from '../src/lib/bridge';
+import { installShell, type FakeShell } from './fakeShell';
+
+const NOW = new Date(2026, 11, 17, 10, 0).getTime();
+const MIN = 60_000;
+
+function focusState(patch: Partial<FocusState> = {}): FocusState {
+  return {
+    phase: 'focus',
+    running: true,
+    endsAt: NOW + 10 * MIN,
+    remainingMs: 25 * MIN,
+    durationMs: 25 * MIN,
+    startedAt: NOW - 15 * MIN,
+    completedInCycle: 0,
+    nextPhase: 'focus',
+    ...patch,
+  };
+}
+
+let shell: FakeShell;
+let backend: FocusState;
+
+async function flush(ms = 0) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+async function mount(state: FocusState) {
+  backend = state;
+  const utils = render(<TimerPill />);
+  await flush();
+  return utils;
+}
+
+const pill = () => screen.getByRole('group', { name: 'Focus timer' });
+const timeText = () => document.querySelector('.timer-time')?.textContent;
+const labelText = () => document.querySelector('.timer-label')?.textContent;
+const ringFraction = () => {
+  const offset = Number(document.querySelector('.timer-ring-arc')!.getAttribute('stroke-dashoffset'));
+  return 1 - offset / RING_CIRCUMFERENCE;
+};
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(NOW);
+  shell = installShell('timer');
+  shell.on('focus_get', () => backend);
+});
+
+describe('TimerPill', () => {
+  it('draws nothing while the timer is idle', async () => {
+    const { container } = await mount(focusState({ phase: 'idle', running: false, endsAt: null }));
+    expect(container.innerHTML).toBe('');
+    expect(shell.commands()).toEqual(['focus_get']);
+  });
+
+  it('a running focus phase with 10 of 25 minutes left', async () => {
+    await mount(focusState());
+    expect(timeText()).toBe('10:00');
+    expect(labelText()).toBe('Focus');
+    expect(ringFraction()).toBeCloseTo(0.6);
+    expect(pill().style.getPropertyValue('--c-bg')).toBe('#DDD4FF'); // lilac
+    expect(pill().getAttribute('title')).toBe('Drag to move');
+    expect(pill().querySelector('img')!.getAttribute('src')).toBe(illustrationUrl('icon-target'));
+    expect(screen.getByRole('heading').textContent).toBe('Focus timer');
+    const pause = screen.getByRole('button', { name: 'Pause' });
+    expect(pause.getAttribute('title')).toBe('Pause');
+    const stop = screen.getByRole('button', { name: 'Stop session' });
+    expect(stop.getAttribute('title')).toBe('Stop');
+  });
+
+  it('counts down from endsAt every 250 ms without drifting', async () => {
+    await mount(focusState());
+    await flush(1000);
+    expect(timeText()).toBe('09:59');
+    // The page was asleep and its timers did not run; the clock moved on.
+    vi.setSystemTime(NOW + 5 * MIN + 300);
+    await flush(250);
+    expect(timeText()).toBe('05:00');
+    expect(ringFraction()).toBeCloseTo(0.8, 2);
+  });
+
+  it('a paused long break shows its frozen time, "Paused", Resume, on mint', async () => {
+    await mount(
+      focusState({ phase: 'long_break', running: false, endsAt: null, remainingMs: 7 * MIN + 30_000, durationMs: 15 * MIN }),
+    );
+    expect(timeText()).toBe('07:30');
+    expect(labelText()).toBe('Paused');
+    expect(screen.getByRole('heading').textContent).toBe('Long break timer');
+    expect(screen.getByRole('button', { name: 'Resume' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Pause' })).toBeNull();
+    expect(pill().style.getPropertyValue('--c-bg')).toBe('#D0F2C8'); // mint
+    expect(pill().querySelector('img')!.getAttribute('src')).toBe(illustrationUrl('icon-coffee'));
+    await flush(2000);
+    expect(timeText()).toBe('07:30');
+  });
+
+  it('a running short break is labelled "Break"', async () => {
+    await mount(focusState({ phase: 'short_break', durationMs: 5 * MIN, endsAt: NOW + 2 * MIN }));
+    expect(labelText()).toBe('Break');
+    expect(ringFraction()).toBeCloseTo(0.6);
+  });
+
+  it.each([
+    ['endsAt in the past while running', focusState({ endsAt: NOW - 5000 }), '00:00', 1],
+    ['a duration of 0', focusState({ running: false, endsAt: null, remainingMs: 0, durationMs: 0 }), '00:00', 1],
+    ['running without an end uses remainingMs', focusState({ endsAt: null, remainingMs: 5 * MIN }), '05:00', 0.8],
+  ])('%s', async (_name, state, time, fraction) => {
+    await mount(state);
+    expect(timeText()).toBe(time);
+    expect(ringFraction()).toBeCloseTo(fraction);
+  });
+
+  it.each([
+    ['Pause', focusState(), 'focus_pause'],
+    ['Resume', focusState({ running: false, endsAt: null, remainingMs: 3 * MIN }), 'focus_resume'],
+    ['Stop session', focusState(), 'focus_reset'],
+  ])('%s sends %s and draws the state it answers', async (button, state, command) => {
+    await mount(state);
+    const answer = focusState({ running: false, endsAt: null, remainingMs: 4 * MIN });
+    shell.on(command, () => answer);
+    fireEvent.click(screen.getByRole('button', { name: button }));
+    await flush();
+    expect(shell.commands()).toEqual(['focus_get', command]);
+    expect(timeText()).toBe('04:00');
+    expect(labelText()).toBe('Paused');
+  });
+
+  it('stopping: the idle answer makes it draw nothing', async () => {
+    const { container } = await mount(focusState());
+    shell.on('focus_reset', () => focusState({ phase: 'idle', running: false, endsAt: null }));
+    fireEvent.click(screen.getByRole('button', { name: 'Stop session' }));
+    await flush();
+    expect(container.innerHTML).toBe('');
+  });
+
+  it('a failing control leaves the drawn state as it was', async () => {
+    await mount(focusState());
+    shell.on('focus_pause', () => {
+      throw 'The timer is not running.';
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Pause' }));
+    await flush();
+    expect(labelText()).toBe('Focus');
+    expect(screen.getByRole('button', { name: 'Pause' })).toBeTruthy();
+  });
+
+  it('re-reads the state on every focus event, ignoring the payload', async () => {
+    await mount(focusState({ phase: 'idle', running: false, endsAt: null }));
+    backend = focusState({ phase: 'short_break', endsAt: NOW + 3 * MIN, durationMs: 5 * MIN });
+    act(() => shell.emit(eventNames.focusChanged, focusState({ phase: 'long_break' })));
+    await flush();
+    expect(shell.commands()).toEqual(['focus_get', 'focus_get']);
+    expect(labelText()).toBe('Break');
+    expect(timeText()).toBe('03:00');
+  });
+
+  it('a slow answer never replaces a newer one', async () => {
+    await mount(focusState());
+    const reads = shell.hold('focus_get');
+    act(() => shell.emit(eventNames.focusChanged));
+    shell.on('focus_pause', () => focusState({ running: false, endsAt: null, remainingMs: 9 * MIN }));
+    fireEvent.click(screen.getByRole('button', { name: 'Pause' }));
+    await flush();
+    expect(labelText()).toBe('Paused');
+    reads[0].resolve(focusState());
+    await flush();
+    expect(labelText()).toBe('Paused');
+    expect(timeText()).toBe('09:00');
+  });
+
+  it('a primary press on the pill starts dragging; buttons and other buttons of the mouse do not', async () => {
+    await mount(focusState());
+    fireEvent.mouseDown(pill(), { button: 0 });
+    fireEvent.mouseDown(document.querySelector('.timer-time')!, { button: 0 });
+    fireEvent.mouseDown(pill(), { button: 2 });
+    fireEvent.mouseDown(screen.getByRole('button', { name: 'Pause' }), { button: 0 });
+    fireEvent.mouseDown(document.querySelector('.timer-stop svg')!, { button: 0 });
+    expect(shell.dragStarts).toBe(2);
+  });
+
+  it('stops ticking and listening when torn down', async () => {
+    const { unmount } = await mount(focusState());
+    unmount();
+    await flush(1000);
+    expect(shell.listeners.size).toBe(0);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
