@@ -44,6 +44,9 @@ const CommandTable& command_table() {
     CommandTable t;
     register_core_commands(t);
     register_focus_commands(t);
+    register_notify_commands(t);
+    register_pause_commands(t);
+    register_preview_commands(t);
     return t;
   }();
   return table;

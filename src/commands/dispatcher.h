@@ -90,5 +90,11 @@ void register_core_commands(CommandTable& t);
 // on after `dnd_test_restore_after` (tests shorten it).
 void register_focus_commands(
     CommandTable& t, std::chrono::milliseconds dnd_test_restore_after = std::chrono::seconds(5));
+// The notification page's commands, hide_main and quit_app.
+void register_notify_commands(CommandTable& t);
+// toggle_pause and pause.
+void register_pause_commands(CommandTable& t);
+// preview_reminder and preview_notification.
+void register_preview_commands(CommandTable& t);
 
 }  // namespace ivlora::commands

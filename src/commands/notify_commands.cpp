@@ -1,0 +1,160 @@
+// The notification page's commands (mounted, current/peek, layout, action,
+// all) and the main window's hide_main and quit_app.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/args.h"
+#include "commands/dispatcher.h"
+#include "db/store.h"
+#include "notify/cards.h"
+#include "notify/notify_window.h"
+
+namespace ivlora::commands {
+
+namespace {
+
+// What the page reads: the shown cards with their reminders' next firing
+// times, and the few settings it needs.
+struct NotifySnapshot {
+  std::vector<NotifyCard> items;
+  size_t waiting = 0;
+  Settings settings;
+};
+
+NotifySnapshot collect_notify_snapshot(AppState& st) {
+  NotifySnapshot snap;
+  snap.settings = settings_snapshot(st);
+  {
+    auto g = st.notify.lock();
+    snap.items = g->shown;
+    snap.waiting = g->pending.size();
+  }
+  {
+    auto db = st.db.lock();
+    for (auto& c : snap.items) {
+      c.nextAt.reset();
+      if (!c.reminderId) continue;
+      auto r = fetch_reminder(*db, *c.reminderId);
+      if (r.ok() && *r) c.nextAt = (*r)->nextFireAt;  // a failed read just has none
+    }
+  }
+  return snap;
+}
+
+std::string write_notify_snapshot(const NotifySnapshot& s) {
+  using ojson = nlohmann::ordered_json;
+  auto text = [](const std::string& v) {
+    return ojson(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  std::string out = "{\"items\":[";
+  for (size_t i = 0; i < s.items.size(); ++i) {
+    if (i) out += ',';
+    out += write_notify_card_json(s.items[i]);
+  }
+  out += "],\"item\":";
+  out += s.items.empty() ? "null" : write_notify_card_json(s.items.back());
+  out += ",\"waiting\":" + std::to_string(s.waiting);
+  out += ",\"theme\":" + text(s.settings.theme);
+  out += ",\"soundEnabled\":";
+  out += s.settings.soundEnabled ? "true" : "false";
+  // A volume that is not finite is written null.
+  out += ",\"soundVolume\":" + ojson(s.settings.soundVolume).dump();
+  // The page offers these lengths whatever the settings list.
+  out += ",\"snoozeOptions\":[5,10,15,20,30,45,60,120]";
+  out += ",\"gentleSnooze\":";
+  out += s.settings.gentleSnooze ? "true" : "false";
+  out += ",\"position\":" + text(s.settings.notificationPosition);
+  out += '}';
+  return out;
+}
+
+void reply_snapshot(Call& c, AppState& st) {
+  c.resolve(write_notify_snapshot(collect_notify_snapshot(st)));
+}
+
+void notify_mounted(Call& c, AppState& st) {
+  {
+    auto g = st.notify.lock();
+    g->mounted = true;
+  }
+  present_cards(st);
+  reply_snapshot(c, st);
+}
+
+void notify_current(Call& c, AppState& st) { reply_snapshot(c, st); }
+
+void notify_layout(Call& c, AppState& st) {
+  IVL_ARG(c, raw, arg_f64(c, "height"));
+  const double height = std::isfinite(raw) ? std::clamp(raw, 0.0, 10000.0) : 0.0;
+  bool any_shown = false;
+  {
+    auto g = st.notify.lock();
+    g->layoutHeight = height;
+    any_shown = !g->shown.empty();
+  }
+  if (height <= 1.0 || !any_shown) {
+    hide_notify_window(st);
+  } else {
+    place_notify_window(st, height);
+    if (auto w = st.shell.window("notify")) {
+      auto visible = w->is_visible();
+      if (!visible.ok() || !*visible) raise_notify_window(*w);
+    }
+  }
+  c.resolve("null");
+}
+
+void notify_action(Call& c, AppState& st) {
+  IVL_ARG(c, key, arg_string(c, "key"));
+  IVL_ARG(c, action, arg_string(c, "action"));
+  IVL_ARG(c, minutes, arg_opt_i64(c, "minutes"));
+  Status r = notify_card_action(st, key, action, minutes);
+  if (!r.ok()) return c.reject(r.error());
+  c.resolve("null");
+}
+
+void notify_all(Call& c, AppState& st) {
+  IVL_ARG(c, action, arg_string(c, "action"));
+  std::vector<std::string> keys;
+  {
+    auto g = st.notify.lock();
+    for (const auto& card : g->shown) keys.push_back(card.key);
+  }
+  for (const auto& key : keys) {
+    Status r = notify_card_action(st, key, action, std::nullopt);
+    if (!r.ok()) return c.reject(r.error());
+  }
+  c.resolve("null");
+}
+
+void hide_main(Call& c, AppState& st) {
+  // The same close as the user's: the window handling leaves the program in
+  // the tray.
+  if (auto w = st.shell.window("main")) (void)w->close();
+  c.resolve("null");
+}
+
+void quit_app(Call& c, AppState& st) {
+  st.shell.exit(0);
+  c.resolve("null");
+}
+
+}  // namespace
+
+void register_notify_commands(CommandTable& t) {
+  t.add("notify_mounted", notify_mounted);
+  t.add("notify_current", notify_current);
+  t.add("notify_peek", notify_current);
+  t.add("notify_layout", notify_layout);
+  t.add("notify_action", notify_action);
+  t.add("notify_all", notify_all);
+  t.add("hide_main", hide_main);
+  t.add("quit_app", quit_app);
+}
+
+}  // namespace ivlora::commands
