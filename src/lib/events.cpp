@@ -3,6 +3,7 @@
 #include "db/store.h"
 #include "lib/hooks.h"
 #include "lib/windows.h"
+#include "notify/cards.h"
 #include "notify/dnd.h"
 #include "notify/focus.h"
 
@@ -14,9 +15,9 @@ void handle_window_event(AppState* st, const std::string& label, const shell::Wi
     // The close goes ahead: the hidden notification and timer windows keep
     // the program alive in the tray, and exit requests without a code are
     // refused. At most one hint card is waiting or shown at a time.
-    //
-    // The card engine attaches the hint here: unless close_hint_queued(),
-    // queue close_hint_card(now) and act "done" on it six seconds later.
+    if (close_hint_queued(*st)) return;
+    enqueue_cards(*st, {close_hint_card(st->clock.unix_seconds())});
+    act_on_card_later(*st, kCloseHintKey, std::chrono::seconds(6));
     return;
   }
   // The timer window's listener remembers where the user dragged it.

@@ -19,6 +19,7 @@
 #include "lib/hooks.h"
 #include "lib/tray.h"
 #include "lib/windows.h"
+#include "scheduler/scheduler.h"
 #include "usage/usage.h"
 
 namespace ivlora {
@@ -86,7 +87,7 @@ bool started_minimized(const std::vector<std::string>& argv) {
 // the work that builds it, in this order: the scheduler, the update
 // checker, the usage counts.
 void start_background_work(AppState& st) {
-  // The scheduler thread starts here once it is part of the build.
+  start_scheduler(st);
   // The updater is set up here once it is part of the build.
   start_usage_thread(st);
 }

@@ -111,15 +111,28 @@ void handle_tray_menu(AppState& st, std::string_view id) {
     // The run-event handling lets an exit with a code through, and the
     // normal exit path then removes the running marker.
     st.shell.exit(0);
-  } else if (id == "pause" || id.starts_with("pause-")) {
-    // The pause handling attaches here: "pause" toggles one hour, the
-    // others apply "30", "60", "120", "tomorrow" or "resume".
-  } else if (id == "cur-snooze" || id == "cur-dismiss") {
-    // The card engine attaches here: snooze or dismiss the current card.
+  } else if (id == "pause") {
+    toggle_pause_state(st);
+  } else if (id == "pause-30") {
+    (void)apply_pause_length(st, "30");
+  } else if (id == "pause-60") {
+    (void)apply_pause_length(st, "60");
+  } else if (id == "pause-120") {
+    (void)apply_pause_length(st, "120");
+  } else if (id == "pause-tomorrow") {
+    (void)apply_pause_length(st, "tomorrow");
+  } else if (id == "pause-resume") {
+    (void)apply_pause_length(st, "resume");
+  } else if (id == "cur-snooze") {
+    act_on_current_card(st, "snooze");
+  } else if (id == "cur-dismiss") {
+    act_on_current_card(st, "dismiss");
   } else if (id == "focus") {
     start_focus(st, "focus", std::nullopt);
   } else if (id == "test") {
-    // The preview cards attach here: a test card in the accent gradient.
+    // A test card in the user's accent gradient, with the preview's own texts.
+    show_preview_card(st, settings_snapshot(st).gradientId, std::nullopt, std::nullopt,
+                      std::nullopt, std::nullopt);
   }
 }
 

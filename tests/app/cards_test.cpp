@@ -9,6 +9,8 @@
 #include "db/schema.h"
 #include "db/store.h"
 #include "db/validate.h"
+#include "lib/hooks.h"
+#include "lib/windows.h"
 #include "notify/focus.h"
 #include "notify/notify_window.h"
 #include "support/fake_shell.h"
@@ -619,6 +621,48 @@ TEST_F(CardsTest, DropReminderCards) {
   EXPECT_TRUE(shown_keys().empty());
   EXPECT_FALSE(win->visible);
   EXPECT_EQ(sh.events_named(kEventNotifyChanged).size(), 1u);
+}
+
+// ---- the hint after closing the main window ----
+
+TEST_F(CardsTest, ClosingTheMainWindowQueuesOneHint) {
+  mount();
+  const shell::WindowEvent close{shell::WindowEventKind::CloseRequested, {}};
+  handle_window_event(st.get(), "main", close);
+  ASSERT_EQ(shown_keys(), std::vector<std::string>{"close-hint"});
+  {
+    auto g = st->notify.lock();
+    const NotifyCard& c = g->shown[0];
+    EXPECT_EQ(c.kind, "info");
+    EXPECT_EQ(c.title, "Ivlora is still running");
+    EXPECT_EQ(c.primary, (CardAction{"Got it", "done"}));
+    EXPECT_FALSE(c.canSnooze);
+    EXPECT_FALSE(c.canDismiss);
+    EXPECT_EQ(c.scheduledAt, kT0);
+  }
+  EXPECT_EQ(delays.delays(),
+            (std::vector<std::chrono::milliseconds>{kShowNotifyDelay, std::chrono::seconds(6)}));
+
+  // Reopened and closed again while the hint is up: no second hint.
+  handle_window_event(st.get(), "main", close);
+  EXPECT_EQ(shown_keys(), std::vector<std::string>{"close-hint"});
+  EXPECT_EQ(delays.size(), 2u);
+
+  // Six seconds later it goes by itself; the next close brings it back.
+  delays.run_all();
+  EXPECT_TRUE(shown_keys().empty());
+  handle_window_event(st.get(), "main", close);
+  EXPECT_EQ(shown_keys(), std::vector<std::string>{"close-hint"});
+
+  // Other windows and other events queue nothing.
+  {
+    auto g = st->notify.lock();
+    g->shown.clear();
+  }
+  handle_window_event(st.get(), "notify", close);
+  handle_window_event(st.get(), "main", shell::WindowEvent{shell::WindowEventKind::Destroyed, {}});
+  EXPECT_TRUE(shown_keys().empty());
+  EXPECT_TRUE(pending_keys().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "db/schema.h"
 #include "db/store.h"
 #include "db/validate.h"
+#include "lib/tray.h"
 #include "notify/cards.h"
 #include "notify/notify_window.h"
 #include "support/fake_shell.h"
@@ -363,6 +364,52 @@ TEST_F(PauseTest, PreviewCardTexts) {
   ASSERT_TRUE(n.ok());
   ASSERT_TRUE(*n->step());
   EXPECT_EQ(*n->get_int(0), 0);
+}
+
+// ---- the tray's items ----
+
+TEST_F(PauseTest, TrayItems) {
+  struct Case {
+    const char* id;
+    std::optional<int64_t> want;
+  };
+  const Case cases[] = {
+      {"pause", kT0 + 3600},          {"pause", std::nullopt},   {"pause-30", kT0 + 1800},
+      {"pause-60", kT0 + 3600},       {"pause-120", kT0 + 7200}, {"pause-tomorrow", 1748934000},
+      {"pause-resume", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    handle_tray_menu(*st, c.id);
+    EXPECT_EQ(memory().pausedUntil, c.want) << c.id;
+  }
+  handle_tray_menu(*st, "pause-tomorrow");
+  EXPECT_EQ(sh.menu_texts["pause"], "Resume reminders (paused until 09:00)");
+}
+
+TEST_F(PauseTest, TrayCurrentCardAndTestItems) {
+  handle_tray_menu(*st, "cur-snooze");  // no card: nothing
+  handle_tray_menu(*st, "cur-dismiss");
+  EXPECT_TRUE(sh.events().empty());
+
+  edit_settings([](Settings& s) { s.gradientId = "peach"; });
+  {
+    auto g = st->notify.lock();
+    g->mounted = true;
+  }
+  handle_tray_menu(*st, "test");
+  NotifyCard card;
+  {
+    auto g = st->notify.lock();
+    ASSERT_EQ(g->shown.size(), 1u);
+    card = g->shown[0];
+  }
+  EXPECT_EQ(card.kind, "preview");
+  EXPECT_EQ(card.gradientId, "peach");
+  EXPECT_EQ(card.title, "Time for a water break! 💧");
+
+  handle_tray_menu(*st, "cur-dismiss");
+  auto g = st->notify.lock();
+  EXPECT_TRUE(g->shown.empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "lib/hooks.h"
 #include "lib/windows.h"
 #include "notify/dnd.h"
+#include "notify/notify_window.h"
 #include "support/fake_shell.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,9 @@ class WindowsTest : public ::testing::Test {
   FakeShell shell_;
   ManualClock clock_{1767225600000};
   std::unique_ptr<AppState> st_;
+  // Delayed steps (the close hint's) are kept, not run on a thread that
+  // would outlive the state.
+  DelayedStepQueue delays_;
 };
 
 }  // namespace
