@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "db/history.h"
@@ -14,6 +16,8 @@
 #include "notify/focus.h"
 #include "notify/notify_window.h"
 #include "support/fake_shell.h"
+#include "support/https_server.h"
+#include "usage/usage.h"
 
 namespace ivlora {
 namespace {
@@ -663,6 +667,43 @@ TEST_F(CardsTest, ClosingTheMainWindowQueuesOneHint) {
   handle_window_event(st.get(), "main", shell::WindowEvent{shell::WindowEventKind::Destroyed, {}});
   EXPECT_TRUE(shown_keys().empty());
   EXPECT_TRUE(pending_keys().empty());
+}
+
+// ---- usage counts ----
+
+TEST_F(CardsTest, EachAnswerIsCounted) {
+  testing::HttpsServer server(dir);
+  set_usage_test_overrides({server.url("/v1/event"), server.ca_file().string(), {}});
+  sh.spawn_inline = true;
+  edit_settings([](Settings& s) { s.usageChoice = "on"; });
+  save_usage_state(*st, UsageState{std::string(32, 'a'), "", "1.1.0", false});
+  mount();
+  const std::pair<const char*, const char*> cases[] = {{"done", "card_done"},
+                                                       {"snooze", "card_snoozed"},
+                                                       {"dismiss", "card_dismissed"},
+                                                       {"off", "card_dismissed"},
+                                                       {"focus:focus", "card_dismissed"}};
+  std::vector<std::string> want;
+  for (const auto& [action, event] : cases) {
+    NotifyCard c = reminder_card(std::string("R ") + action);
+    enqueue_cards(*st, {c});
+    ASSERT_TRUE(notify_card_action(*st, c.key, action, std::nullopt).ok());
+    want.push_back(event);
+    if (std::string(action) == "focus:focus") want.push_back("focus_started");
+  }
+  // Cards without an occurrence count nothing.
+  enqueue_cards(*st, {plain_card("preview-1", "preview")});
+  ASSERT_TRUE(notify_card_action(*st, "preview-1", "done", std::nullopt).ok());
+
+  std::vector<std::string> got;
+  for (const auto& b : server.bodies()) {
+    const auto j = nlohmann::json::parse(b);
+    got.push_back(j["event"]);
+    EXPECT_EQ(j["detail"], "");
+    EXPECT_EQ(j["id"], std::string(32, 'a'));
+  }
+  EXPECT_EQ(got, want);
+  set_usage_test_overrides({});
 }
 
 }  // namespace

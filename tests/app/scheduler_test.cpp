@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "db/history.h"
@@ -15,6 +17,8 @@
 #include "notify/notify_window.h"
 #include "schedule/localtime.h"
 #include "support/fake_shell.h"
+#include "support/https_server.h"
+#include "usage/usage.h"
 
 namespace ivlora {
 namespace {
@@ -782,6 +786,27 @@ TEST_F(SchedulerTest, UnfinishedOrPausedPhasesGoOn) {
     EXPECT_EQ(f->completedInCycle, 0);
   }
   EXPECT_EQ(pending() + shown(), 0u);
+}
+
+TEST_F(SchedulerTest, OnlyAFinishedFocusPhaseIsCounted) {
+  testing::HttpsServer server(dir);
+  set_usage_test_overrides({server.url("/v1/event"), server.ca_file().string(), {}});
+  sh.spawn_inline = true;
+  edit_settings([](Settings& s) { s.usageChoice = "on"; });
+  save_usage_state(*st, UsageState{std::string(32, 'b'), "", "1.1.0", false});
+  for (const char* phase : {"short_break", "focus"}) {
+    {
+      auto f = st->focus.lock();
+      f->phase = phase;
+      f->running = true;
+      f->endsAt = clock.wall_ms();
+    }
+    pass();
+  }
+  std::vector<std::string> got;
+  for (const auto& b : server.bodies()) got.push_back(nlohmann::json::parse(b)["event"]);
+  EXPECT_EQ(got, std::vector<std::string>{"focus_finished"});
+  set_usage_test_overrides({});
 }
 
 }  // namespace
