@@ -46,7 +46,8 @@ std::vector<NotifyCard> cards_from_content(const std::vector<CardContent>& conte
   out.reserve(contents.size());
   for (const auto& cc : contents) {
     NotifyCard c;
-    c.key = "h" + std::to_string(cc.historyId);
+    c.key = 'h';
+    c.key += std::to_string(cc.historyId);
     c.kind = "reminder";
     c.historyId = cc.historyId;
     c.reminderId = cc.reminderId;

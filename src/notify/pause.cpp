@@ -45,7 +45,9 @@ std::optional<int64_t> parse_pause_minutes(std::string_view text) {
     return std::nullopt;
   }
   // Parse with the sign so that the most negative value still fits.
-  std::string signed_text = negative ? "-" + std::string(digits) : std::string(digits);
+  std::string signed_text;
+  if (negative) signed_text += '-';
+  signed_text += digits;
   int64_t v = 0;
   const auto [end, ec] =
       std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), v);

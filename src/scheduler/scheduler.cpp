@@ -140,6 +140,13 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
   auto db = st.db.lock();
   IVL_TRY(fill_next_fire(*db, s, local));
 
+  // What the pass records is one write: an occurrence and the reminder moved
+  // on past it, every other occurrence of the pass and the snoozes brought
+  // back. A failure anywhere leaves none of it, so no occurrence is left
+  // queued without a card (the contents are dropped with the failure) and the
+  // next pass finds the same reminders due again. One commit is also one
+  // sync of the log instead of two per due reminder.
+  IVL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(*db));
   IVL_ASSIGN_OR_RETURN(
       auto due,
       query_rows<Reminder>(*db,
@@ -166,9 +173,6 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
         status = HistoryStatus::Suppressed;
       }
     }
-    // Recording the occurrence and moving the reminder on are one write: a
-    // failure between them would leave the occurrence queued without a card.
-    IVL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(*db));
     IVL_ASSIGN_OR_RETURN(auto id, history_record_occurrence(*db, r, at, status));
     std::optional<CardContent> card;
     if (status == HistoryStatus::Queued && id) {
@@ -179,7 +183,6 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
       }
     }
     IVL_TRY(mark_fired(*db, r.id, at, next));
-    IVL_TRY(tx.commit());
     if (card) kept.push_back(std::move(*card));
   }
 
@@ -204,6 +207,7 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
     IVL_TRY(history_requeue(*db, h.id));
     kept.push_back(std::move(cc));
   }
+  IVL_TRY(tx.commit());
   return kept;
 }
 

@@ -499,24 +499,44 @@ TEST(SchedulerLoop, AFailingPassIsLoggedAndTheLoopGoesOn) {
 
 TEST_F(SchedulerTest, AFailedWriteIsLoggedAndRetried) {
   mount();
-  const int64_t id = add_reminder("daily", {"10:00"});
-  set_next_fire(id, kT0);
-  // Moving the reminder on fails after its occurrence was written.
-  sql("CREATE TRIGGER no_fire BEFORE UPDATE OF last_fired_at ON reminders BEGIN "
-      "SELECT RAISE(ABORT, 'disk is full'); END");
+  // Three due reminders; moving the second on fails after its occurrence
+  // was written, and a snooze of the first comes back in the same pass.
+  const int64_t a = add_reminder("daily", {"10:00"});
+  const int64_t b = add_reminder("daily", {"10:00"});
+  const int64_t c = add_reminder("daily", {"10:00"});
+  set_next_fire(a, kT0 - 2);
+  set_next_fire(b, kT0 - 1);
+  set_next_fire(c, kT0);
+  const int64_t snoozed = add_occurrence(a, kT0 - 3600, HistoryStatus::Queued);
+  {
+    auto db = st->db.lock();
+    ASSERT_TRUE(history_snooze(*db, snoozed, kT0, kT0 - 600).ok());
+  }
+  sql("CREATE TRIGGER no_fire BEFORE UPDATE OF last_fired_at ON reminders WHEN old.id = " +
+      std::to_string(b) + " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
   ::testing::internal::CaptureStderr();
   pass();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[pavix] scheduler error: disk is full\n");
-  // Both writes were one: no occurrence is left queued without its card.
-  EXPECT_TRUE(rows_of(id).empty());
-  EXPECT_EQ(shown(), 0u);
-  EXPECT_EQ(reminder(id).nextFireAt, kT0);
+  // Nothing of the pass stays: no occurrence is left queued without its
+  // card, and every reminder is still due.
+  EXPECT_EQ(rows_of(a).size(), 1u);  // only the snoozed one, still snoozed
+  EXPECT_EQ(rows_of(a)[0].status, "snoozed");
+  EXPECT_TRUE(rows_of(b).empty());
+  EXPECT_TRUE(rows_of(c).empty());
+  EXPECT_EQ(shown() + pending(), 0u);
+  EXPECT_EQ(reminder(a).nextFireAt, kT0 - 2);
+  EXPECT_EQ(reminder(b).nextFireAt, kT0 - 1);
 
   sql("DROP TRIGGER no_fire");
   pass();
-  ASSERT_EQ(rows_of(id).size(), 1u);
-  EXPECT_EQ(rows_of(id)[0].status, "shown");
-  EXPECT_EQ(shown(), 1u);
+  for (int64_t id : {b, c}) {
+    ASSERT_EQ(rows_of(id).size(), 1u);
+    EXPECT_EQ(rows_of(id)[0].status, "shown");
+  }
+  ASSERT_EQ(rows_of(a).size(), 2u);
+  EXPECT_EQ(rows_of(a)[0].status, "shown");  // the snooze came back
+  EXPECT_EQ(rows_of(a)[1].status, "shown");
+  EXPECT_EQ(shown(), 4u);
 }
 
 // ---- clock jumps and offsets ----
