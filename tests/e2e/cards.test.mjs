@@ -1,0 +1,144 @@
+// A reminder in the real program: a one-time reminder a few seconds ahead
+// comes up in the notification window on time, and "Done" marks its history
+// entry done and hides the window again. Logs how long after its due
+// instant the card was drawn and the window came on screen.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+
+import { App, Home, waitFor } from './harness.mjs';
+
+const TITLE = 'Drink some water';
+
+// Runs SQL on the program's database with the sqlite3 tool (argument
+// vector, no shell); waits for the program's own writes.
+function sql(home, text) {
+  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', home.file('ivlora.db'), text], {
+    encoding: 'utf8',
+  }).trim();
+}
+
+// Local "%Y-%m-%d" and "%H:%M" of an instant in the test's zone.
+function localParts(ms) {
+  const f = new Intl.DateTimeFormat('en-CA', {
+    timeZone: 'Europe/Berlin',
+    year: 'numeric',
+    month: '2-digit',
+    day: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+    hourCycle: 'h23',
+  });
+  const p = Object.fromEntries(f.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
+  return { date: `${p.year}-${p.month}-${p.day}`, time: `${p.hour}:${p.minute}` };
+}
+
+describe('a reminder comes up on time', () => {
+  let home;
+  let app;
+  before(async () => {
+    home = await Home.create();
+    app = await App.start(home);
+  });
+  after(async () => {
+    await app?.stop();
+    home?.remove();
+  });
+
+  let dueMs;
+  let reminderId;
+
+  it('shows the card in the notification window at its time', async (t) => {
+    await waitFor(() => existsSync(home.file('ivlora.db')), { what: 'the database' });
+
+    // Watch from inside the notification page: when the card is drawn and
+    // when the window comes on screen (a page in an unmapped window is hidden).
+    await app.switchTo('notify.html');
+    await app.execute(`
+      window.__seen = { card: null, visible: null };
+      const title = arguments[0];
+      const look = () => {
+        if (!window.__seen.card && document.body.textContent.includes(title)) {
+          window.__seen.card = Date.now();
+        }
+        if (!window.__seen.visible && document.visibilityState === 'visible') {
+          window.__seen.visible = Date.now();
+        }
+      };
+      new MutationObserver(look).observe(document.body, {
+        subtree: true, childList: true, characterData: true,
+      });
+      document.addEventListener('visibilitychange', look);
+      look();`, [TITLE]);
+    assert.deepEqual(await app.execute('return window.__seen;'), { card: null, visible: null });
+
+    // A one-time reminder six seconds ahead. Times of day have whole minutes,
+    // so its planned instant is written directly; the scheduler keeps a
+    // planned time it finds.
+    dueMs = (Math.floor(Date.now() / 1000) + 6) * 1000;
+    const { date, time } = localParts(dueMs);
+    const due = dueMs / 1000;
+    reminderId = Number(
+      sql(
+        home,
+        `INSERT INTO reminders (title, description, recurrence_type, scheduled_date,
+           scheduled_times, recurrence_days, enabled, next_fire_at, created_at, updated_at)
+         VALUES ('${TITLE}', 'A full glass.', 'once', '${date}', '["${time}"]', '[]', 1,
+           ${due}, ${due - 60}, ${due - 60});
+         SELECT last_insert_rowid();`,
+      ),
+    );
+    assert.ok(reminderId > 0);
+
+    // A change made behind the program's back: wake its scheduler the way
+    // every data change does.
+    await app.switchTo('index.html');
+    const woke = await app.invoke('pause', { length: 'resume' });
+    assert.ok(woke.ok, JSON.stringify(woke));
+
+    await app.switchTo('notify.html');
+    const seen = await waitFor(
+      async () => {
+        const s = await app.execute('return window.__seen;');
+        return s.card && s.visible && s;
+      },
+      { timeout: 15000, interval: 100, what: 'the card on screen' },
+    );
+    const drawnAfter = seen.card - dueMs;
+    const onScreenAfter = seen.visible - dueMs;
+    t.diagnostic(`card drawn ${drawnAfter} ms and window on screen ${onScreenAfter} ms after due`);
+    console.log(`[cards e2e] due -> drawn ${drawnAfter} ms, due -> on screen ${onScreenAfter} ms`);
+    assert.ok(drawnAfter >= 0, `drawn ${drawnAfter} ms before it was due`);
+    // The aim is well under 300 ms; a loaded test machine gets some slack.
+    assert.ok(onScreenAfter < 2000, `on screen ${onScreenAfter} ms after due`);
+
+    // Top right of the 1920-pixel test screen, 356 wide, margins of 20 less
+    // the page's own 18.
+    const rect = await app.cmd('GET', '/window/rect');
+    assert.equal(rect.width, 356);
+    assert.equal(rect.x, 1920 - 356 - 2);
+    assert.equal(rect.y, 2);
+
+    const [status] = sql(home, `SELECT status FROM reminder_history WHERE reminder_id = ${reminderId}`).split('\n');
+    assert.equal(status, 'shown');
+  });
+
+  it('marks the occurrence done and hides the window on "Done"', async () => {
+    await app.switchTo('notify.html');
+    await app.execute(`
+      const card = [...document.querySelectorAll('.card-title')].find((e) => e.textContent === arguments[0]);
+      card.parentElement.querySelector('.card-primary').click();`, [TITLE]);
+    await waitFor(async () => (await app.execute('return document.visibilityState;')) === 'hidden', {
+      what: 'the notification window to hide',
+    });
+    const row = sql(
+      home,
+      `SELECT status, acted_at IS NOT NULL FROM reminder_history WHERE reminder_id = ${reminderId}`,
+    );
+    assert.equal(row, 'done|1');
+    const current = await app.invoke('notify_current');
+    assert.deepEqual(current.ok.items, []);
+    assert.equal(current.ok.waiting, 0);
+  });
+});
