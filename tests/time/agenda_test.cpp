@@ -158,7 +158,7 @@ TEST_F(AgendaTest, ChangeDaysListEachTimeOnce) {
     const int64_t wall = tr.at + std::min(tr.before, tr.after);  // inside the odd stretch
     const LocalDate d{std::chrono::days{wall / 86400}};
     const int64_t m = wall % 86400 / 60 + 10;
-    char hhmm[8];
+    char hhmm[16];
     std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", static_cast<int>(m / 60),
                   static_cast<int>(m % 60));
     exec("DELETE FROM reminders");

@@ -127,5 +127,24 @@ TEST_F(PlanningTest, WorkingHoursShapeIntervalReminders) {
   EXPECT_EQ(next_fire(r.id), at(add_days(kToday, 1), 9, 0).unix);
 }
 
+// The engine reads reminders without deriving snoozedUntil; everything else
+// (rows, order, fields) is the store's listing.
+TEST_F(PlanningTest, RemindersForRulesAreTheStoresListing) {
+  ReminderInput off = daily("Off", {"15:00"});
+  off.enabled = false;
+  add(off, saved_ - 10);
+  const Reminder a = add(daily("A", {"15:00"}), saved_);
+  add(interval("B", 30, "08:00", "09:00"), saved_ + 5);
+  occurrence(a.id, a.title, at(kToday, 9, 0).unix, "snoozed");
+  exec("UPDATE reminder_history SET snoozed_until = 12345");
+  auto listed = fetch_reminders(db_);
+  auto for_rules = fetch_reminders_for_rules(db_);
+  ASSERT_TRUE(listed.ok() && for_rules.ok());
+  ASSERT_EQ(listed->size(), 3u);
+  EXPECT_EQ(listed->at(0).snoozedUntil, 12345);
+  for (auto& r : *listed) r.snoozedUntil.reset();
+  EXPECT_EQ(*for_rules, *listed);
+}
+
 }  // namespace
 }  // namespace ivlora

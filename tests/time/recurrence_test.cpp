@@ -322,7 +322,7 @@ TEST(TimesOnDay, IntervalAcrossOffsetChanges) {
     const int64_t m = wall % 86400 / 60;
     if (m < 60 || m + 120 > 23 * 60 + 59) continue;  // the window would leave the day
     auto hhmm = [](int64_t minutes) {
-      char buf[8];
+      char buf[16];
       std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(minutes / 60),
                     static_cast<int>(minutes % 60));
       return std::string(buf);

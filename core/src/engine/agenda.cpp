@@ -158,9 +158,15 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<Reminder>& reminders,
       lines.push_back(std::move(it));
     }
   }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const AgendaItem& a, const AgendaItem& b) { return a.at < b.at; });
-  return lines;
+  // Sorted through an index, so that each line moves once.
+  std::vector<uint32_t> order(lines.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return lines[a].at < lines[b].at; });
+  std::vector<AgendaItem> sorted;
+  sorted.reserve(lines.size());
+  for (uint32_t i : order) sorted.push_back(std::move(lines[i]));
+  return sorted;
 }
 
 Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settings& s,
@@ -168,7 +174,7 @@ Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settin
   ZoneCache cache;
   const auto [start, end] = local_day_bounds(date, &cache);
   IVL_ASSIGN_OR_RETURN(auto history, history_between(c, start, end));
-  IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders(c));
+  IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders_for_rules(c));
   return agenda_for_day(reminders, DayOccurrences(history), s, date, now, &cache);
 }
 
@@ -190,7 +196,7 @@ Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Set
     hi = std::max(hi, bounds.back().second);
   }
   IVL_ASSIGN_OR_RETURN(auto history, history_between(c, lo, hi));
-  IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders(c));
+  IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders_for_rules(c));
   out.reserve(bounds.size());
   for (int64_t d = 0; d < days; ++d) {
     const auto [b, e] = slice(history, bounds[d].first, bounds[d].second);

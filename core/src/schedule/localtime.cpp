@@ -114,7 +114,7 @@ std::string format_date(LocalDate d) {
 std::string format_date(const LocalInstant& t) { return format_date(t.date); }
 
 std::string format_hhmm(const LocalInstant& t) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour(), t.minute());
   return buf;
 }

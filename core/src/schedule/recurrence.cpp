@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "db/store.h"
@@ -57,7 +58,41 @@ class Savepoint {
   const char* name_;
 };
 
+// The store's reminder columns with the derived snoozedUntil (the one
+// parenthesised subquery) read as NULL, so that map_reminder_row reads the
+// rows unchanged.
+const std::string& reminder_cols_without_snooze() {
+  static const std::string cols = [] {
+    std::string c(REMINDER_COLS);
+    const size_t open = c.find("(SELECT");
+    if (open == std::string::npos) return c;
+    int depth = 0;
+    for (size_t i = open; i < c.size(); ++i) {
+      if (c[i] == '(') ++depth;
+      if (c[i] == ')' && --depth == 0) return c.replace(open, i - open + 1, "NULL");
+    }
+    return c;
+  }();
+  return cols;
+}
+
+Result<std::vector<Reminder>> read_reminders(db::Connection& c, std::string_view tail) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + reminder_cols_without_snooze() +
+                                          " FROM reminders r " + std::string(tail)));
+  std::vector<Reminder> out;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(bool row, st.step());
+    if (!row) return out;
+    IVL_ASSIGN_OR_RETURN(auto rem, map_reminder_row(st));
+    out.push_back(std::move(rem));
+  }
+}
+
 }  // namespace
+
+Result<std::vector<Reminder>> fetch_reminders_for_rules(db::Connection& c) {
+  return read_reminders(c, "ORDER BY r.enabled DESC, r.created_at");
+}
 
 std::optional<ScheduleRule> rule_from_reminder(const Reminder& r, const Settings& s) {
   const auto type = parse_recurrence_type(r.recurrenceType);
@@ -175,18 +210,8 @@ LocalInstant next_fire_base(const Reminder& r, const std::optional<ScheduleRule>
 }
 
 Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& now) {
-  std::vector<Reminder> due;
-  {
-    IVL_ASSIGN_OR_RETURN(auto st, c.prepare(std::string("SELECT ") + std::string(REMINDER_COLS) +
-                                            " FROM reminders r WHERE r.enabled = 1 AND "
-                                            "r.next_fire_at IS NULL"));
-    for (;;) {
-      IVL_ASSIGN_OR_RETURN(bool row, st.step());
-      if (!row) break;
-      IVL_ASSIGN_OR_RETURN(auto rem, map_reminder_row(st));
-      due.push_back(std::move(rem));
-    }
-  }
+  IVL_ASSIGN_OR_RETURN(auto due,
+                       read_reminders(c, "WHERE r.enabled = 1 AND r.next_fire_at IS NULL"));
   if (due.empty()) return {};
 
   IVL_ASSIGN_OR_RETURN(auto sp, Savepoint::open(c, "fill_next_fire"));
@@ -196,6 +221,9 @@ Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& 
     const auto rule = rule_from_reminder(r, s);
     std::optional<int64_t> next;
     if (rule) next = next_occurrence(*rule, next_fire_base(r, rule, now, &cache), &cache);
+    // The row was read because its next_fire_at is NULL; writing NULL again
+    // would only cost a write on every scheduler pass.
+    if (!next) continue;
     IVL_TRY(upd.reset());
     IVL_TRY(upd.bind(1, next));
     IVL_TRY(upd.bind(2, r.id));
@@ -206,7 +234,8 @@ Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& 
 
 Status reschedule_all(db::Connection& c, const Settings& s, const LocalInstant& now) {
   IVL_ASSIGN_OR_RETURN(auto sp, Savepoint::open(c, "reschedule_all"));
-  IVL_TRY(c.exec("UPDATE reminders SET next_fire_at = NULL"));
+  // Rows already NULL are left alone; the outcome is the same.
+  IVL_TRY(c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL"));
   IVL_TRY(fill_next_fire(c, s, now));
   return sp.release();
 }
