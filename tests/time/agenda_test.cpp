@@ -207,6 +207,18 @@ TEST_F(AgendaTest, RangeOfEmptyDays) {
             "[{\"date\":\"2026-02-26\",\"items\":[]},{\"date\"");
 }
 
+// Dates near the end of what a stored date can say still make a range.
+TEST_F(AgendaTest, FarFutureRange) {
+  add(daily("Water", {"08:00"}), saved_);
+  const auto first = parse_local_date("999999999-12-01");
+  ASSERT_TRUE(first.has_value());
+  auto range = collect_range_agenda(db_, Settings{}, *first, 62, k2026);
+  ASSERT_TRUE(range.ok()) << range.error();
+  ASSERT_EQ(range->size(), 62u);
+  EXPECT_EQ(format_date(range->back().date), "1000000000-01-31");
+  EXPECT_EQ(range->back().items.size(), 1u);
+}
+
 TEST_F(AgendaTest, DatabaseErrorEndsTheRange) {
   exec("DROP TABLE reminder_history");
   EXPECT_FALSE(build_day_agenda(db_, Settings{}, kMonday, k2026).ok());

@@ -1,6 +1,9 @@
 #include "schedule/localtime.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
 
 #include "schedule/saturate.h"
 #include "time/zone_support.h"
@@ -183,6 +186,27 @@ TEST(ResolveLocalTime, FarFutureDoesNotFail) {
   const LocalInstant beyond =
       resolve_local_time(LocalDate{std::chrono::days{int64_t{1} << 40}}, TimeOfDay{9, 0});
   EXPECT_EQ(beyond.unix, sat_add(sat_mul(int64_t{1} << 40, 86400), 9 * 3600));
+}
+
+// localtime_r keeps the zone it read first; refresh_time_zone makes a change
+// of TZ count.
+TEST(RefreshTimeZone, SeesANewZone) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  ASSERT_EQ(setenv("TZ", "Asia/Tokyo", 1), 0);
+  refresh_time_zone();
+  EXPECT_EQ(utc_offset_at(k2026), 9 * 3600);
+  EXPECT_EQ(resolve_local_time(ymd(2026, 1, 1), TimeOfDay{9, 0}).unix, k2026);
+  if (old) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  refresh_time_zone();
+  EXPECT_EQ(utc_offset_at(k2026), local_from_unix(k2026)->offset);
+  if (zone_name() == "UTC") {
+    EXPECT_EQ(utc_offset_at(k2026), 0);
+  }
 }
 
 }  // namespace

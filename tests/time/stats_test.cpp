@@ -219,6 +219,16 @@ TEST_F(StatsTest, StreakStopsAfterAYear) {
   EXPECT_EQ(stats_at(23, 0, 60).streakDays, 366);
 }
 
+TEST_F(StatsTest, ClockAtTheEndsOfTime) {
+  add(daily("Water", {"08:00"}), saved_);
+  occurrence(std::nullopt, "A", INT64_MAX - 5, "done");
+  for (int64_t now : {INT64_MAX, INT64_MIN, int64_t{0}}) {
+    auto r = compute_stats(db_, Settings{}, 60, now);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->days.size(), 60u);
+  }
+}
+
 TEST_F(StatsTest, StoreErrorsAreAnswered) {
   exec("DROP TABLE focus_sessions");
   auto r = compute_stats(db_, Settings{}, 7, at(kToday, 12, 0).unix);
