@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -569,12 +570,12 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
 
   // A related view takes the automation flag from the view it joins.
   GObject* obj =
-      related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                      "user-content-manager", ucm_, "settings", settings, nullptr))
-              : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,
-                                      "user-content-manager", ucm_, "settings", settings,
-                                      "is-controlled-by-automation",
-                                      static_cast<gboolean>(shell_->options.automation), nullptr));
+      related
+          ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                  "user-content-manager", ucm_, "settings", settings, nullptr))
+          : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager",
+                                  ucm_, "settings", settings, "is-controlled-by-automation",
+                                  static_cast<gboolean>(shell_->options.automation), nullptr));
   g_object_unref(settings);
   view_ = WEBKIT_WEB_VIEW(obj);
 
@@ -906,6 +907,8 @@ void GtkShell::Impl::request_exit(std::optional<int> code, bool restart) {
 
 void GtkShell::Impl::window_gone() {
   if (exiting || !started) return;
+  // A closed window leaves freed buffers that malloc keeps until asked.
+  malloc_trim(0);
   std::lock_guard lk(windows_m);
   if (!windows.empty()) return;
   // The last window closed: ask without a code, as the hook expects.
