@@ -30,6 +30,7 @@ inline shell::WindowSpec main_window_spec() {
   w.center = true;
   w.visible = false;
   w.background = shell::Rgba{6, 11, 28, 255};
+  w.zoom_hotkeys = true;
   return w;
 }
 

@@ -74,6 +74,8 @@ struct WindowSpec {
   bool maximizable = true;
   // The page keeps running at full rate while hidden or covered.
   bool background_throttling_disabled = false;
+  // Ctrl with plus, minus or 0 zooms the page in, out or back to 100 %.
+  bool zoom_hotkeys = false;
   std::optional<Rgba> background;
 };
 

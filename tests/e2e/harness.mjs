@@ -37,10 +37,23 @@ export async function waitFor(fn, { timeout = 10000, interval = 50, what = 'cond
 // that tests running side by side never meet as "the running instance".
 // Everything the program writes lands in here.
 export class Home {
-  static async create() {
+  // `privateDisplay`: an X server of its own, for tests that need the
+  // keyboard focus or must not see other tests' windows.
+  static async create({ privateDisplay = false } = {}) {
     const home = new Home();
     await home.#startBus();
+    if (privateDisplay) await home.#startDisplay();
     return home;
+  }
+
+  async #startDisplay() {
+    this.xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    let out = '';
+    this.xvfb.stdio[3].on('data', (d) => (out += d));
+    const n = await waitFor(() => out.includes('\n') && out.trim(), { timeout: 5000, what: 'an X server' });
+    this.display = `:${n}`;
   }
 
   async #startBus() {
@@ -69,8 +82,8 @@ export class Home {
   env(extra = {}) {
     return {
       PATH: process.env.PATH,
-      DISPLAY: process.env.DISPLAY,
-      XAUTHORITY: process.env.XAUTHORITY,
+      DISPLAY: this.display ?? process.env.DISPLAY,
+      ...(this.display ? {} : { XAUTHORITY: process.env.XAUTHORITY }),
       DBUS_SESSION_BUS_ADDRESS: this.busAddress ?? process.env.DBUS_SESSION_BUS_ADDRESS,
       HOME: this.root,
       XDG_DATA_HOME: this.dataHome,
@@ -96,6 +109,7 @@ export class Home {
 
   remove() {
     if (this.bus && this.bus.exitCode === null) this.bus.kill('SIGTERM');
+    if (this.xvfb && this.xvfb.exitCode === null) this.xvfb.kill('SIGTERM');
     rmSync(this.root, { recursive: true, force: true });
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -487,6 +488,33 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     w->button_down_ = true;
     return FALSE;
   }
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* ev, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    const guint mods = ev->state & gtk_accelerator_get_default_mod_mask();
+    if (!w->spec_.zoom_hotkeys || (mods & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return FALSE;
+    const double zoom = webkit_web_view_get_zoom_level(w->view_);
+    double next = zoom;
+    switch (ev->keyval) {
+      case GDK_KEY_plus:
+      case GDK_KEY_equal:
+      case GDK_KEY_KP_Add:
+        next = zoom + 0.2;
+        break;
+      case GDK_KEY_minus:
+      case GDK_KEY_underscore:
+      case GDK_KEY_KP_Subtract:
+        next = zoom - 0.2;
+        break;
+      case GDK_KEY_0:
+      case GDK_KEY_KP_0:
+        next = 1.0;
+        break;
+      default:
+        return FALSE;
+    }
+    webkit_web_view_set_zoom_level(w->view_, std::clamp(next, 0.2, 10.0));
+    return TRUE;
+  }
   static gboolean on_button_release(GtkWidget*, GdkEvent*, gpointer data) {
     static_cast<GtkWin*>(data)->button_down_ = false;
     return FALSE;
@@ -620,6 +648,7 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   g_signal_connect(win_, "destroy", G_CALLBACK(&GtkWin::on_destroy), this);
   g_signal_connect(win_, "configure-event", G_CALLBACK(&GtkWin::on_configure), this);
   g_signal_connect(win_, "realize", G_CALLBACK(&GtkWin::on_realize), this);
+  g_signal_connect(win_, "key-press-event", G_CALLBACK(&GtkWin::on_key_press), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkWin::on_button_release), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWin::on_load_changed), this);
