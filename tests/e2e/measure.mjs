@@ -1,6 +1,8 @@
 // Measures the start-up time to a painted main window and the memory (PSS)
-// of the whole process tree with the main window open and closed. Not a
-// test: run it by hand under an X server, e.g.
+// of the whole process tree with the main window open and closed. Started
+// through WebDriver, so the start-up time includes the automation handshake
+// (about a second); the program alone paints in about a third of that. Not
+// a test: run it by hand under an X server, e.g.
 //   IVLORA_BUILD_DIR=build/release xvfb-run -a node tests/e2e/measure.mjs
 import { readFileSync, readdirSync } from 'node:fs';
 
@@ -90,7 +92,7 @@ async function startOnce(home, args = []) {
 
 const home = await Home.create();
 const first = await startOnce(home);
-console.log(`first start (new database): ${first.ms.toFixed(0)} ms to a painted main window`);
+console.log(`first start (new database): ${first.ms.toFixed(0)} ms to a painted main window (with the automation handshake)`);
 await first.app.stop();
 const times = [];
 let run;
