@@ -75,6 +75,27 @@ describe('TimerPill', () => {
     expect(stop.getAttribute('title')).toBe('Stop');
   });
 
+  it('keeps no timer running while idle or paused', async () => {
+    await mount(focusState({ phase: 'idle', running: false, endsAt: null }));
+    expect(vi.getTimerCount()).toBe(0);
+    backend = focusState({ running: false, endsAt: null, remainingMs: 90_000 });
+    shell.emit(eventNames.focusChanged, backend);
+    await flush();
+    expect(timeText()).toBe('01:30');
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('draws a newly started phase against the present moment', async () => {
+    await mount(focusState({ phase: 'idle', running: false, endsAt: null }));
+    // Time passes without ticks while idle; the new phase must not show the
+    // time left as seen from the last tick.
+    vi.setSystemTime(NOW + 200);
+    backend = focusState({ endsAt: NOW + 200 + 25 * MIN, startedAt: NOW + 200 });
+    shell.emit(eventNames.focusChanged, backend);
+    await flush();
+    expect(timeText()).toBe('25:00');
+  });
+
   it('counts down from endsAt every 250 ms without drifting', async () => {
     await mount(focusState());
     await flush(1000);

@@ -52,7 +52,11 @@ export function TimerPill() {
     const ticket = latest.current.issue();
     invoke<FocusState>(command).then(
       (next) => {
-        if (alive.current && latest.current.accept(ticket)) setState(next);
+        if (alive.current && latest.current.accept(ticket)) {
+          // Draw the new state against the present moment, not the last tick.
+          setNow(Date.now());
+          setState(next);
+        }
       },
       () => {},
     );
@@ -62,13 +66,20 @@ export function TimerPill() {
     alive.current = true;
     call('focus_get');
     const sub = listenEvent(eventNames.focusChanged, () => call('focus_get'));
-    const tick = setInterval(() => setNow(Date.now()), TICK_MS);
     return () => {
       alive.current = false;
       releaseEvent(sub);
-      clearInterval(tick);
     };
   }, [call]);
+
+  // Tick only while a phase runs: the page stays loaded all day and must
+  // not wake the machine while the timer is idle or paused.
+  const running = state?.running === true;
+  useEffect(() => {
+    if (!running) return;
+    const tick = setInterval(() => setNow(Date.now()), TICK_MS);
+    return () => clearInterval(tick);
+  }, [running]);
 
   if (!state || state.phase === 'idle') return null;
 
