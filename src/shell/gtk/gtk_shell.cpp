@@ -369,15 +369,13 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   Status set_position(PhysicalPosition pos) override {
     return act([pos](GtkWin& w) -> Result<std::monostate> {
       const double s = gtk_widget_get_scale_factor(w.win_);
-      gtk_window_move(GTK_WINDOW(w.win_), static_cast<int>(std::lround(pos.x / s)),
-                      static_cast<int>(std::lround(pos.y / s)));
+      w.move_to(static_cast<int>(std::lround(pos.x / s)), static_cast<int>(std::lround(pos.y / s)));
       return std::monostate{};
     });
   }
   Status set_logical_position(double x, double y) override {
     return act([x, y](GtkWin& w) -> Result<std::monostate> {
-      gtk_window_move(GTK_WINDOW(w.win_), static_cast<int>(std::lround(x)),
-                      static_cast<int>(std::lround(y)));
+      w.move_to(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
       return std::monostate{};
     });
   }
@@ -461,11 +459,19 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     w->shell_->window_event(w->spec_.label, WindowEvent{WindowEventKind::Destroyed, {}});
     w->shell_->window_gone();
   }
+  void move_to(int x, int y) {
+    last_pos_ = std::make_pair(x, y);
+    gtk_window_move(GTK_WINDOW(win_), x, y);
+  }
   static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-    if (!w->last_pos_ || w->last_pos_->first != x || w->last_pos_->second != y) {
+    // Only a move the user made counts: the first placement by the window
+    // manager and the places the program asked for itself are not reported.
+    if (!w->last_pos_) {
+      w->last_pos_ = std::make_pair(x, y);
+    } else if (w->last_pos_->first != x || w->last_pos_->second != y) {
       w->last_pos_ = std::make_pair(x, y);
       WindowEvent ev{WindowEventKind::Moved, scaled(x, y, gtk_widget_get_scale_factor(widget))};
       w->shell_->window_event(w->spec_.label, ev);
