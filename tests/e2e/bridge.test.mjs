@@ -34,7 +34,7 @@ describe('page bridge', () => {
   });
 
   it('passes a command failure on as the back end wrote it', async () => {
-    const r = await app.invoke('set_reminder_enabled', { id: 987654, enabled: true });
+    const r = await app.invoke('preview_reminder', { id: 987654 });
     assert.deepEqual(r, { err: 'Reminder not found.', type: 'string', isError: false });
   });
 
