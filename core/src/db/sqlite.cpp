@@ -89,8 +89,10 @@ Status Statement::bind(int idx, int64_t v) {
 }
 
 Status Statement::bind(int idx, std::string_view v) {
-  return bind_rc(db_,
-                 sqlite3_bind_text64(stmt_, idx, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+  // SQLite binds a null pointer as NULL, and an empty view may carry one; the
+  // empty text must stay text.
+  const char* p = v.data() ? v.data() : "";
+  return bind_rc(db_, sqlite3_bind_text64(stmt_, idx, p, v.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
                  idx, sqlite3_bind_parameter_count(stmt_));
 }
 
