@@ -1,5 +1,7 @@
 #include "commands/dispatcher.h"
 
+#include <exception>
+
 #include "crash/panic.h"
 #include "lib/hooks.h"
 
@@ -75,6 +77,13 @@ bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv) 
     // Writing a reply's JSON failed (say, a text that is not UTF-8): the
     // page gets the writer's error instead of an answer.
     call.reject(ex.what());
+  } catch (const std::exception& ex) {
+    // Handlers run inside the shell's message callback: nothing may unwind
+    // through the toolkit's frames. The page gets the failure's text (a
+    // reply already given stands; the responder ignores a second one).
+    call.reject(ex.what());
+  } catch (...) {
+    call.reject("the command " + inv.command + " failed");
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,12 @@ struct ProbeTable {
     t.add("bad_reply", [](Call& c, AppState&) {
       // Text that is not UTF-8 makes the strict JSON writer throw.
       c.resolve(nlohmann::json(std::string("\xFF")).dump());
+    });
+    t.add("throws_runtime", [](Call&, AppState&) { throw std::runtime_error("disk on fire"); });
+    t.add("throws_other", [](Call&, AppState&) { throw 42; });
+    t.add("answers_then_throws", [](Call& c, AppState&) {
+      c.resolve("1");
+      throw std::runtime_error("late");
     });
   }
 };
@@ -364,6 +371,28 @@ TEST_F(DispatchTest, JsonWriterFailureBecomesTheRejection) {
   ASSERT_TRUE(s.handled);
   ASSERT_TRUE(s.r->rejected.has_value());
   EXPECT_NE(s.r->rejected->find("UTF-8"), std::string::npos) << *s.r->rejected;
+}
+
+TEST_F(DispatchTest, HandlerExceptionsBecomeRejectionsNotCrashes) {
+  // Handlers run inside the shell's message callback; an exception leaving
+  // them would unwind through the toolkit's C frames and end the program.
+  open(false);
+  ProbeTable p;
+  const Sent a = send(p.t, st_.get(), "throws_runtime");
+  EXPECT_TRUE(a.handled);
+  EXPECT_EQ(a.r->calls, 1);
+  EXPECT_EQ(a.r->rejected, "disk on fire");
+
+  const Sent b = send(p.t, st_.get(), "throws_other");
+  EXPECT_TRUE(b.handled);
+  EXPECT_EQ(b.r->calls, 1);
+  ASSERT_TRUE(b.r->rejected.has_value());
+  EXPECT_FALSE(b.r->rejected->empty());
+
+  // A reply already given stands; the page sees one answer only.
+  const Sent c = send(p.t, st_.get(), "answers_then_throws");
+  EXPECT_TRUE(c.handled);
+  EXPECT_EQ(c.r->resolved, "1");
 }
 
 // ---- bootstrap and list_reminders ----
