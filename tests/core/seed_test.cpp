@@ -45,28 +45,72 @@ TEST_F(StoreTest, SeedsANewDatabase) {
   std::map<int64_t, std::string> cat_names;
   for (const auto& c : *cats) cat_names[c.id] = c.name;
   const struct {
-    std::string title, category, type;
+    std::string title, description, category, type;
     std::vector<std::string> times;
     std::vector<uint8_t> days;
     std::optional<int64_t> interval;
   } want[] = {
-      {"Time for a water break! \xF0\x9F\x92\xA7", "Hydration", "interval", {}, {}, 60},
-      {"Stretch your body", "Physical wellness", "interval", {}, {}, 90},
-      {"Rest your eyes", "Physical wellness", "interval", {}, {}, 30},
-      {"Check your posture", "Physical wellness", "interval", {}, {}, 120},
-      {"Take a lunch break", "Meals & nutrition", "daily", {"13:00"}, {}, std::nullopt},
-      {"Take a walk", "Physical wellness", "weekly", {"16:00"}, {0, 1, 2, 3, 4}, std::nullopt},
+      {"Time for a water break! \xF0\x9F\x92\xA7",
+       "You've been working for a while. Take a moment to hydrate.",
+       "Hydration",
+       "interval",
+       {},
+       {},
+       60},
+      {"Stretch your body",
+       "Stand up, roll your shoulders and reach for the ceiling.",
+       "Physical wellness",
+       "interval",
+       {},
+       {},
+       90},
+      {"Rest your eyes",
+       "Look at something 20 feet away for 20 seconds.",
+       "Physical wellness",
+       "interval",
+       {},
+       {},
+       30},
+      {"Check your posture",
+       "Feet flat, back supported, screen at eye level.",
+       "Physical wellness",
+       "interval",
+       {},
+       {},
+       120},
+      {"Take a lunch break",
+       "Step away from the screen and enjoy a proper meal.",
+       "Meals & nutrition",
+       "daily",
+       {"13:00"},
+       {},
+       std::nullopt},
+      {"Take a walk",
+       "A ten minute walk clears the head.",
+       "Physical wellness",
+       "weekly",
+       {"16:00"},
+       {0, 1, 2, 3, 4},
+       std::nullopt},
       {"Review your priorities",
+       "What matters most today?",
        "Focus & productivity",
        "weekly",
        {"09:15"},
        {0, 1, 2, 3, 4},
        std::nullopt},
-      {"Pause and breathe", "Mental wellness", "daily", {"15:30"}, {}, std::nullopt},
+      {"Pause and breathe",
+       "Three slow breaths. In through the nose, out through the mouth.",
+       "Mental wellness",
+       "daily",
+       {"15:30"},
+       {},
+       std::nullopt},
   };
   for (size_t i = 0; i < 8; ++i) {
     const Reminder& r = (*rs)[i];
     EXPECT_EQ(r.title, want[i].title);
+    EXPECT_EQ(r.description, want[i].description) << r.title;
     EXPECT_EQ(cat_names[r.categoryId.value_or(0)], want[i].category) << r.title;
     EXPECT_EQ(r.recurrenceType, want[i].type) << r.title;
     EXPECT_EQ(r.scheduledTimes, want[i].times) << r.title;
@@ -81,7 +125,6 @@ TEST_F(StoreTest, SeedsANewDatabase) {
     EXPECT_EQ(r.createdAt, kNow);
   }
   EXPECT_EQ((*rs)[0].title.size(), 28u);
-  EXPECT_FALSE((*rs)[0].description.empty());
 
   auto s = load_settings(db_);
   ASSERT_TRUE(s.ok());
