@@ -273,6 +273,38 @@ TEST_F(SetupTest, UnopenableDatabaseEndsSetup) {
   }
 }
 
+TEST_F(SetupTest, SeedAndSettingsFailuresCarryTheirPrefix) {
+  // A database that opens and migrates, with one table gone behind the
+  // migrations' back, fails at the step that needs that table.
+  struct Case {
+    const char* name;
+    bool seeded;
+    const char* drop;
+    const char* prefix;
+  } cases[] = {
+      {"seeding cannot write its reminders", false,
+       "DROP TABLE reminder_history; DROP TABLE reminders", "seed: "},
+      {"the settings cannot be read", true, "DROP TABLE settings", "settings: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    {
+      auto conn = open_store(t.path());
+      ASSERT_TRUE(conn.ok()) << conn.error();
+      if (c.seeded) {
+        ASSERT_TRUE(seed_defaults(conn.value(), 1767225600).ok());
+      }
+      ASSERT_TRUE(conn->exec(c.drop).ok()) << conn->errmsg();
+    }
+    const Start s = start(t.path());
+    ASSERT_TRUE(s.error.has_value());
+    EXPECT_EQ(s.error->rfind(c.prefix, 0), 0u) << *s.error;
+    EXPECT_NE(s.error->find("no such table"), std::string::npos) << *s.error;
+    EXPECT_FALSE(s.shell->fake_window("notify"));
+  }
+}
+
 TEST_F(SetupTest, DirectoryFailuresEndSetup) {
   {
     // The shell knows no data directory: its own error.
