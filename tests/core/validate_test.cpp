@@ -83,6 +83,19 @@ TEST_F(ValidateTest, SentencesInOrder) {
        "\"25:00\" is not a valid time."},
       {"bad time quoted as sent", [](auto& in) { in.scheduledTimes = {" 9.30 "}; },
        "\" 9.30 \" is not a valid time."},
+      {"date checked before times",
+       [](auto& in) {
+         in.scheduledDate = "2026-02-30";
+         in.scheduledTimes = {"25:00"};
+       },
+       "Date must look like 2026-11-20."},
+      {"times checked for interval reminders too",
+       [](auto& in) {
+         in.recurrenceType = "interval";
+         in.intervalMinutes = 30;
+         in.scheduledTimes = {"later"};
+       },
+       "\"later\" is not a valid time."},
       {"once: time checked before date",
        [](auto& in) {
          in.recurrenceType = "once";
@@ -170,6 +183,13 @@ TEST_F(ValidateTest, SentencesInOrder) {
          in.windowEnd = "08:00";
        },
        "Set both the start and end of the active window."},
+      {"interval checked before the window",
+       [](auto& in) {
+         in.recurrenceType = "interval";
+         in.intervalMinutes = 4;
+         in.windowStart = "08:00";
+       },
+       "Repeat every 5 to 720 minutes."},
       {"window bad start",
        [](auto& in) {
          in.recurrenceType = "interval";
@@ -216,6 +236,21 @@ TEST_F(ValidateTest, SentencesInOrder) {
          in.intervalMinutes = 1;
        },
        "ok"},
+      {"repeat-type checks before gradient",
+       [](auto& in) {
+         in.scheduledTimes = {};
+         in.gradientId = "X";
+       },
+       "Add at least one time."},
+      {"window checked before gradient",
+       [](auto& in) {
+         in.recurrenceType = "interval";
+         in.intervalMinutes = 30;
+         in.windowStart = "10:00";
+         in.windowEnd = "09:00";
+         in.gradientId = "X";
+       },
+       "The active window must end after it starts."},
       {"empty gradient", [](auto& in) { in.gradientId = ""; }, "ok"},
       {"gradient cosmic-blue", [](auto& in) { in.gradientId = "cosmic-blue"; }, "ok"},
       {"gradient capital", [](auto& in) { in.gradientId = "Cosmic-blue"; }, "Unknown gradient."},
@@ -316,6 +351,27 @@ TEST_F(ValidateTest, OnceKeepsWeekdays) {
   const Reminder r = fetch_reminder(db_, *id).value().value();
   EXPECT_EQ(r.recurrenceDays, std::vector<uint8_t>{4});
   EXPECT_FALSE(r.intervalMinutes);
+}
+
+TEST_F(ValidateTest, OnlyIntervalRemindersKeepIntervalAndWindow) {
+  for (const char* kind : {"once", "daily", "weekly"}) {
+    ReminderInput in = daily();
+    in.recurrenceType = kind;
+    in.scheduledDate = "2026-11-20";
+    in.recurrenceDays = {1};
+    in.intervalMinutes = 30;
+    in.windowStart = "08:00";
+    in.windowEnd = "18:00";
+    auto id = store_reminder(db_, in, 1000);
+    ASSERT_TRUE(id.ok()) << kind << ": " << id.error();
+    const Reminder r = fetch_reminder(db_, *id).value().value();
+    EXPECT_FALSE(r.intervalMinutes) << kind;
+    EXPECT_FALSE(r.windowStart) << kind;
+    EXPECT_FALSE(r.windowEnd) << kind;
+    // Date and weekdays are never cleared.
+    EXPECT_EQ(r.scheduledDate, "2026-11-20") << kind;
+    EXPECT_EQ(r.recurrenceDays, std::vector<uint8_t>{1}) << kind;
+  }
 }
 
 TEST_F(ValidateTest, UpdateRewritesAndReplans) {
