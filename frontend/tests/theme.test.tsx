@@ -28,6 +28,22 @@ describe('useTheme', () => {
     rerender(<Probe setting="light" />);
     expect(container.textContent).toBe('light');
   });
+
+  it('switching to "system" draws the desktop preference at once, even one that changed meanwhile', () => {
+    const drawn: string[] = [];
+    function Recorder({ setting }: { setting: string }) {
+      const theme = useTheme(setting);
+      drawn.push(theme);
+      return null;
+    }
+    const { rerender } = render(<Recorder setting="light" />);
+    // The desktop turns dark while the setting does not follow it.
+    act(() => setMedia({ dark: true }));
+    drawn.length = 0;
+    rerender(<Recorder setting="system" />);
+    expect(drawn.length).toBeGreaterThan(0);
+    expect(drawn.every((t) => t === 'dark')).toBe(true);
+  });
 });
 
 describe('applyTheme', () => {

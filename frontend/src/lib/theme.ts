@@ -22,7 +22,10 @@ export function resolveTheme(setting: string): string {
 
 /** The resolved theme; while the setting is "system" it follows the desktop as it changes. */
 export function useTheme(setting: string): string {
-  const [systemDark, setSystemDark] = useState(() => mediaMatches(DARK_QUERY));
+  // The state only makes a change of the preference draw again; the value is
+  // read at every draw, since the preference may have changed while nothing
+  // listened (the setting was not "system").
+  const [, setSystemDark] = useState(() => mediaMatches(DARK_QUERY));
   useEffect(() => {
     if (setting !== 'system' || typeof window.matchMedia !== 'function') return;
     const mq = window.matchMedia(DARK_QUERY);
@@ -31,8 +34,7 @@ export function useTheme(setting: string): string {
     mq.addEventListener('change', onChange);
     return () => mq.removeEventListener('change', onChange);
   }, [setting]);
-  if (setting === 'system') return systemDark ? 'dark' : 'light';
-  return setting;
+  return resolveTheme(setting);
 }
 
 let fadeTimer: ReturnType<typeof setTimeout> | undefined;
