@@ -120,9 +120,16 @@ Result<std::unique_ptr<AppState>> setup_app(shell::Shell& sh, const Clock& clock
   auto st = std::make_unique<AppState>(dir, std::move(conn).value(), std::move(settings).value(),
                                        sh, clock);
 
-  IVL_TRY(create_notify_window(*st));
-  IVL_TRY(create_timer_window(*st));
-  IVL_TRY(build_tray(*st));
+  // The timer window starts the tray countdown thread on this state, so a
+  // failure from here on must not destroy it: the program stops right after
+  // the failed setup, and until then that thread still runs on it.
+  Status built = create_notify_window(*st);
+  if (built.ok()) built = create_timer_window(*st);
+  if (built.ok()) built = build_tray(*st);
+  if (!built.ok()) {
+    (void)st.release();
+    return std::move(built).take_err();
+  }
 
   start_background_work(*st);
 

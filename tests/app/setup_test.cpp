@@ -68,6 +68,12 @@ class NoWindowsShell : public FakeShell {
   }
 };
 
+// A shell without a tray host.
+class NoTrayShell : public FakeShell {
+ public:
+  Status build_tray(shell::TraySpec) override { return make_err("no tray host"); }
+};
+
 // One start of the program. Setup starts threads that live as long as the
 // process and use the state, the shell and the clock, so a start that
 // succeeded is never taken apart.
@@ -334,6 +340,21 @@ TEST_F(SetupTest, WindowFailureEndsSetupWithItsError) {
   ASSERT_TRUE(s.error.has_value());
   EXPECT_EQ(*s.error, "cannot open display");
   EXPECT_FALSE(s.shell->has_tray("pavix-tray"));
+}
+
+TEST_F(SetupTest, TrayFailureLeavesWhatWasBuiltInPlace) {
+  // The timer window's countdown thread already runs on the state when the
+  // tray fails; the state must outlive the failed setup (the program stops
+  // right after), so nothing is torn down: the database stays open, its
+  // write-ahead log in place.
+  const Start s = start(tmp_.path(), {"/usr/bin/ivlora"}, new NoTrayShell);
+  ASSERT_TRUE(s.error.has_value());
+  EXPECT_EQ(*s.error, "no tray host");
+  EXPECT_TRUE(s.shell->fake_window("notify"));
+  EXPECT_TRUE(s.shell->fake_window("timer"));
+  EXPECT_FALSE(s.shell->fake_window("main"));
+  EXPECT_TRUE(fs::exists(tmp_.path() / "ivlora.db-wal"));
+  EXPECT_TRUE(fs::exists(tmp_.path() / "running.marker"));
 }
 
 TEST_F(SetupTest, SecondStartOfTheSameDirectoryAfterExit) {
