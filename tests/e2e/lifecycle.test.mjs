@@ -91,5 +91,12 @@ describe('program lifecycle', () => {
     assert.notEqual(run.code, 0);
     assert.match(run.stderr, /error while building Ivlora/);
     assert.match(run.stderr, /database: /);
+    // The panic hook was installed before the database step: the failure is
+    // also in the crash notes.
+    const lines = (home.read('crash-notes.txt') ?? '').split('\n');
+    assert.match(lines[0], /^== \d{4}-\d\d-\d\d \d\d:\d\d:\d\d Ivlora hit an error$/);
+    assert.match(lines[1], /^ {3}error while building Ivlora: database: ./);
+    assert.match(lines[2], /^ {3}at \S+:\d+$/);
+    assert.equal(lines[3], '   Ivlora 1.1.0, Linux x86_64');
   });
 });
