@@ -47,6 +47,44 @@ describe('command wrappers', () => {
     ['updateSettings', () => ipcCommands.updateSettings(settings), 'update_settings', { settings }],
     ['saveReminder', () => ipcCommands.saveReminder(input), 'save_reminder', { input }],
     ['importData', () => ipcCommands.importData('{}'), 'import_data', { json: '{}' }],
+    ['listReminders', () => ipcCommands.listReminders(), 'list_reminders', {}],
+    ['deleteReminder', () => ipcCommands.deleteReminder(4), 'delete_reminder', { id: 4 }],
+    ['previewReminder', () => ipcCommands.previewReminder(4), 'preview_reminder', { id: 4 }],
+    [
+      'previewNotification with every field',
+      () => ipcCommands.previewNotification('mint', 'Stretch', 'Up you get', 'leaf', 'Move'),
+      'preview_notification',
+      { gradientId: 'mint', title: 'Stretch', body: 'Up you get', icon: 'leaf', category: 'Move' },
+    ],
+    ['listCategories', () => ipcCommands.listCategories(), 'list_categories', {}],
+    ['saveCategory', () => ipcCommands.saveCategory(input), 'save_category', { input }],
+    ['deleteCategory', () => ipcCommands.deleteCategory(2), 'delete_category', { id: 2 }],
+    ['agendaToday', () => ipcCommands.agendaToday(), 'agenda_today', {}],
+    ['journey', () => ipcCommands.journey(), 'journey', {}],
+    ['getSettings', () => ipcCommands.getSettings(), 'get_settings', {}],
+    ['togglePause', () => ipcCommands.togglePause(), 'toggle_pause', {}],
+    ['pause', () => ipcCommands.pause('1h'), 'pause', { length: '1h' }],
+    ['notifyPeek', () => ipcCommands.notifyPeek(), 'notify_peek', {}],
+    ['notifyAll', () => ipcCommands.notifyAll('snooze'), 'notify_all', { action: 'snooze' }],
+    ['dndStatus', () => ipcCommands.dndStatus(), 'dnd_status', {}],
+    ['dndOpenSetup', () => ipcCommands.dndOpenSetup(), 'dnd_open_setup', {}],
+    ['dndTest', () => ipcCommands.dndTest(), 'dnd_test', {}],
+    ['contactDeveloper', () => ipcCommands.contactDeveloper('copy'), 'contact_developer', { via: 'copy' }],
+    ['crashNotes', () => ipcCommands.crashNotes(), 'crash_notes', {}],
+    ['crashNotesClear', () => ipcCommands.crashNotesClear(), 'crash_notes_clear', {}],
+    ['openSupport', () => ipcCommands.openSupport(), 'open_support', {}],
+    ['updateStatus', () => ipcCommands.updateStatus(), 'update_status', {}],
+    ['updateCheck', () => ipcCommands.updateCheck(), 'update_check', {}],
+    ['updateInstall', () => ipcCommands.updateInstall(), 'update_install', {}],
+    ['focusGet', () => ipcCommands.focusGet(), 'focus_get', {}],
+    ['focusStart with minutes', () => ipcCommands.focusStart('long_break', 20), 'focus_start', { phase: 'long_break', minutes: 20 }],
+    ['focusPause', () => ipcCommands.focusPause(), 'focus_pause', {}],
+    ['focusResume', () => ipcCommands.focusResume(), 'focus_resume', {}],
+    ['focusReset', () => ipcCommands.focusReset(), 'focus_reset', {}],
+    ['exportData', () => ipcCommands.exportData(), 'export_data', {}],
+    ['clearHistory', () => ipcCommands.clearHistory(), 'clear_history', {}],
+    ['resetAll', () => ipcCommands.resetAll(), 'reset_all', {}],
+    ['hideMain', () => ipcCommands.hideMain(), 'hide_main', {}],
   ];
 
   it.each(cases)('%s', async (_name, call, command, args) => {
@@ -59,6 +97,8 @@ describe('command wrappers', () => {
 
   it('has one wrapper for each command the main window calls', () => {
     expect(Object.keys(ipcCommands)).toHaveLength(43);
+    // and the table above reaches every one of them
+    expect(new Set(cases.map((c) => c[2])).size).toBe(43);
   });
 
   it('returns the reply unchanged and passes the rejection text through', async () => {

@@ -428,6 +428,26 @@ describe('acting on all cards', () => {
   });
 });
 
+describe('staying idle', () => {
+  // The page stays loaded all day; once its cards have settled nothing may
+  // keep waking it.
+  it('leaves no timer behind once a card has come in or been acted on', async () => {
+    await mount(snap([card('h1'), card('h2')]));
+    await flush(50);
+    expect(vi.getTimerCount()).toBe(0);
+    fireEvent.click(within(cardOf('Card h1')).getByRole('button', { name: 'Done' }));
+    await flush(170);
+    await flush(50);
+    expect(cardTitles()).toEqual(['Card h2']);
+    expect(vi.getTimerCount()).toBe(0);
+    fireEvent.click(within(cardOf('Card h2')).getByRole('button', { name: 'Skip this time' }));
+    await flush(170);
+    await flush(50);
+    expect(cardEls()).toHaveLength(0);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
 describe('snapshots out of order', () => {
   it('an older answer never overwrites a newer one', async () => {
     await mount(snap([card('h1')]));

@@ -30,6 +30,22 @@ describe('gradients', () => {
     for (const target of Object.values(legacyGradientIds)) expect(ids.has(target)).toBe(true);
   });
 
+  // Stored records keep these ids; a wrong target silently recolours them.
+  it.each([
+    ['periwinkle', ['cosmic-blue', 'deep-space', 'dream-indigo']],
+    ['lilac', ['nebula-violet', 'lavender-mist', 'violet-haze']],
+    ['aqua', ['aurora', 'mint-glass', 'midnight-teal']],
+    ['sky', ['electric-horizon', 'arctic-ocean', 'ice-crystal']],
+    ['mint', ['emerald-flow', 'forest-glow']],
+    ['peach', ['solar-flare', 'peach-cloud']],
+    ['coral', ['sunset-glow', 'coral-dream']],
+    ['butter', ['golden-hour']],
+    ['rose', ['rose-nebula', 'pink-twilight', 'celestial-pink']],
+    ['cloud', ['moonlight-silver']],
+  ])('the older ids of %s', (target, older) => {
+    for (const id of older) expect(normalizeGradient(id)).toBe(target);
+  });
+
   it('keeps the twelve swatches in their order', () => {
     expect(gradientPalette.map((g) => g.id)).toEqual([
       'butter', 'peach', 'coral', 'rose', 'lilac', 'periwinkle',
