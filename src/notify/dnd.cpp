@@ -131,8 +131,12 @@ void spawn_restore_banners_after_test(std::chrono::milliseconds delay) {
 }
 
 void restore_banners() {
-  if (!banners_off.exchange(false)) return;
+  const bool wanted_off = banners_off.exchange(false);
   std::lock_guard<std::mutex> g(write_lock());
+  // Our last write may have left them off with the flag already false: the
+  // test switch's delayed switch-back, or a switch-back still queued behind
+  // this lock. Neither runs once the process has gone.
+  if (!wanted_off && last_applied() != true) return;
   (void)set_banners_locked(false);
 }
 

@@ -54,7 +54,8 @@ void restore_banners_after_test(std::chrono::milliseconds delay = std::chrono::s
 void spawn_restore_banners_after_test(std::chrono::milliseconds delay = std::chrono::seconds(5));
 
 // At exit and before an update restart: switches the banners back on when
-// Ivlora had switched them off. Waits for a switch in progress.
+// Ivlora had switched them off, for a focus phase or by the test switch.
+// Waits for a switch in progress.
 void restore_banners();
 
 // Waits until no switch thread of this module is running (tests, and a

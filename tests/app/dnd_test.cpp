@@ -80,6 +80,11 @@ class DndTest : public ::testing::Test {
   void TearDown() override {
     fs::remove(dir_ / "gate");
     EXPECT_TRUE(wait_banner_threads());
+    // Banners this test left off go back on through the stand-in, so that no
+    // later test's exit step reaches for the real "gsettings".
+    fail_from_now(false);
+    ::setenv("PATH", dir_.c_str(), 1);
+    restore_banners();
     banners_off.store(false);
     ::setenv("PATH", old_path_.c_str(), 1);
     st_.reset();
@@ -297,6 +302,43 @@ TEST_F(DndTest, RestoreAtExitRunsOnlyWhenIvloraSwitchedThemOff) {
   restore_banners();
   EXPECT_EQ(log(), std::vector<std::string>{kSetOn});
   EXPECT_FALSE(banners_off.load());
+}
+
+// Quitting within five seconds of the test switch: its delayed switch-back
+// dies with the process, so the exit must do it.
+TEST_F(DndTest, ExitRightAfterTheTestSwitchLeavesBannersOn) {
+  ASSERT_TRUE(set_banners(true).ok());  // what the test command does
+  restore_banners();
+  EXPECT_EQ(desktop_banners(), "true");
+  EXPECT_EQ(log(), (std::vector<std::string>{kSetOff, kSetOn}));
+
+  // Once they are back on, a later exit has nothing to do.
+  restore_banners();
+  EXPECT_EQ(log(), (std::vector<std::string>{kSetOff, kSetOn}));
+}
+
+// A phase reset just before quitting: the flag already says on, but the
+// switch that puts the banners back on is still queued behind a slow
+// switch-off. The exit must not return before they are on.
+TEST_F(DndTest, ExitRightAfterAResetWaitsForTheBannersToComeBackOn) {
+  close_gate();
+  set_focus(true, "focus");
+  sync_focus_dnd(*st_);
+  const int gate = wait_for_held_switch();
+  ASSERT_GE(gate, 0);
+  set_focus(true, "idle", false);
+  sync_focus_dnd(*st_);
+  ASSERT_FALSE(banners_off.load());
+
+  std::thread exiting([] { restore_banners(); });
+  open_gate(gate);
+  exiting.join();
+  // Checked before waiting for the switch threads: the process may end now.
+  EXPECT_EQ(desktop_banners(), "true");
+  EXPECT_EQ(log(), (std::vector<std::string>{kSetOff, kSetOn}));
+
+  ASSERT_TRUE(wait_banner_threads());
+  EXPECT_EQ(log(), (std::vector<std::string>{kSetOff, kSetOn}));
 }
 
 TEST_F(DndTest, AfterTheTestSwitchBannersComeBackUnlessAFocusPhaseHoldsThem) {

@@ -318,6 +318,11 @@ class DndCommandsTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_TRUE(wait_banner_threads());
+    // Banners this test left off go back on through the stand-in, so that no
+    // later test's exit step reaches for the real "gsettings".
+    fs::remove(dir_ / "bin" / "rc");
+    ::setenv("PATH", (dir_ / "bin").c_str(), 1);
+    restore_banners();
     banners_off.store(false);
     ::setenv("PATH", old_path_.c_str(), 1);
     std::error_code ec;
