@@ -41,6 +41,13 @@ class TempDir {
   fs::path path_;
 };
 
+// Threads of this process, as the kernel lists them.
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 // A shell that cannot build windows.
 class NoWindowsShell : public FakeShell {
  public:
@@ -128,8 +135,12 @@ TEST_F(WindowsTest, SmallWindowsAreBuiltOnce) {
   EXPECT_FALSE(notify->visible);
   EXPECT_FALSE(timer->visible);
 
+  // The second call starts no second countdown thread. Threads of earlier
+  // tests may end meanwhile, never start: the count can only stay or drop.
+  const std::size_t threads_before = thread_count();
   ASSERT_TRUE(create_notify_window(*st).ok());
   ASSERT_TRUE(create_timer_window(*st).ok());
+  EXPECT_LE(thread_count(), threads_before);
   EXPECT_EQ(sh->fake_window("notify"), notify);
   EXPECT_EQ(sh->fake_window("timer"), timer);
 }
