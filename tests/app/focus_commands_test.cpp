@@ -393,6 +393,47 @@ TEST_F(DndCommandsTest, TestLeavesTheBannersOffWhileAFocusPhaseHoldsThem) {
   EXPECT_EQ(log(), std::vector<std::string>{kSetOff});
 }
 
+// The focus commands carry the banners with them when focusDnd is on: off for
+// a focus phase, paused or not; on again for a break, a reset, or when
+// focusDnd is off.
+TEST_F(DndCommandsTest, FocusCommandsSwitchTheBannersWithTheFocusPhase) {
+  FakeShell shell;
+  ManualClock clock{kNow, 0};
+  AppState st(dir_, db::Connection{}, Settings{}, shell, clock);
+  st.settings.lock()->focusDnd = true;
+  struct Step {
+    const char* command;
+    nlohmann::json args;
+    std::vector<std::string> want_runs;  // "gsettings" runs this step caused
+  };
+  const Step steps[] = {
+      {"focus_start", {{"phase", "focus"}}, {kSetOff}},
+      {"focus_pause", nlohmann::json::object(), {}},
+      {"focus_resume", nlohmann::json::object(), {}},
+      {"focus_start", {{"phase", "focus"}, {"minutes", 5}}, {}},
+      {"focus_start", {{"phase", "short_break"}}, {kSetOn}},
+      {"focus_start", {{"phase", "pomodoro"}}, {kSetOff}},
+      {"focus_reset", nlohmann::json::object(), {kSetOn}},
+      {"focus_start", {{"phase", "long_break"}}, {}},
+  };
+  std::vector<std::string> want;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string(s.command) + " " + s.args.dump());
+    ASSERT_TRUE(send(commands::command_table(), &st, s.command, s.args)->resolved);
+    ASSERT_TRUE(wait_banner_threads());
+    want.insert(want.end(), s.want_runs.begin(), s.want_runs.end());
+    EXPECT_EQ(log(), want);
+  }
+
+  // With focusDnd off a focus phase leaves the banners alone.
+  st.settings.lock()->focusDnd = false;
+  ASSERT_TRUE(send(commands::command_table(), &st, "focus_start", {{"phase", "focus"}})->resolved);
+  ASSERT_TRUE(wait_banner_threads());
+  EXPECT_EQ(log(), want);
+  EXPECT_FALSE(banners_off.load());
+  EXPECT_TRUE(shell.events_named(kEventDndFailed).empty());
+}
+
 TEST_F(DndCommandsTest, AFailingTestAnswersTheErrorAndStartsNoRestore) {
   write_file(dir_ / "bin" / "rc", "1");
   auto r = send(table_, nullptr, "dnd_test");

@@ -15,11 +15,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "db/schema.h"
 #include "db/store.h"
 #include "lib/hooks.h"
 #include "lib/tray.h"
 #include "support/fake_shell.h"
+#include "support/https_server.h"
+#include "usage/usage.h"
 
 namespace ivlora {
 namespace {
@@ -192,6 +196,33 @@ TEST_F(FocusTest, StartReplacesARunningOrPausedPhase) {
 }
 
 // ---- pause, resume, reset ----
+
+// "focus_started" counts focus phases only: breaks, and the pause, resume
+// and reset of a focus phase, count nothing.
+TEST_F(FocusTest, OnlyAFocusPhaseCountsAsStarted) {
+  testing::HttpsServer server(dir_);
+  set_usage_test_overrides({server.url("/v1/event"), server.ca_file().string(), {}});
+  shell_.spawn_inline = true;
+  set([](Settings& s) { s.usageChoice = "on"; });
+  save_usage_state(st(), UsageState{std::string(32, 'b'), "", "1.1.0", false});
+
+  start_focus(st(), "short_break", std::nullopt);
+  start_focus(st(), "long_break", 5);
+  start_focus(st(), "focus", std::nullopt);
+  pause_focus(st());
+  resume_focus(st());
+  reset_focus(st());
+  start_focus(st(), "pomodoro", std::nullopt);  // runs as focus, so counts
+
+  std::vector<std::string> got;
+  for (const auto& b : server.bodies()) {
+    const auto j = nlohmann::json::parse(b);
+    got.push_back(j["event"]);
+    EXPECT_EQ(j["detail"], "");
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"focus_started", "focus_started"}));
+  set_usage_test_overrides({});
+}
 
 TEST_F(FocusTest, PauseResumeResetFollowTheStateTable) {
   FocusState running = focus_state_default();
