@@ -86,16 +86,19 @@ Status set_banners(bool off) {
 
 void sync_focus_dnd(AppState& st) {
   const bool dnd = settings_snapshot(st).focusDnd;
-  bool in_focus;
+  bool want;
+  bool changed;
   {
+    // Decided under the focus lock, so that the scheduler ending a phase and
+    // a command starting the next one change the flag in the order in which
+    // they changed the phase: a stale wish cannot land after a newer one.
     auto f = st.focus.lock();
-    in_focus = f->phase == "focus";
+    want = dnd && f->phase == "focus";
+    // Only the caller that actually changes the flag starts a switch.
+    bool expected = !want;
+    changed = banners_off.compare_exchange_strong(expected, want);
   }
-  const bool want = dnd && in_focus;
-  // Only the caller that actually changes the flag starts a switch.
-  bool expected = !want;
-  if (!banners_off.compare_exchange_strong(expected, want)) return;
-  spawn_counted([&st, want] { apply_banners(st, want); });
+  if (changed) spawn_counted([&st, want] { apply_banners(st, want); });
 }
 
 void apply_banners(AppState& st, bool off) {
