@@ -141,6 +141,21 @@ describe('start', () => {
     expect(document.documentElement.getAttribute('data-theme')).toBe('light');
   });
 
+  it('is listening before it announces itself, so a card presented right after is not missed', async () => {
+    setQueue(snap([card('h1')]));
+    shell.on('notify_mounted', () => {
+      const answer = queue;
+      // The scheduler presents a card as soon as the page counts as loaded,
+      // and tells the page before the answer is even on its way.
+      setQueue(snap([card('h1'), card('h2')]));
+      shell.emit(eventNames.notifyChanged);
+      return answer;
+    });
+    render(<NotifyPage />);
+    await flush();
+    expect(cardTitles()).toEqual(['Card h2', 'Card h1']);
+  });
+
   it('re-reads the queue on either event and ignores their payloads', async () => {
     await mount(snap([]));
     setQueue(snap([card('h1')]));

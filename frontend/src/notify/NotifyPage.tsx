@@ -105,14 +105,17 @@ export function NotifyPage() {
   useEffect(() => {
     alive.current = true;
     const pendingTimers = timers.current;
-    read('notify_mounted');
     const onChange = () => {
       read('notify_current');
     };
+    // The listen requests go out first: the back end handles requests in
+    // order, so it has the listeners before the page counts as loaded, and a
+    // card presented in between is announced rather than missed.
     const subs = [
       listenEvent(eventNames.notifyChanged, onChange),
       listenEvent(eventNames.settingsChanged, onChange),
     ];
+    read('notify_mounted');
     return () => {
       alive.current = false;
       subs.forEach(releaseEvent);
