@@ -172,6 +172,22 @@ describe('TimerPill', () => {
     expect(screen.getByRole('button', { name: 'Pause' })).toBeTruthy();
   });
 
+  it('is listening before its first read, so a phase started right after is not missed', async () => {
+    backend = focusState({ phase: 'idle', running: false, endsAt: null });
+    shell.on('focus_get', () => {
+      const answer = backend;
+      if (answer.phase === 'idle') {
+        // A phase starts (from the main window) while the first answer is on its way.
+        backend = focusState();
+        shell.emit(eventNames.focusChanged);
+      }
+      return answer;
+    });
+    render(<TimerPill />);
+    await flush();
+    expect(timeText()).toBe('10:00');
+  });
+
   it('re-reads the state on every focus event, ignoring the payload', async () => {
     await mount(focusState({ phase: 'idle', running: false, endsAt: null }));
     backend = focusState({ phase: 'short_break', endsAt: NOW + 3 * MIN, durationMs: 5 * MIN });

@@ -64,8 +64,10 @@ export function TimerPill() {
 
   useEffect(() => {
     alive.current = true;
-    call('focus_get');
+    // Listening first: the back end handles requests in order, so a change
+    // right after the first read is announced rather than missed.
     const sub = listenEvent(eventNames.focusChanged, () => call('focus_get'));
+    call('focus_get');
     return () => {
       alive.current = false;
       releaseEvent(sub);
