@@ -60,6 +60,24 @@ describe('page bridge', () => {
     assert.deepEqual(r.ok, { idType: 'number', count: 1, first: 'theme', paused: true });
   });
 
+  it('keeps the other listeners of an event when one unlistens', async () => {
+    const r = await app.evalPromise(`(async () => {
+      const s = window.__IVLORA_SHELL__;
+      const a = [];
+      const b = [];
+      const idA = await s.listen('pavix://settings-changed', (p) => a.push(p));
+      const idB = await s.listen('pavix://settings-changed', (p) => b.push(p));
+      await s.unlisten('pavix://settings-changed', idA);
+      await s.invoke('toggle_pause', {});
+      await new Promise((r) => { const t = () => (b.length ? r() : setTimeout(t, 10)); t(); });
+      await s.invoke('toggle_pause', {});
+      await new Promise((r) => { const t = () => (b.length > 1 ? r() : setTimeout(t, 10)); t(); });
+      await s.unlisten('pavix://settings-changed', idB);
+      return { distinct: idA !== idB, a: a.length, b: b.length };
+    })()`);
+    assert.deepEqual(r.ok, { distinct: true, a: 0, b: 2 });
+  });
+
   it('resolves startDragging and popupMenu without a pressed button', async () => {
     const r = await app.evalPromise(`(async () => {
       const s = window.__IVLORA_SHELL__;
