@@ -164,6 +164,7 @@ std::string usage_event_body(const std::string& id, const std::string& event,
 
 void send_usage_event(AppState& st, const std::string& id, const std::string& event,
                       const std::string& detail) {
+  assert_no_state_lock("send usage event");
   st.shell.spawn([endpoint = current_endpoint(), body = usage_event_body(id, event, detail)] {
     post_usage_event(endpoint, body);
   });
@@ -201,12 +202,17 @@ void post_usage_event(const std::string& endpoint, const std::string& body) {
 }
 
 void track_usage(AppState& st, const std::string& event, const std::string& detail) {
+  // The usage lock comes before the settings and database locks, never
+  // inside them; a caller holding one of them would also count while holding
+  // it.
+  assert_no_state_lock("track_usage");
   if (!usage_allowed(st)) return;
   std::lock_guard<std::mutex> g(usage_lock());
   if (auto s = load_usage_state(st)) send_usage_event(st, s->id, event, detail);
 }
 
 void sync_usage_state(AppState& st) {
+  assert_no_state_lock("sync_usage_state");
   std::lock_guard<std::mutex> g(usage_lock());
   if (!usage_allowed(st)) {
     std::error_code ec;
@@ -238,6 +244,7 @@ void sync_usage_state(AppState& st) {
 }
 
 void note_first_reminder(AppState& st) {
+  assert_no_state_lock("note_first_reminder");
   if (!usage_allowed(st)) return;
   std::lock_guard<std::mutex> g(usage_lock());
   auto s = load_usage_state(st);

@@ -355,6 +355,38 @@ TEST_F(UsageSyncTest, FailedRandomSourceSkipsTheSync) {
   EXPECT_FALSE(fs::exists(usage_file()));
 }
 
+// The usage lock is taken before the settings and database locks, never
+// inside them: debug builds stop a caller that counts, syncs or sends while
+// holding one.
+TEST_F(UsageSyncTest, CountingWithAStateLockHeldStopsDebugBuilds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* kStop = "AppState lock is held";
+  EXPECT_DEBUG_DEATH(
+      {
+        auto db = st_->db.lock();
+        track_usage(*st_, "card_done", "");
+      },
+      kStop);
+  EXPECT_DEBUG_DEATH(
+      {
+        auto db = st_->db.lock();
+        note_first_reminder(*st_);
+      },
+      kStop);
+  EXPECT_DEBUG_DEATH(
+      {
+        auto f = st_->focus.lock();
+        send_usage_event(*st_, "", "declined", "");
+      },
+      kStop);
+  EXPECT_DEBUG_DEATH(
+      {
+        auto f = st_->focus.lock();
+        sync_usage_state(*st_);
+      },
+      kStop);
+}
+
 // ---- first reminder ----
 
 TEST_F(UsageSyncTest, FirstReminderIsSentOncePerId) {
