@@ -443,6 +443,23 @@ describe('acting on all cards', () => {
   });
 });
 
+describe('acting on all cards when the back end fails', () => {
+  it('brings the cards back with the snapshot that still holds them', async () => {
+    shell.on('notify_all', () => {
+      throw 'database is locked';
+    });
+    await mount(snap([card('h1'), card('h2')]));
+    await flush(50);
+    fireEvent.click(screen.getByRole('button', { name: 'Clear all' }));
+    expect(cardEls().every((el) => el.classList.contains('is-out'))).toBe(true);
+    await flush(170);
+    await flush();
+    expect(shell.callsOf('notify_all')).toEqual([{ action: 'dismiss' }]);
+    expect(cardTitles()).toEqual(['Card h2', 'Card h1']);
+    expect(cardEls().some((el) => el.classList.contains('is-out'))).toBe(false);
+  });
+});
+
 describe('staying idle', () => {
   // The page stays loaded all day; once its cards have settled nothing may
   // keep waking it.
