@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app_config.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
 #include "schedule/clock.h"
@@ -207,6 +208,7 @@ inline constexpr const char* kEventNotifyChanged = "notify://changed";
 inline constexpr const char* kEventDndFailed = "dnd-failed";
 
 // The running version, from the application configuration.
-inline constexpr const char* kAppVersion = "1.1.0";
+inline constexpr const char* kAppVersion = config::kVersion.data();
+static_assert(config::kVersion.data()[config::kVersion.size()] == '\0');
 
 }  // namespace ivlora
