@@ -106,8 +106,8 @@ void WakeChannel::close() {
 WakeChannel::WaitResult WakeChannel::wait_for(int64_t timeout_ms) {
   assert_no_state_lock("scheduler wait");
   std::unique_lock<std::mutex> lk(m_);
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   cv_.wait_until(lk, deadline, [&] { return pending_ || closed_; });
   if (pending_) {
     pending_ = false;

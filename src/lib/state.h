@@ -172,7 +172,10 @@ class WakeSender {
 struct AppState {
   AppState(std::filesystem::path dir, db::Connection conn, Settings s, shell::Shell& sh,
            const Clock& clk)
-      : data_dir(std::move(dir)), db(std::move(conn)), settings(std::move(s)), shell(sh),
+      : data_dir(std::move(dir)),
+        db(std::move(conn)),
+        settings(std::move(s)),
+        shell(sh),
         clock(clk) {}
 
   const std::filesystem::path data_dir;
