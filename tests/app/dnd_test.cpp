@@ -222,6 +222,25 @@ TEST_F(DndTest, StartedAndResetAtOnceEndsWithBannersOn) {
   EXPECT_TRUE(shell_.events_named(kEventDndFailed).empty());
 }
 
+// A switch thread that gets its turn after the wanted state changed again
+// leaves the write to the newer request's thread, whichever order the two
+// threads reach the lock in.
+TEST_F(DndTest, AStaleSwitchGivesWayToTheNewerOne) {
+  banners_off.store(false);  // an "off" was asked for, then an "on"
+  apply_banners(*st_, true);
+  EXPECT_EQ(desktop_banners(), "true");
+  EXPECT_TRUE(log().empty());
+
+  set_focus(true, "focus");
+  sync_focus_dnd(*st_);
+  ASSERT_TRUE(wait_banner_threads());
+  ASSERT_EQ(desktop_banners(), "false");
+  apply_banners(*st_, false);  // an "on" overtaken by a newer "off"
+  EXPECT_EQ(desktop_banners(), "false");
+  EXPECT_EQ(log(), std::vector<std::string>{kSetOff});
+  EXPECT_TRUE(shell_.events_named(kEventDndFailed).empty());
+}
+
 TEST_F(DndTest, AnOnAskedForDuringASlowOffLandsAfterIt) {
   close_gate();
   set_focus(true, "focus");
