@@ -237,6 +237,9 @@ TEST_F(FocusTest, PauseResumeResetFollowTheStateTable) {
   FocusState overdue = running;
   overdue.endsAt = kNow - 3000;
 
+  FocusState endless = running;
+  endless.endsAt.reset();
+
   FocusState paused = running;
   paused.phase = "long_break";
   paused.running = false;
@@ -273,6 +276,7 @@ TEST_F(FocusTest, PauseResumeResetFollowTheStateTable) {
          f.remainingMs = 0;
        }},
       {"pause while paused changes nothing", paused, Pause, [](FocusState&) {}},
+      {"pause without an end changes nothing", endless, Pause, [](FocusState&) {}},
       {"pause while idle changes nothing", idle_after_three, Pause, [](FocusState&) {}},
       {"resume paused runs on from now", paused, Resume,
        [](FocusState& f) {
