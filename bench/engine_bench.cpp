@@ -246,6 +246,18 @@ void BM_RescheduleAll10k(benchmark::State& state) {
 }
 BENCHMARK(BM_RescheduleAll10k)->Unit(benchmark::kMillisecond);
 
+// The same where nearly every row moves: the clock goes back and forth by a
+// day, so each re-plan writes a new time for every recurring reminder.
+void BM_RescheduleAll10kEveryRowMoves(benchmark::State& state) {
+  BenchStore& store = planning_store();
+  const Settings s;
+  const LocalInstant nows[2] = {now_local(),
+                                resolve_local_time(add_days(kToday, 1), TimeOfDay{12, 0})};
+  int64_t i = 0;
+  for (auto _ : state) must(reschedule_all(store.db, s, nows[i++ % 2]), "reschedule_all");
+}
+BENCHMARK(BM_RescheduleAll10kEveryRowMoves)->Unit(benchmark::kMillisecond);
+
 // A scheduler pass with nothing to plan.
 void BM_FillNextFireQuiet10k(benchmark::State& state) {
   BenchStore& store = planning_store();

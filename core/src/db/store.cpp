@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -18,10 +19,39 @@ std::string with_cols(std::string_view before, std::string_view after) {
   return s;
 }
 
+template <class T, class F>
+Result<std::vector<T>> collect(db::Statement& st, F read) {
+  std::vector<T> out;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) return out;
+    IVL_ASSIGN_OR_RETURN(auto v, read(st));
+    out.push_back(std::move(v));
+  }
+}
+
+// The text of a column, without copying it, when it is valid UTF-8 text;
+// anything else goes through get_text, whose error is the one to report.
+Result<std::string_view> text_view(const db::Statement& st, int col) {
+  if (col < st.column_count() && st.column_type(col) == SQLITE_TEXT) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), col));
+    const int n = sqlite3_column_bytes(st.raw(), col);
+    const std::string_view v = p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();
+    if (db::is_valid_utf8(v)) return v;
+  }
+  auto copied = st.get_text(col);
+  if (!copied.ok()) return std::move(copied).take_err();
+  return Err{"column " + std::to_string(col) + " could not be read"};  // not reached
+}
+
+}  // namespace
+
+namespace store_detail {
+
 // The two JSON list columns are the only lenient reads: anything but a clean
 // list of the right element type reads as an empty list.
-std::vector<std::string> parse_times(const std::string& text) {
-  const json v = json::parse(text, nullptr, false);
+std::vector<std::string> parse_time_list_json(std::string_view text) {
+  const json v = json::parse(text.begin(), text.end(), nullptr, false);
   std::vector<std::string> out;
   if (!v.is_array()) return {};
   for (const auto& e : v) {
@@ -31,8 +61,8 @@ std::vector<std::string> parse_times(const std::string& text) {
   return out;
 }
 
-std::vector<uint8_t> parse_days(const std::string& text) {
-  const json v = json::parse(text, nullptr, false);
+std::vector<uint8_t> parse_day_list_json(std::string_view text) {
+  const json v = json::parse(text.begin(), text.end(), nullptr, false);
   std::vector<uint8_t> out;
   if (!v.is_array()) return {};
   for (const auto& e : v) {
@@ -51,18 +81,62 @@ std::vector<uint8_t> parse_days(const std::string& text) {
   return out;
 }
 
-template <class T, class F>
-Result<std::vector<T>> collect(db::Statement& st, F read) {
-  std::vector<T> out;
+// Every reminder row is read this way, and the full parser costs more than
+// the rest of the row together. The store itself writes these lists
+// compactly (["08:00","20:30"], [0,4]); that form is read here directly,
+// and anything else (blanks, escapes, non-ASCII text, numbers out of range,
+// text that is not JSON at all) goes to the full parser, so the results are
+// the same in every case.
+std::vector<std::string> parse_time_list(std::string_view text) {
+  const size_t n = text.size();
+  if (n < 2 || text[0] != '[' || text[n - 1] != ']') return parse_time_list_json(text);
+  std::vector<std::string> out;
+  size_t i = 1;
+  if (i == n - 1) return out;
   for (;;) {
-    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
-    if (!row) return out;
-    IVL_ASSIGN_OR_RETURN(auto v, read(st));
-    out.push_back(std::move(v));
+    if (text[i] != '"') return parse_time_list_json(text);
+    const size_t begin = ++i;
+    while (i < n - 1) {
+      const auto ch = static_cast<unsigned char>(text[i]);
+      if (ch == '"') break;
+      if (ch < 0x20 || ch > 0x7E || ch == '\\') return parse_time_list_json(text);
+      ++i;
+    }
+    if (i >= n - 1) return parse_time_list_json(text);
+    out.emplace_back(text.substr(begin, i - begin));
+    ++i;  // the closing quote
+    if (i == n - 1) return out;
+    if (text[i] != ',') return parse_time_list_json(text);
+    ++i;
   }
 }
 
-}  // namespace
+std::vector<uint8_t> parse_day_list(std::string_view text) {
+  const size_t n = text.size();
+  if (n < 2 || text[0] != '[' || text[n - 1] != ']') return parse_day_list_json(text);
+  std::vector<uint8_t> out;
+  size_t i = 1;
+  if (i == n - 1) return out;
+  for (;;) {
+    // 0, or up to three digits without a leading zero, at most 255.
+    const size_t begin = i;
+    unsigned v = 0;
+    while (i < n - 1 && text[i] >= '0' && text[i] <= '9' && i - begin < 3) {
+      v = v * 10 + static_cast<unsigned>(text[i] - '0');
+      ++i;
+    }
+    const size_t digits = i - begin;
+    if (digits == 0 || v > 255 || (digits > 1 && text[begin] == '0')) {
+      return parse_day_list_json(text);
+    }
+    out.push_back(static_cast<uint8_t>(v));
+    if (i == n - 1) return out;
+    if (text[i] != ',') return parse_day_list_json(text);
+    ++i;
+  }
+}
+
+}  // namespace store_detail
 
 Result<Reminder> map_reminder_row(const db::Statement& st) {
   Reminder r;
@@ -72,10 +146,10 @@ Result<Reminder> map_reminder_row(const db::Statement& st) {
   IVL_ASSIGN_OR_RETURN(r.categoryId, st.get_opt_int(3));
   IVL_ASSIGN_OR_RETURN(r.recurrenceType, st.get_text(4));
   IVL_ASSIGN_OR_RETURN(r.scheduledDate, st.get_opt_text(5));
-  IVL_ASSIGN_OR_RETURN(const std::string times, st.get_text(6));
-  r.scheduledTimes = parse_times(times);
-  IVL_ASSIGN_OR_RETURN(const std::string days, st.get_text(7));
-  r.recurrenceDays = parse_days(days);
+  IVL_ASSIGN_OR_RETURN(const std::string_view times, text_view(st, 6));
+  r.scheduledTimes = store_detail::parse_time_list(times);
+  IVL_ASSIGN_OR_RETURN(const std::string_view days, text_view(st, 7));
+  r.recurrenceDays = store_detail::parse_day_list(days);
   IVL_ASSIGN_OR_RETURN(r.intervalMinutes, st.get_opt_int(8));
   IVL_ASSIGN_OR_RETURN(r.windowStart, st.get_opt_text(9));
   IVL_ASSIGN_OR_RETURN(r.windowEnd, st.get_opt_text(10));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,19 @@ inline constexpr std::string_view CATEGORY_SELECT_SQL =
 // Strict: every column must hold its storage class; only the two JSON list
 // columns fall back (to an empty list) when their text does not parse.
 Result<Reminder> map_reminder_row(const db::Statement& st);
+// The row reader's reads of the two JSON list columns (scheduled_times,
+// recurrence_days): an empty list for text that is not such a list, or for
+// a day outside 0..255 or not an integer anywhere in it. The *_json forms go
+// through the full JSON parser alone; the others read the compact form the
+// store writes directly and hand anything else to them. Internal; visible
+// so that tests can hold the two against each other.
+namespace store_detail {
+std::vector<std::string> parse_time_list(std::string_view text);
+std::vector<uint8_t> parse_day_list(std::string_view text);
+std::vector<std::string> parse_time_list_json(std::string_view text);
+std::vector<uint8_t> parse_day_list_json(std::string_view text);
+}  // namespace store_detail
+
 // A row of CATEGORY_SELECT_SQL.
 Result<Category> read_category_row(const db::Statement& st);
 

@@ -232,11 +232,77 @@ Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& 
   return sp.release();
 }
 
+namespace {
+
+// The columns of a re-plan: the planning columns with next_fire_at read as
+// NULL by map_reminder_row and its stored value appended as a 22nd column,
+// looked at without the strict reader: a re-plan forgets whatever was
+// there, so a value of the wrong class must not fail it.
+const std::string& replan_cols() {
+  static const std::string cols = [] {
+    std::string c = reminder_cols_without_snooze();
+    const std::string_view col = "r.next_fire_at";
+    if (const size_t at = c.find(col); at != std::string::npos) c.replace(at, col.size(), "NULL");
+    return c + ", r.next_fire_at";
+  }();
+  return cols;
+}
+constexpr int kStoredNextCol = 21;
+
+bool stored_next_is(const db::Statement& st, const std::optional<int64_t>& next) {
+  const int type = st.column_type(kStoredNextCol);
+  if (!next) return type == SQLITE_NULL;
+  return type == SQLITE_INTEGER && sqlite3_column_int64(st.raw(), kStoredNextCol) == *next;
+}
+
+// Leaves the table as clearing every next_fire_at and then filling would:
+// each enabled reminder gets its next time (or NULL), every other row NULL.
+// Only rows whose value changes are written: a re-plan after a clock jump
+// or a change of working hours moves few of them, and every write also
+// moves the row in the (enabled, next_fire_at) index.
+Status replan_changed_rows(db::Connection& c, const Settings& s, const LocalInstant& now) {
+  IVL_TRY(
+      c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL AND "
+             "enabled IS NOT 1"));
+  IVL_ASSIGN_OR_RETURN(
+      auto st, c.prepare("SELECT " + replan_cols() + " FROM reminders r WHERE r.enabled = 1"));
+  // Read all first, then write: the reading statement stays off the rows
+  // being changed.
+  std::vector<std::pair<int64_t, std::optional<int64_t>>> changed;
+  ZoneCache cache;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(bool row, st.step());
+    if (!row) break;
+    IVL_ASSIGN_OR_RETURN(const Reminder r, map_reminder_row(st));
+    const auto rule = rule_from_reminder(r, s);
+    std::optional<int64_t> next;
+    if (rule) next = next_occurrence(*rule, next_fire_base(r, rule, now, &cache), &cache);
+    if (!stored_next_is(st, next)) changed.emplace_back(r.id, next);
+  }
+  IVL_TRY(st.reset());
+  if (changed.empty()) return {};
+  IVL_ASSIGN_OR_RETURN(auto upd, c.prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2"));
+  for (const auto& [id, next] : changed) {
+    IVL_TRY(upd.reset());
+    IVL_TRY(upd.bind(1, next));
+    IVL_TRY(upd.bind(2, id));
+    IVL_TRY(upd.run());
+  }
+  return {};
+}
+
+}  // namespace
+
 Status reschedule_all(db::Connection& c, const Settings& s, const LocalInstant& now) {
   IVL_ASSIGN_OR_RETURN(auto sp, Savepoint::open(c, "reschedule_all"));
-  // Rows already NULL are left alone; the outcome is the same.
-  IVL_TRY(c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL"));
-  IVL_TRY(fill_next_fire(c, s, now));
+  Status st = replan_changed_rows(c, s, now);
+  if (!st.ok()) {
+    // Clearing first would have forgotten every planned time before the
+    // failure; no old time may outlive it here either. The next fill plans
+    // them afresh.
+    (void)c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL");
+    return st;
+  }
   return sp.release();
 }
 
