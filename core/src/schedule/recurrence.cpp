@@ -235,19 +235,21 @@ Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& 
 namespace {
 
 // The columns of a re-plan: the planning columns with next_fire_at read as
-// NULL by map_reminder_row and its stored value appended as a 22nd column,
-// looked at without the strict reader: a re-plan forgets whatever was
-// there, so a value of the wrong class must not fail it.
+// NULL by map_reminder_row, then the stored value and whether the row is
+// one that fill_next_fire plans (enabled = 1). The stored value is looked
+// at without the strict reader: a re-plan forgets whatever was there, so a
+// value of the wrong class must not fail it.
 const std::string& replan_cols() {
   static const std::string cols = [] {
     std::string c = reminder_cols_without_snooze();
     const std::string_view col = "r.next_fire_at";
     if (const size_t at = c.find(col); at != std::string::npos) c.replace(at, col.size(), "NULL");
-    return c + ", r.next_fire_at";
+    return c + ", r.next_fire_at, r.enabled = 1";
   }();
   return cols;
 }
 constexpr int kStoredNextCol = 21;
+constexpr int kPlannedCol = 22;
 
 bool stored_next_is(const db::Statement& st, const std::optional<int64_t>& next) {
   const int type = st.column_type(kStoredNextCol);
@@ -259,13 +261,12 @@ bool stored_next_is(const db::Statement& st, const std::optional<int64_t>& next)
 // each enabled reminder gets its next time (or NULL), every other row NULL.
 // Only rows whose value changes are written: a re-plan after a clock jump
 // or a change of working hours moves few of them, and every write also
-// moves the row in the (enabled, next_fire_at) index.
+// moves the row in the (enabled, next_fire_at) index. One pass over the
+// table in rowid order, the order in which filling after a clear meets the
+// rows, so that of two rows that do not read the same one is reported.
+// Only rows that filling would read go through the strict reader.
 Status replan_changed_rows(db::Connection& c, const Settings& s, const LocalInstant& now) {
-  IVL_TRY(
-      c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL AND "
-             "enabled IS NOT 1"));
-  IVL_ASSIGN_OR_RETURN(
-      auto st, c.prepare("SELECT " + replan_cols() + " FROM reminders r WHERE r.enabled = 1"));
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + replan_cols() + " FROM reminders r"));
   // Read all first, then write: the reading statement stays off the rows
   // being changed.
   std::vector<std::pair<int64_t, std::optional<int64_t>>> changed;
@@ -273,6 +274,14 @@ Status replan_changed_rows(db::Connection& c, const Settings& s, const LocalInst
   for (;;) {
     IVL_ASSIGN_OR_RETURN(bool row, st.step());
     if (!row) break;
+    const bool planned = st.column_type(kPlannedCol) == SQLITE_INTEGER &&
+                         sqlite3_column_int64(st.raw(), kPlannedCol) == 1;
+    if (!planned) {
+      if (!stored_next_is(st, std::nullopt)) {
+        changed.emplace_back(sqlite3_column_int64(st.raw(), 0), std::nullopt);
+      }
+      continue;
+    }
     IVL_ASSIGN_OR_RETURN(const Reminder r, map_reminder_row(st));
     const auto rule = rule_from_reminder(r, s);
     std::optional<int64_t> next;
