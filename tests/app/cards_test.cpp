@@ -438,6 +438,8 @@ TEST_F(CardsTest, ActionsRecordTheAnswer) {
 }
 
 TEST_F(CardsTest, ActionEventsAndWindowHiding) {
+  auto wake = std::make_shared<WakeChannel>();
+  *st->scheduler_wake.lock() = std::make_unique<WakeSender>(wake);
   mount();
   NotifyCard a = reminder_card("A");
   NotifyCard b = reminder_card("B");
@@ -448,6 +450,8 @@ TEST_F(CardsTest, ActionEventsAndWindowHiding) {
   ASSERT_TRUE(notify_card_action(*st, a.key, "done", std::nullopt).ok());
   EXPECT_EQ(sh.events_named(kEventNotifyChanged).size(), 1u);
   EXPECT_EQ(sh.events_named(kEventDataChanged).size(), 1u);
+  // The scheduler looks again at once (a snooze changes its next moment).
+  EXPECT_TRUE(wake->take_pending());
   EXPECT_EQ(delays.size(), 0u);  // a card is left: no hiding
 
   auto win = sh.fake_window("notify");
@@ -625,6 +629,22 @@ TEST_F(CardsTest, DropReminderCards) {
   EXPECT_TRUE(shown_keys().empty());
   EXPECT_FALSE(win->visible);
   EXPECT_EQ(sh.events_named(kEventNotifyChanged).size(), 1u);
+}
+
+TEST_F(CardsTest, DroppingAShownCardBringsTheNextOneUp) {
+  mount();
+  std::vector<NotifyCard> cards;
+  for (size_t i = 0; i <= kMaxShownCards; ++i) {
+    cards.push_back(reminder_card("R" + std::to_string(i)));
+  }
+  enqueue_cards(*st, cards);
+  ASSERT_EQ(pending_keys(), std::vector<std::string>{cards.back().key});
+  drop_reminder_cards(*st, *cards[0].reminderId);
+  const auto shown = shown_keys();
+  ASSERT_EQ(shown.size(), kMaxShownCards);
+  EXPECT_EQ(shown.back(), cards.back().key);
+  EXPECT_TRUE(pending_keys().empty());
+  EXPECT_EQ(history(*cards.back().historyId).status, "shown");
 }
 
 // ---- the hint after closing the main window ----

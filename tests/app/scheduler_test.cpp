@@ -222,6 +222,65 @@ TEST_F(SchedulerTest, AnOccurrenceIsRecordedOnce) {
   EXPECT_EQ(shown(), 0u);
 }
 
+// A one-time reminder found late moves on from its own time, not from now:
+// a later time on the same date still comes.
+TEST_F(SchedulerTest, ALateOneTimeReminderKeepsItsLaterTimeThatDay) {
+  const int64_t id = add_reminder("once", {"09:05", "09:00"}, std::string("2025-06-02"));
+  set_next_fire(id, kT0 - 3600);  // 09:00, found at 10:00
+  pass();
+  EXPECT_EQ(reminder(id).nextFireAt, kT0 - 3300);
+  pass();
+  const auto rows = rows_of(id);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].scheduledAt, kT0 - 3600);
+  EXPECT_EQ(rows[1].scheduledAt, kT0 - 3300);
+  EXPECT_EQ(rows[1].status, "queued");
+  EXPECT_EQ(reminder(id).nextFireAt, std::nullopt);
+}
+
+// Before the page mounts nothing comes into view, so the pass's own
+// data-changed is what tells the main window about new queued occurrences.
+TEST_F(SchedulerTest, APassAnnouncesOnlyTheCardsItMade) {
+  edit_settings([](Settings& s) {
+    s.quietEnabled = true;
+    s.quietStart = "11:00";
+    s.quietEnd = "12:00";
+  });
+  const int64_t missed = add_reminder("daily", {"09:00"});
+  set_next_fire(missed, kT0 - 601);
+  pass();
+  ASSERT_EQ(rows_of(missed).size(), 1u);
+  EXPECT_EQ(rows_of(missed)[0].status, "missed");
+  EXPECT_TRUE(sh.events_named(kEventDataChanged).empty());
+
+  clock.advance_ms(3600 * 1000);  // 11:00, quiet hours
+  const int64_t suppressed = add_reminder("daily", {"11:00"});
+  set_next_fire(suppressed, clock.unix_seconds());
+  pass();
+  ASSERT_EQ(rows_of(suppressed).size(), 1u);
+  EXPECT_EQ(rows_of(suppressed)[0].status, "suppressed");
+  EXPECT_TRUE(sh.events_named(kEventDataChanged).empty());
+
+  const int64_t queued = add_reminder("daily", {"11:00"}, std::nullopt, true);
+  set_next_fire(queued, clock.unix_seconds());
+  pass();
+  EXPECT_EQ(rows_of(queued)[0].status, "queued");
+  EXPECT_EQ(pending(), 1u);
+  EXPECT_EQ(sh.events_named(kEventDataChanged).size(), 1u);
+
+  // A focus phase's end card is announced the same way.
+  sh.clear_events();
+  {
+    auto f = st->focus.lock();
+    f->phase = "focus";
+    f->running = true;
+    f->endsAt = clock.wall_ms();
+  }
+  pass();
+  EXPECT_EQ(pending(), 2u);
+  EXPECT_EQ(sh.events_named(kEventDataChanged).size(), 1u);
+}
+
 // ---- quiet hours and pause ----
 
 TEST_F(SchedulerTest, QuietHoursAndPause) {
