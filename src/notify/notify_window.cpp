@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -27,7 +28,15 @@ void run_on_thread(std::chrono::milliseconds delay, DelayedStep step) {
   try {
     std::thread([delay, step = std::move(step)] {
       std::this_thread::sleep_for(delay);
-      step();
+      // Nothing may leave a thread body: an escaping exception would end
+      // the whole program over a window that came up or went away late.
+      try {
+        step();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "[pavix] a delayed step failed: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "[pavix] a delayed step failed\n");
+      }
     }).detach();
   } catch (const std::system_error& e) {
     // The step is a convenience (a window coming up or going away a little

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <limits>
+#include <stdexcept>
 
 #include "support/fake_shell.h"
 
@@ -245,6 +247,33 @@ TEST_F(NotifyWindowTest, HideLaterKeepsWindowWhenACardArrived) {
   hide_notify_later(*st);
   delays.run_all();
   EXPECT_EQ(win->calls(), std::vector<std::string>{"hide"});
+}
+
+// A delayed step runs on a detached thread of its own: a step that throws
+// must end that step, not the program.
+TEST(DelayedSteps, AThrowingStepDoesNotEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        set_delayed_runner(nullptr);  // the real thread
+        std::promise<void> gone;
+        auto done = gone.get_future();
+        // Set when the thread lets go of the step, which it does only when
+        // it was not stopped by the exception.
+        struct Signal {
+          std::promise<void>* p = nullptr;
+          ~Signal() {
+            if (p) p->set_value();
+          }
+        };
+        auto signal = std::make_shared<Signal>();
+        signal->p = &gone;
+        run_later(std::chrono::milliseconds(0), [signal] { throw std::runtime_error("boom"); });
+        signal.reset();
+        done.wait();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "boom");
 }
 
 TEST_F(NotifyWindowTest, RaiseNeverFocuses) {
