@@ -142,3 +142,56 @@ describe('a reminder comes up on time', () => {
     assert.equal(current.ok.waiting, 0);
   });
 });
+
+// Closing the main window leaves the program in the tray and says so once,
+// in the notification window; the hint goes away by itself.
+describe('the hint after closing the main window', () => {
+  let home;
+  let app;
+  before(async () => {
+    home = await Home.create();
+    app = await App.start(home);
+  });
+  after(async () => {
+    await app?.stop();
+    home?.remove();
+  });
+
+  it('comes up on screen and goes after about six seconds', async () => {
+    await app.switchTo('notify.html');
+    await waitFor(async () => (await app.invoke('notify_current')).ok, { what: 'the notification page' });
+    assert.equal(await app.execute('return document.visibilityState;'), 'hidden');
+
+    await app.switchTo('index.html');
+    await app.invoke('hide_main');
+    await app.switchTo('notify.html');
+    const shownAt = await waitFor(
+      async () => {
+        const ready = await app.execute(
+          `return document.visibilityState === 'visible' &&
+             [...document.querySelectorAll('.card-title')].some((e) => e.textContent === arguments[0]);`,
+          ['Ivlora is still running'],
+        );
+        return ready && Date.now();
+      },
+      { what: 'the hint card on screen' },
+    );
+    const buttons = await app.execute(
+      `return [...document.querySelectorAll('.card-actions button')].map((b) => b.textContent.trim());`,
+    );
+    assert.deepEqual(buttons, ['Got it']);
+    const current = await app.invoke('notify_current');
+    assert.deepEqual(
+      current.ok.items.map((c) => [c.key, c.kind, c.categoryName, c.canSnooze, c.canDismiss]),
+      [['close-hint', 'info', 'Ivlora', false, false]],
+    );
+
+    await waitFor(async () => (await app.execute('return document.visibilityState;')) === 'hidden', {
+      timeout: 15000,
+      what: 'the hint to go by itself',
+    });
+    const goneAfter = Date.now() - shownAt;
+    assert.ok(goneAfter > 4000, `gone ${goneAfter} ms after it came`);
+    assert.deepEqual((await app.invoke('notify_current')).ok.items, []);
+  });
+});
