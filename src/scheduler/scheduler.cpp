@@ -93,7 +93,11 @@ void restore_open_occurrences(AppState& st) {
   const Settings s = settings_snapshot(st);
   const int64_t now = st.clock.unix_seconds();
   std::vector<CardContent> kept;
-  const Status r = [&]() -> Status {
+  // A failure stops the restore quietly. Every row put back in the queue
+  // before it still gets its card: dropping those would leave occurrences
+  // queued that no window shows until the next start. The rows after it
+  // stay as they were and are restored then.
+  (void)[&]()->Status {
     auto db = st.db.lock();
     IVL_ASSIGN_OR_RETURN(auto open,
                          query_rows<HistoryEntry>(*db,
@@ -122,8 +126,8 @@ void restore_open_occurrences(AppState& st) {
       kept.push_back(std::move(cc));
     }
     return ok_status();
-  }();
-  if (!r.ok()) kept.clear();  // a restore that fails stays quiet; the scheduler runs anyway
+  }
+  ();
   enqueue_cards(st, cards_from_content(kept));
 }
 

@@ -50,7 +50,8 @@ int64_t scheduler_wait_ms(const std::vector<int64_t>& candidates_ms, int64_t now
 // they are recent enough (2 hours; 24 hours for one-time reminders and
 // occurrences snoozed before), missed otherwise. The cards stay pending
 // until the notification page mounts. A store failure stops the restore
-// quietly, keeping what was already written.
+// quietly, keeping what was already written and the cards of the rows it
+// put back in the queue.
 void restore_open_occurrences(AppState& st);
 
 // One pass. Answers how long to wait before the next one, in milliseconds.

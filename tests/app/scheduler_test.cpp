@@ -397,6 +397,24 @@ TEST_F(SchedulerTest, RestoreMarksGoneAndSwitchedOffRemindersMissed) {
   EXPECT_EQ(pending(), 0u);
 }
 
+// A restore that stops on a failing write still shows the occurrences it
+// had already put back in the queue; the rest stay as they were, for the
+// next start.
+TEST_F(SchedulerTest, AFailedRestoreKeepsTheCardsOfWhatItRequeued) {
+  const int64_t a = add_reminder("daily", {"09:00"});
+  const int64_t b = add_reminder("daily", {"09:00"});
+  const int64_t ha = add_occurrence(a, kT0 - 120, HistoryStatus::Shown);
+  const int64_t hb = add_occurrence(b, kT0 - 60, HistoryStatus::Shown);
+  sql("CREATE TRIGGER no_b BEFORE UPDATE ON reminder_history WHEN old.id = " + std::to_string(hb) +
+      " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  restore_open_occurrences(*st);
+  EXPECT_EQ(rows_of(a)[0].status, "queued");
+  EXPECT_EQ(rows_of(b)[0].status, "shown");
+  auto g = st->notify.lock();
+  ASSERT_EQ(g->pending.size(), 1u);
+  EXPECT_EQ(g->pending.front().key, "h" + std::to_string(ha));
+}
+
 // ---- many at once ----
 
 TEST_F(SchedulerTest, FourteenDueShowTwelve) {
