@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "db/store.h"
@@ -81,6 +83,21 @@ void place_timer_window(AppState& st, shell::Window& w) {
 FocusState focus_copy(AppState& st) {
   auto g = st.focus.lock();
   return *g;
+}
+
+// The countdown's wake: process-wide, since the settings command wakes the
+// countdown without knowing its thread.
+struct CountdownWake {
+  std::mutex m;
+  std::condition_variable cv;
+  uint64_t wakes = 0;
+};
+
+// Never destroyed: the countdown thread is detached and may still wait on it
+// while the process exits.
+CountdownWake& countdown_wake() {
+  static CountdownWake* w = new CountdownWake;
+  return *w;
 }
 
 std::string two_digits_at_least(int64_t v) {
@@ -174,6 +191,7 @@ void focus_changed(AppState& st) {
   const FocusState f = focus_copy(st);
   (void)st.shell.emit(kEventFocusChanged, write_focus_state(f));
   wake_scheduler(st);
+  wake_tray_countdown();
   sync_timer_window(st);
   sync_focus_dnd(st);
 }
@@ -225,12 +243,19 @@ std::optional<std::string> tray_countdown_title(const FocusState& f, int64_t now
   return t;
 }
 
+namespace {
+
+// The title the countdown would show now, if any.
+std::optional<std::string> countdown_title_now(AppState& st) {
+  if (!shows_menubar(timer_display_setting(st))) return std::nullopt;
+  const FocusState f = focus_copy(st);
+  return tray_countdown_title(f, now_unix_ms(st));
+}
+
+}  // namespace
+
 void tray_countdown_tick(AppState& st, TickState& ts) {
-  std::optional<std::string> title;
-  if (shows_menubar(timer_display_setting(st))) {
-    const FocusState f = focus_copy(st);
-    title = tray_countdown_title(f, now_unix_ms(st));
-  }
+  std::optional<std::string> title = countdown_title_now(st);
   // An idle timer costs the shell nothing: no lookup, no request.
   if (!title && !ts.previous) return;
   if (!st.shell.has_tray(kTrayId)) return;
@@ -238,9 +263,55 @@ void tray_countdown_tick(AppState& st, TickState& ts) {
   ts.previous = std::move(title);
 }
 
-void tray_countdown_loop(AppState& st, const std::function<bool()>& sleep_one_second) {
+bool tray_countdown_idle(AppState& st, const TickState& ts) {
+  return !ts.previous && !countdown_title_now(st);
+}
+
+void wake_tray_countdown() {
+  CountdownWake& w = countdown_wake();
+  {
+    std::lock_guard lk(w.m);
+    ++w.wakes;
+  }
+  w.cv.notify_all();
+}
+
+uint64_t tray_countdown_wakes() {
+  CountdownWake& w = countdown_wake();
+  std::lock_guard lk(w.m);
+  return w.wakes;
+}
+
+void wait_tray_countdown_wake(uint64_t seen) {
+  CountdownWake& w = countdown_wake();
+  std::unique_lock lk(w.m);
+  w.cv.wait(lk, [&] { return w.wakes != seen; });
+}
+
+void tray_countdown_loop(AppState& st, const std::function<bool()>& sleep_one_second,
+                         const std::function<bool(uint64_t seen)>& wait_for_wake) {
   TickState ts;
-  while (sleep_one_second()) tray_countdown_tick(st, ts);
+  for (;;) {
+    // Read before looking at the timer: a change right after the look has
+    // woken by then, and the wait returns at once.
+    const uint64_t seen = tray_countdown_wakes();
+    // An idle timer (or a countdown the settings keep out of the tray) would
+    // otherwise wake this thread every second all day.
+    if (tray_countdown_idle(st, ts)) {
+      if (!wait_for_wake(seen)) return;
+      continue;
+    }
+    if (!sleep_one_second()) return;
+    tray_countdown_tick(st, ts);
+  }
+}
+
+void tray_countdown_loop(AppState& st, const std::function<bool()>& sleep_one_second) {
+  tray_countdown_loop(st, sleep_one_second, [](uint64_t seen) {
+    assert_no_state_lock("tray countdown wait");
+    wait_tray_countdown_wake(seen);
+    return true;
+  });
 }
 
 void tray_countdown_loop(AppState& st) {

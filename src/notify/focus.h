@@ -87,10 +87,31 @@ struct TickState {
 // call at all.
 void tray_countdown_tick(AppState& st, TickState& ts);
 
-// The countdown thread's body: forever, sleep one second, then tick.
+// Whether a second of the countdown would do nothing: no title now and none
+// shown in the previous second. The thread then waits for a wake instead of
+// ticking.
+bool tray_countdown_idle(AppState& st, const TickState& ts);
+
+// Tells the countdown thread that the timer or the timerDisplay setting may
+// have changed, so that an idle countdown looks again. focus_changed calls
+// it; so must anything else that changes timerDisplay. Never blocks.
+void wake_tray_countdown();
+// The number of wakes so far; a wait hands in the number it saw before it
+// last looked at the timer, so that a wake in between is not lost.
+uint64_t tray_countdown_wakes();
+// Blocks until the number of wakes differs from `seen`.
+void wait_tray_countdown_wake(uint64_t seen);
+
+// The countdown thread's body: one tick a second while a title shows or has
+// just ended; while idle it sleeps until woken and looks again, and when a
+// title must show it resumes the rhythm (one second, then a tick).
 void tray_countdown_loop(AppState& st);
-// The same with the sleep handed in; it returns when `sleep_one_second`
-// answers false (tests run a fixed number of seconds this way).
+// The same with the waits handed in; it returns when either answers false
+// (tests run a fixed number of seconds this way). `wait_for_wake` gets the
+// wake count seen before the idle check.
+void tray_countdown_loop(AppState& st, const std::function<bool()>& sleep_one_second,
+                         const std::function<bool(uint64_t seen)>& wait_for_wake);
+// With the real wait for a wake.
 void tray_countdown_loop(AppState& st, const std::function<bool()>& sleep_one_second);
 
 // The timer window's event listener: remembers where the user dragged it.

@@ -7,12 +7,17 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -677,6 +682,197 @@ TEST_F(FocusTest, TheLoopTicksOnceAfterEverySleep) {
   });
   EXPECT_EQ(titles(), (std::vector<std::optional<std::string>>{"\u25CF 00:59", "\u25CF 00:58",
                                                                "\u25CF 00:57"}));
+}
+
+// What one run of the loop did: its seconds, its waits for a wake, and how
+// many seconds had passed each time it parked.
+struct LoopRun {
+  int sleeps = 0;
+  int waits = 0;
+  std::vector<int> parked_after_sleeps;
+};
+
+TEST_F(FocusTest, AnIdleCountdownParksInsteadOfTickingEverySecond) {
+  struct Case {
+    const char* name;
+    const char* display;
+    bool start;
+  };
+  // Nothing to show: an idle timer, or a running phase the settings keep
+  // out of the tray.
+  const Case cases[] = {
+      {"idle, menubar", "menubar", false},
+      {"idle, both", "both", false},
+      {"running, widget", "widget", true},
+      {"running, off", "off", true},
+  };
+  make_tray();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set([&](Settings& s) { s.timerDisplay = c.display; });
+    if (c.start) start_focus(st(), "focus", 25);
+    shell_.tray_lookups = 0;
+    LoopRun run;
+    tray_countdown_loop(
+        st(),
+        [&] {
+          ++run.sleeps;
+          return run.sleeps < 100;
+        },
+        [&](uint64_t) {
+          ++run.waits;
+          return false;
+        });
+    EXPECT_EQ(run.sleeps, 0);
+    EXPECT_EQ(run.waits, 1);
+    EXPECT_EQ(shell_.tray_lookups, 0);
+    reset_focus(st());
+  }
+  EXPECT_TRUE(titles().empty());
+}
+
+TEST_F(FocusTest, AWokenCountdownTicksUntilTheTitleIsClearedThenParksAgain) {
+  make_tray();
+  set([](Settings& s) { s.timerDisplay = "menubar"; });
+  LoopRun run;
+  tray_countdown_loop(
+      st(),
+      [&] {
+        ++run.sleeps;
+        clock_.advance_ms(1000);
+        if (run.sleeps == 3) reset_focus(st());
+        return true;
+      },
+      [&](uint64_t) {
+        run.parked_after_sleeps.push_back(run.sleeps);
+        if (++run.waits == 1) {
+          start_focus(st(), "focus", 1);
+          return true;
+        }
+        return false;
+      });
+  // Woken by the start; one second later the first title, and after the
+  // reset one clearing tick before it parks again.
+  const std::vector<std::optional<std::string>> want = {"\u25CF 00:59", "\u25CF 00:58",
+                                                        std::nullopt};
+  EXPECT_EQ(titles(), want);
+  EXPECT_EQ(run.parked_after_sleeps, (std::vector<int>{0, 3}));
+}
+
+TEST_F(FocusTest, AWakeThatChangesNothingParksAgainWithoutATick) {
+  make_tray();
+  set([](Settings& s) { s.timerDisplay = "widget"; });
+  LoopRun run;
+  tray_countdown_loop(
+      st(),
+      [&] {
+        ++run.sleeps;
+        return true;
+      },
+      [&](uint64_t) {
+        // A focus phase shown only in the widget, then paused: still nothing
+        // for the tray.
+        if (++run.waits == 1) start_focus(st(), "focus", 25);
+        if (run.waits == 2) pause_focus(st());
+        return run.waits < 3;
+      });
+  EXPECT_EQ(run.waits, 3);
+  EXPECT_EQ(run.sleeps, 0);
+  EXPECT_TRUE(titles().empty());
+}
+
+TEST_F(FocusTest, APausedCountdownKeepsItsSecondsWhileTheTitleShows) {
+  make_tray();
+  set([](Settings& s) { s.timerDisplay = "both"; });
+  start_focus(st(), "short_break", 5);
+  pause_focus(st());
+  LoopRun run;
+  tray_countdown_loop(
+      st(),
+      [&] {
+        clock_.advance_ms(1000);
+        return ++run.sleeps <= 3;
+      },
+      [&](uint64_t) {
+        ++run.waits;
+        return false;
+      });
+  EXPECT_EQ(run.waits, 0);
+  EXPECT_EQ(titles(), (std::vector<std::optional<std::string>>(3, "\u2615 05:00 \u23F8")));
+}
+
+TEST_F(FocusTest, EveryTimerChangeWakesTheCountdown) {
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"start", [&] { start_focus(st(), "focus", 25); }},
+      {"pause", [&] { pause_focus(st()); }},
+      {"resume", [&] { resume_focus(st()); }},
+      {"reset", [&] { reset_focus(st()); }},
+      {"broadcast", [&] { focus_changed(st()); }},
+      {"settings", [] { wake_tray_countdown(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    const uint64_t before = tray_countdown_wakes();
+    change();
+    EXPECT_NE(tray_countdown_wakes(), before);
+  }
+}
+
+TEST_F(FocusTest, TheRealWaitReturnsForAWakeBeforeOrDuringIt) {
+  // A wake that came between reading the count and waiting is not lost.
+  const uint64_t seen = tray_countdown_wakes();
+  wake_tray_countdown();
+  wait_tray_countdown_wake(seen);
+
+  // A waiting thread is released by a wake from another; the bounded wait on
+  // the result only keeps a broken wake from hanging the suite.
+  const uint64_t now_seen = tray_countdown_wakes();
+  auto waiter = std::async(std::launch::async, [now_seen] {
+    wait_tray_countdown_wake(now_seen);
+    return true;
+  });
+  wake_tray_countdown();
+  ASSERT_EQ(waiter.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(waiter.get());
+}
+
+TEST_F(FocusTest, ACountdownThreadOnTheRealWaitTicksAfterAStart) {
+  make_tray();
+  set([](Settings& s) { s.timerDisplay = "menubar"; });
+  // The seconds are handed out one by one from here, so the thread ticks
+  // only when told; it must first park on the real wait, then be woken by
+  // the start and tick.
+  std::mutex m;
+  std::condition_variable cv;
+  int granted = 0;
+  int taken = 0;
+  bool stop = false;
+  std::thread loop([&] {
+    tray_countdown_loop(st(), [&] {
+      std::unique_lock lk(m);
+      cv.wait(lk, [&] { return stop || granted > taken; });
+      if (stop) return false;
+      ++taken;
+      cv.notify_all();
+      return true;
+    });
+  });
+  start_focus(st(), "focus", 25);
+  {
+    std::unique_lock lk(m);
+    granted = 1;
+    cv.notify_all();
+    ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(30), [&] { return taken == 1; }));
+  }
+  // The tick after the granted second has run once the thread asks for the
+  // next one; stop it there.
+  {
+    std::lock_guard lk(m);
+    stop = true;
+  }
+  cv.notify_all();
+  loop.join();
+  EXPECT_EQ(titles(), (std::vector<std::optional<std::string>>{"\u25CF 25:00"}));
 }
 
 // ---- remembering where the widget was dragged ----
