@@ -206,6 +206,9 @@ describe('playChime', () => {
     vi.resetModules();
   });
 
+  /** Lets settled promises run their callbacks. */
+  const flushMicrotasks = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
   it('plays two sine tones with their envelopes', async () => {
     await playChime(1);
     expect(audio.masters).toHaveLength(1);
@@ -245,6 +248,55 @@ describe('playChime', () => {
     expect(audio.contexts.length).toBe(before + 1);
     const ctx = audio.contexts[before];
     expect(ctx.resumed).toBe(1);
+    expect(ctx.state).toBe('running');
+    expect(audio.masters).toHaveLength(2);
+  });
+
+  it('suspends the context when the last tone has ended and resumes it for the next chime', async () => {
+    vi.resetModules();
+    const fresh = await import('../src/card/chime');
+    const before = audio.contexts.length;
+    await fresh.playChime(1);
+    const ctx = audio.contexts[before];
+    expect(ctx.state).toBe('running');
+    audio.oscillators[0].end(); // the first tone alone settles nothing
+    await flushMicrotasks();
+    expect(ctx.suspended).toBe(0);
+    audio.endAll();
+    await flushMicrotasks();
+    expect([ctx.state, ctx.suspended]).toEqual(['suspended', 1]);
+
+    await fresh.playChime(1);
+    expect([ctx.state, ctx.resumed]).toEqual(['running', 2]);
+    expect(audio.contexts.length).toBe(before + 1);
+    expect(audio.masters).toHaveLength(2);
+  });
+
+  it('keeps the context running while a later chime still sounds', async () => {
+    vi.resetModules();
+    const fresh = await import('../src/card/chime');
+    const before = audio.contexts.length;
+    await fresh.playChime(1);
+    await fresh.playChime(1);
+    const ctx = audio.contexts[before];
+    const [, firstLast, , secondLast] = audio.oscillators;
+    firstLast.end();
+    await flushMicrotasks();
+    expect([ctx.state, ctx.suspended]).toEqual(['running', 0]);
+    secondLast.end();
+    await flushMicrotasks();
+    expect([ctx.state, ctx.suspended]).toEqual(['suspended', 1]);
+  });
+
+  it('a chime asked for while the suspension is under way still sounds', async () => {
+    vi.resetModules();
+    const fresh = await import('../src/card/chime');
+    const before = audio.contexts.length;
+    await fresh.playChime(1);
+    const ctx = audio.contexts[before];
+    audio.endAll(); // the suspension starts; the state is still "running"
+    expect(ctx.state).toBe('running');
+    await fresh.playChime(1);
     expect(ctx.state).toBe('running');
     expect(audio.masters).toHaveLength(2);
   });

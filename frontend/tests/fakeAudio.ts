@@ -37,11 +37,18 @@ export class FakeOscillator extends FakeNode {
   readonly frequency = new FakeParam();
   startAt: number | null = null;
   stopAt: number | null = null;
+  onended: (() => void) | null = null;
   start(t: number) {
     this.startAt = t;
   }
   stop(t: number) {
     this.stopAt = t;
+  }
+  /** Fires the end of this tone once. */
+  end() {
+    const fn = this.onended;
+    this.onended = null;
+    fn?.();
   }
 }
 
@@ -57,6 +64,10 @@ export const audio = {
     this.oscillators.length = 0;
     this.refuse = false;
   },
+  /** Lets every scheduled tone end, as the audio clock passing their stop time does. */
+  endAll() {
+    for (const osc of this.oscillators) osc.end();
+  },
 };
 
 export class FakeAudioContext {
@@ -70,9 +81,18 @@ export class FakeAudioContext {
     audio.contexts.push(this);
   }
 
+  suspended = 0;
+
   async resume() {
     this.resumed++;
     this.state = 'running';
+  }
+
+  // Like a real context, the state changes only when the suspension lands.
+  async suspend() {
+    this.suspended++;
+    await Promise.resolve();
+    this.state = 'suspended';
   }
 
   createGain(): FakeGain {
