@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/history.h"
 #include "db/store.h"
 #include "schedule/recurrence.h"
 #include "schedule/saturate.h"
@@ -61,13 +60,13 @@ AgendaItem line_of(const Reminder& r, const char* kind) {
 }
 
 // The entries of `sorted` (by scheduledAt) with scheduledAt in [start, end).
-std::pair<const HistoryEntry*, const HistoryEntry*> slice(const std::vector<HistoryEntry>& sorted,
-                                                          int64_t start, int64_t end) {
-  const HistoryEntry* b = sorted.data();
-  const HistoryEntry* e = b + sorted.size();
-  auto by_time = [](const HistoryEntry& h, int64_t t) { return h.scheduledAt < t; };
-  const HistoryEntry* lo = std::lower_bound(b, e, start, by_time);
-  const HistoryEntry* hi = end > start ? std::lower_bound(lo, e, end, by_time) : lo;
+std::pair<const Occurrence*, const Occurrence*> slice(const std::vector<Occurrence>& sorted,
+                                                      int64_t start, int64_t end) {
+  const Occurrence* b = sorted.data();
+  const Occurrence* e = b + sorted.size();
+  auto by_time = [](const Occurrence& h, int64_t t) { return h.scheduledAt < t; };
+  const Occurrence* lo = std::lower_bound(b, e, start, by_time);
+  const Occurrence* hi = end > start ? std::lower_bound(lo, e, end, by_time) : lo;
   return {lo, hi};
 }
 
@@ -83,10 +82,12 @@ LocalDate local_date_of(int64_t unix) {
   return LocalDate{std::chrono::days{floor_div(unix, 86400)}};
 }
 
-DayOccurrences::DayOccurrences(const HistoryEntry* begin, const HistoryEntry* end) {
+DayOccurrences::DayOccurrences(const OccurrenceList& list, const Occurrence* begin,
+                               const Occurrence* end)
+    : list_(&list) {
   keys_.reserve(static_cast<size_t>(end - begin));
-  for (const HistoryEntry* h = begin; h != end; ++h) {
-    if (h->reminderId) keys_.push_back(Key{*h->reminderId, h->scheduledAt, h});
+  for (const Occurrence* h = begin; h != end; ++h) {
+    if (h->hasReminder) keys_.push_back(Key{h->reminderId, h->scheduledAt, h});
   }
   // Stable, so that of two equal keys the one met first is found first.
   std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
@@ -94,7 +95,7 @@ DayOccurrences::DayOccurrences(const HistoryEntry* begin, const HistoryEntry* en
   });
 }
 
-const HistoryEntry* DayOccurrences::find(int64_t reminder_id, int64_t scheduled_at) const {
+const Occurrence* DayOccurrences::find(int64_t reminder_id, int64_t scheduled_at) const {
   auto it =
       std::lower_bound(keys_.begin(), keys_.end(), std::pair{reminder_id, scheduled_at},
                        [](const Key& k, const std::pair<int64_t, int64_t>& v) {
@@ -104,38 +105,65 @@ const HistoryEntry* DayOccurrences::find(int64_t reminder_id, int64_t scheduled_
   return it->entry;
 }
 
+namespace {
+
+// Whether the agenda lists a planned instant: not before the reminder was
+// last saved, unless it happened all the same.
+bool listed(int64_t t, const Reminder& r, const DayOccurrences& history) {
+  return t >= r.updatedAt || history.find(r.id, t) != nullptr;
+}
+
+}  // namespace
+
 std::vector<int64_t> filter_agenda_times(const std::vector<int64_t>& instants, const Reminder& r,
                                          const DayOccurrences& history) {
   std::vector<int64_t> out;
   out.reserve(instants.size());
   for (int64_t t : instants) {
-    if (t >= r.updatedAt || history.find(r.id, t) != nullptr) out.push_back(t);
+    if (listed(t, r, history)) out.push_back(t);
   }
   return out;
 }
 
-std::vector<AgendaItem> agenda_for_day(const std::vector<Reminder>& reminders,
-                                       const DayOccurrences& history, const Settings& s,
-                                       LocalDate date, int64_t now, ZoneCache* cache) {
-  std::vector<AgendaItem> lines;
-  std::vector<int64_t> planned;
+std::vector<AgendaReminder> agenda_reminders(const std::vector<Reminder>& reminders,
+                                             const Settings& s) {
+  std::vector<AgendaReminder> out;
+  out.reserve(reminders.size());
   for (const auto& r : reminders) {
     if (!r.enabled) continue;
-    const auto rule = rule_from_reminder(r, s);
+    auto rule = rule_from_reminder(r, s);
     if (!rule) continue;
-    planned.clear();
-    for (const auto& li : times_on_day(*rule, date, cache)) planned.push_back(li.unix);
-    const std::vector<int64_t> instants = filter_agenda_times(planned, r, history);
+    std::vector<TimeOfDay> times = rule_day_times(*rule);
+    out.push_back(AgendaReminder{&r, std::move(*rule), std::move(times)});
+  }
+  return out;
+}
+
+std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& reminders,
+                                       const DayOccurrences& history, LocalDate date, int64_t now,
+                                       ZoneCache* cache) {
+  std::vector<AgendaItem> lines;
+  std::vector<LocalInstant> planned;
+  std::vector<int64_t> instants;
+  for (const auto& [reminder, rule, times] : reminders) {
+    const Reminder& r = *reminder;
+    if (times.empty() || !rule_fires_on(rule, date)) continue;
+    resolve_day_times(times, date, cache, planned);
+    instants.clear();
+    for (const auto& li : planned) {
+      if (listed(li.unix, r, history)) instants.push_back(li.unix);
+    }
     if (instants.empty()) continue;
 
-    if (rule->type == kIntervalType) {
+    if (rule.type == kIntervalType) {
       AgendaItem it = line_of(r, "interval");
       bool snoozed = false;
       std::optional<int64_t> next;
       for (int64_t t : instants) {
-        if (const HistoryEntry* h = history.find(r.id, t)) {
-          if (h->status == "done") ++it.doneCount;
-          if (h->status == "snoozed") snoozed = true;
+        if (const Occurrence* h = history.find(r.id, t)) {
+          const std::string& status = history.status_of(*h);
+          if (status == "done") ++it.doneCount;
+          if (status == "snoozed") snoozed = true;
         }
         if (!next && t > now) next = t;
       }
@@ -149,8 +177,8 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<Reminder>& reminders,
     }
     for (int64_t t : instants) {
       AgendaItem it = line_of(r, "single");
-      const HistoryEntry* h = history.find(r.id, t);
-      it.status = h ? h->status : (t > now ? "upcoming" : "passed");
+      const Occurrence* h = history.find(r.id, t);
+      it.status = h ? history.status_of(*h) : (t > now ? "upcoming" : "passed");
       it.at = t;
       if (t > now) it.nextAt = t;
       it.doneCount = it.status == "done" ? 1 : 0;
@@ -173,9 +201,9 @@ Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settin
                                                  LocalDate date, int64_t now) {
   ZoneCache cache;
   const auto [start, end] = local_day_bounds(date, &cache);
-  IVL_ASSIGN_OR_RETURN(auto history, history_between(c, start, end));
-  IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders_for_rules(c));
-  return agenda_for_day(reminders, DayOccurrences(history), s, date, now, &cache);
+  IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, start, end));
+  IVL_ASSIGN_OR_RETURN(const auto reminders, fetch_reminders_for_rules(c));
+  return agenda_for_day(agenda_reminders(reminders, s), DayOccurrences(history), date, now, &cache);
 }
 
 Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Settings& s,
@@ -195,14 +223,16 @@ Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Set
     lo = std::min(lo, bounds.back().first);
     hi = std::max(hi, bounds.back().second);
   }
-  IVL_ASSIGN_OR_RETURN(auto history, history_between(c, lo, hi));
-  IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders_for_rules(c));
+  IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, lo, hi));
+  IVL_ASSIGN_OR_RETURN(const auto reminders, fetch_reminders_for_rules(c));
+  // The rules are the same on every day.
+  const std::vector<AgendaReminder> planned = agenda_reminders(reminders, s);
   out.reserve(bounds.size());
   for (int64_t d = 0; d < days; ++d) {
-    const auto [b, e] = slice(history, bounds[d].first, bounds[d].second);
+    const auto [b, e] = slice(history.rows, bounds[d].first, bounds[d].second);
     const LocalDate date = add_days(first, d);
     out.push_back(
-        AgendaDay{date, agenda_for_day(reminders, DayOccurrences(b, e), s, date, now, &cache)});
+        AgendaDay{date, agenda_for_day(planned, DayOccurrences(history, b, e), date, now, &cache)});
   }
   return out;
 }

@@ -13,7 +13,9 @@
 #include "db/result.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
+#include "engine/occurrences.h"
 #include "schedule/localtime.h"
+#include "schedule/recurrence.h"
 
 namespace ivlora {
 
@@ -54,18 +56,21 @@ LocalDate local_date_of(int64_t unix);
 class DayOccurrences {
  public:
   DayOccurrences() = default;
-  DayOccurrences(const HistoryEntry* begin, const HistoryEntry* end);
-  explicit DayOccurrences(const std::vector<HistoryEntry>& entries)
-      : DayOccurrences(entries.data(), entries.data() + entries.size()) {}
+  // [begin, end) lies within list.rows.
+  DayOccurrences(const OccurrenceList& list, const Occurrence* begin, const Occurrence* end);
+  explicit DayOccurrences(const OccurrenceList& list)
+      : DayOccurrences(list, list.rows.data(), list.rows.data() + list.rows.size()) {}
 
-  const HistoryEntry* find(int64_t reminder_id, int64_t scheduled_at) const;
+  const Occurrence* find(int64_t reminder_id, int64_t scheduled_at) const;
+  const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
 
  private:
   struct Key {
     int64_t reminder;
     int64_t at;
-    const HistoryEntry* entry;
+    const Occurrence* entry;
   };
+  const OccurrenceList* list_ = nullptr;
   std::vector<Key> keys_;
 };
 
@@ -74,11 +79,23 @@ class DayOccurrences {
 std::vector<int64_t> filter_agenda_times(const std::vector<int64_t>& instants, const Reminder& r,
                                          const DayOccurrences& history);
 
-// The lines of one day from the reminders and the day's history (oldest
-// first), sorted by instant.
-std::vector<AgendaItem> agenda_for_day(const std::vector<Reminder>& reminders,
-                                       const DayOccurrences& history, const Settings& s,
-                                       LocalDate date, int64_t now, ZoneCache* cache = nullptr);
+// An enabled reminder with a rule, prepared once for the days of a range:
+// the rule and the times of day it fires at.
+struct AgendaReminder {
+  const Reminder* reminder;
+  ScheduleRule rule;
+  std::vector<TimeOfDay> times;
+};
+
+// The reminders the agenda looks at, in the given order.
+std::vector<AgendaReminder> agenda_reminders(const std::vector<Reminder>& reminders,
+                                             const Settings& s);
+
+// The lines of one day from the prepared reminders and the day's history
+// (oldest first), sorted by instant.
+std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& reminders,
+                                       const DayOccurrences& history, LocalDate date, int64_t now,
+                                       ZoneCache* cache = nullptr);
 
 Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settings& s,
                                                  LocalDate date, int64_t now);

@@ -41,8 +41,9 @@ Result<bool> day_has_done(db::Statement& st, int64_t start, int64_t end) {
   IVL_TRY(st.bind(2, end));
   IVL_ASSIGN_OR_RETURN(bool row, st.step());
   if (!row) return false;
-  IVL_ASSIGN_OR_RETURN(auto entry, map_history_row(st));
-  return entry.status == "done";
+  const auto entry = map_history_row(st);
+  if (!entry.ok()) return Err{entry.error()};
+  return entry.value().status == "done";
 }
 
 // Done occurrences per category in [?1, ?2), largest count first. The
@@ -88,9 +89,13 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
 
   // The days of the window share one history query and one focus query, cut
   // along the same midnights a query per day would use.
-  IVL_ASSIGN_OR_RETURN(auto history, history_between(c, lo, hi));
+  IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, lo, hi));
   IVL_ASSIGN_OR_RETURN(auto sessions, focus_sessions_between(c, lo, hi));
-  auto scheduled = [](const HistoryEntry& h) { return h.scheduledAt; };
+  auto scheduled = [](const Occurrence& h) { return h.scheduledAt; };
+  // Statuses are compared as stored, byte for byte.
+  const auto is_done = history.statuses_equal_to("done");
+  const auto is_dismissed = history.statuses_equal_to("dismissed");
+  const auto is_missed = history.statuses_equal_to("missed");
   auto ended = [](const FocusSession& f) { return f.endedAt; };
 
   StatsReply reply;
@@ -99,11 +104,11 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   for (int64_t d = 0; d < size; ++d) {
     StatsDay day;
     day.date = format_date(add_days(oldest, d));
-    const auto [hb, he] = slice_by(history, scheduled, bounds[d].first, bounds[d].second);
-    for (const HistoryEntry* h = hb; h != he; ++h) {
-      if (h->status == "done") ++day.done;
-      if (h->status == "dismissed") ++day.dismissed;
-      if (h->status == "missed") ++day.missed;
+    const auto [hb, he] = slice_by(history.rows, scheduled, bounds[d].first, bounds[d].second);
+    for (const Occurrence* h = hb; h != he; ++h) {
+      if (is_done[h->status]) ++day.done;
+      if (is_dismissed[h->status]) ++day.dismissed;
+      if (is_missed[h->status]) ++day.missed;
       if (h->snoozeCount > 0) ++day.snoozed;
     }
     day_has_done_entry[d] = day.done > 0;
@@ -119,8 +124,9 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
 
   // Today's occurrences that count.
   {
-    const auto [tb, te] = slice_by(history, scheduled, bounds.back().first, bounds.back().second);
-    const DayOccurrences occurrences(tb, te);
+    const auto [tb, te] =
+        slice_by(history.rows, scheduled, bounds.back().first, bounds.back().second);
+    const DayOccurrences occurrences(history, tb, te);
     IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders_for_rules(c));
     int64_t done = 0, pending = 0, total = 0;
     for (const auto& r : reminders) {
@@ -128,7 +134,7 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
       const auto rule = rule_from_reminder(r, s);
       if (!rule) continue;
       for (const auto& li : times_on_day(*rule, today, &cache)) {
-        const HistoryEntry* h = occurrences.find(r.id, li.unix);
+        const Occurrence* h = occurrences.find(r.id, li.unix);
         if (!h) {
           if (li.unix > now) {
             ++pending;
@@ -136,7 +142,7 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
           }
           continue;
         }
-        const std::string_view st = h->status;
+        const std::string_view st = history.status_of(*h);
         if (st == "suppressed") continue;
         ++total;
         if (st == "done") {
@@ -146,8 +152,8 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
         }
       }
     }
-    for (const HistoryEntry* h = tb; h != te; ++h) {
-      if (h->status == "done" && !h->reminderId) {
+    for (const Occurrence* h = tb; h != te; ++h) {
+      if (is_done[h->status] && !h->hasReminder) {
         ++done;
         ++total;
       }

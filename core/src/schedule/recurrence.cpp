@@ -130,22 +130,20 @@ std::optional<ScheduleRule> rule_from_reminder(const Reminder& r, const Settings
   return rule;
 }
 
-std::vector<LocalInstant> times_on_day(const ScheduleRule& rule, LocalDate date, ZoneCache* cache) {
-  std::vector<LocalInstant> out;
-  if (rule.type == kOnce) {
-    if (!rule.date || *rule.date != date) return out;
-  } else if (rule.date && date < *rule.date) {
-    return out;
-  }
+bool rule_fires_on(const ScheduleRule& rule, LocalDate date) {
+  if (rule.type == kOnce) return rule.date && *rule.date == date;
+  if (rule.date && date < *rule.date) return false;
+  if (rule.type == kDaily) return true;
+  if (rule.type == kWeekly) return has_day(rule.days, weekday_of(date));
+  if (rule.type == kInterval) return rule.days.empty() || has_day(rule.days, weekday_of(date));
+  return false;
+}
 
+std::vector<TimeOfDay> rule_day_times(const ScheduleRule& rule) {
   std::vector<TimeOfDay> times;
-  if (rule.type == kOnce || rule.type == kDaily) {
-    times = rule.times;
-  } else if (rule.type == kWeekly) {
-    if (!has_day(rule.days, weekday_of(date))) return out;
+  if (rule.type == kOnce || rule.type == kDaily || rule.type == kWeekly) {
     times = rule.times;
   } else if (rule.type == kInterval) {
-    if (!rule.days.empty() && !has_day(rule.days, weekday_of(date))) return out;
     const int64_t start = rule.windowStart.minutes();
     int64_t end = rule.windowEnd.minutes();
     if (end <= start) end = 23 * 60 + 59;
@@ -153,12 +151,15 @@ std::vector<LocalInstant> times_on_day(const ScheduleRule& rule, LocalDate date,
     for (int64_t m = start + step; m <= end; m += step) {
       times.push_back(TimeOfDay{static_cast<int>(m / 60), static_cast<int>(m % 60)});
     }
-  } else {
-    return out;
   }
-
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
+  return times;
+}
+
+void resolve_day_times(const std::vector<TimeOfDay>& times, LocalDate date, ZoneCache* cache,
+                       std::vector<LocalInstant>& out) {
+  out.clear();
   out.reserve(times.size());
   for (const auto& t : times) {
     LocalInstant li = resolve_local_time(date, t, cache);
@@ -166,6 +167,12 @@ std::vector<LocalInstant> times_on_day(const ScheduleRule& rule, LocalDate date,
     if (!out.empty() && out.back().unix == li.unix) continue;
     out.push_back(li);
   }
+}
+
+std::vector<LocalInstant> times_on_day(const ScheduleRule& rule, LocalDate date, ZoneCache* cache) {
+  std::vector<LocalInstant> out;
+  if (!rule_fires_on(rule, date)) return out;
+  resolve_day_times(rule_day_times(rule), date, cache, out);
   return out;
 }
 
@@ -186,8 +193,15 @@ std::optional<int64_t> next_occurrence(const ScheduleRule& rule, const LocalInst
   } else if (rule.type == kWeekly && rule.days.empty()) {
     return std::nullopt;
   }
+  // The times of day are the same on every day the rule fires.
+  const std::vector<TimeOfDay> times = rule_day_times(rule);
+  if (times.empty()) return std::nullopt;
+  std::vector<LocalInstant> day;
   for (int64_t i = from; i <= to; ++i) {
-    for (const auto& li : times_on_day(rule, add_days(first, i), cache)) {
+    const LocalDate date = add_days(first, i);
+    if (!rule_fires_on(rule, date)) continue;
+    resolve_day_times(times, date, cache, day);
+    for (const auto& li : day) {
       if (li.unix > after.unix) return li.unix;
     }
   }

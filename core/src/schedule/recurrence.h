@@ -37,6 +37,16 @@ std::optional<ScheduleRule> rule_from_reminder(const Reminder& r, const Settings
 std::vector<LocalInstant> times_on_day(const ScheduleRule& rule, LocalDate date,
                                        ZoneCache* cache = nullptr);
 
+// times_on_day in parts, for callers that look at many days of one rule:
+// whether the rule fires on a date at all; the times of day it fires at on
+// such a date (ascending, no repeats; the same for every date); and those
+// times on one date as instants (ascending, two that land on the same
+// instant kept once), written into `out`.
+bool rule_fires_on(const ScheduleRule& rule, LocalDate date);
+std::vector<TimeOfDay> rule_day_times(const ScheduleRule& rule);
+void resolve_day_times(const std::vector<TimeOfDay>& times, LocalDate date, ZoneCache* cache,
+                       std::vector<LocalInstant>& out);
+
 // The first occurrence strictly later than `after`, looking at most 401 days
 // from the day before `after`'s date.
 std::optional<int64_t> next_occurrence(const ScheduleRule& rule, const LocalInstant& after,
