@@ -1,20 +1,60 @@
-// Measures the start-up time to a painted main window and the memory (PSS)
-// of the whole process tree with the main window open and closed. Started
-// through WebDriver, so the start-up time includes the automation handshake
-// (about a second); the program alone paints in about a third of that. Not
-// a test: run it by hand under an X server, e.g.
-//   IVLORA_BUILD_DIR=build/release xvfb-run -a node tests/e2e/measure.mjs
-import { readFileSync, readdirSync } from 'node:fs';
+// Measures the program as a user meets it. Not a test: scripts/measure.sh
+// builds its X11 helper and runs this under a private X server.
+//
+// Full run, on a fresh home:
+//   1. start to a painted main window (first start, new database);
+//   2. memory with every window loaded (main shown, notification and timer
+//      pages loaded hidden), then a quiet minute;
+//   3. the main window closed as a window manager closes it (the first close
+//      brings the close-hint card, which chimes and goes by itself), memory
+//      after it settled, then a quiet minute in the tray;
+//   4. a test card shown and dismissed from the tray menu, memory after it;
+//   5. a focus phase started from the tray menu, then a minute of it;
+//   6. a second start on the same home that closes the main window without
+//      any card: memory in the tray with no chime ever played.
+// Startup mode: only the start-up time, over several later starts.
+//
+// Memory is reported twice: the kernel's PSS (sum of smaps_rollup over the
+// program and all its descendants), which shrinks when other processes on
+// the machine map the same libraries; and the tree's own resident pages
+// (distinct physical pages of the tree, from pagemap), which does not.
+// Idle cost: voluntary + involuntary context switches of every thread of
+// every process of the tree, and their CPU time (utime + stime, and the
+// scheduler's exact run time), over the window, scaled to a minute.
+import { execFileSync, spawn } from 'node:child_process';
+import { closeSync, openSync, readFileSync, readSync, readdirSync } from 'node:fs';
 
-import { App, Home, sleep, waitFor } from './harness.mjs';
+import { BINARY, Home, launch, sleep, waitFor } from './harness.mjs';
 
-const ticks = 100; // USER_HZ on Linux
-const bootMs = Number(/btime (\d+)/.exec(readFileSync('/proc/stat', 'utf8'))[1]) * 1000;
+const HELPER = process.env.IVLORA_X11_HELPER;
+const MODE = process.env.IVLORA_MEASURE_MODE ?? 'full';
+const COUNT = Number(process.env.IVLORA_MEASURE_COUNT ?? 10);
+const IDLE_S = Number(process.env.IDLE_SECONDS ?? 60);
+const SETTLE_S = Number(process.env.SETTLE_SECONDS ?? 10);
+const VERBOSE = !!process.env.VERBOSE;
+// Extra environment for the program, "NAME=VALUE NAME=VALUE", to compare
+// settings without a rebuild.
+const EXTRA_ENV = Object.fromEntries(
+  (process.env.IVLORA_MEASURE_ENV ?? '')
+    .split(/\s+/)
+    .filter(Boolean)
+    .map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]),
+);
+const TITLE = 'Ivlora';
+const CARD_TITLE = 'Ivlora reminder';
+const TICK_MS = 10; // USER_HZ 100
+const PAGE = 4096;
 
-function startedAtMs(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return bootMs + (Number(fields[19]) * 1000) / ticks;
+if (!HELPER) {
+  console.error('run this through scripts/measure.sh');
+  process.exit(2);
+}
+
+// ---- the process tree ----
+
+function stat(pid) {
+  const s = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return s.slice(s.lastIndexOf(')') + 2).split(' ');
 }
 
 function tree(pid) {
@@ -22,8 +62,7 @@ function tree(pid) {
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      parent.set(Number(name), Number(stat(name)[1]));
     } catch {
       // gone
     }
@@ -35,25 +74,91 @@ function tree(pid) {
   return out;
 }
 
-function pssKiB(pid) {
-  let total = 0;
-  const parts = [];
-  for (const p of tree(pid)) {
+function comm(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '?';
+  }
+}
+
+// ---- memory ----
+
+function residentRanges(pid) {
+  const out = [];
+  let cur = null;
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const m = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (m) {
+      cur = { start: parseInt(m[1], 16), end: parseInt(m[2], 16), name: m[3] || '[anon]', rss: 0, pss: 0 };
+      out.push(cur);
+    } else if (cur && line.startsWith('Rss:')) {
+      cur.rss = Number(line.split(/\s+/)[1]);
+    } else if (cur && line.startsWith('Pss:')) {
+      cur.pss = Number(line.split(/\s+/)[1]);
+    }
+  }
+  return out;
+}
+
+// The physical page numbers a process maps (root sees them in pagemap).
+function framesOf(pid, ranges) {
+  const frames = [];
+  const fd = openSync(`/proc/${pid}/pagemap`, 'r');
+  const chunk = Buffer.alloc(8 * 65536);
+  try {
+    for (const r of ranges) {
+      if (r.rss === 0) continue;
+      for (let page = r.start / PAGE; page < r.end / PAGE; ) {
+        const n = Math.min(65536, r.end / PAGE - page);
+        const got = readSync(fd, chunk, 0, n * 8, page * 8);
+        for (let i = 0; i + 8 <= got; i += 8) {
+          const hi = chunk.readUInt32LE(i + 4);
+          if (hi & 0x80000000) frames.push((hi & 0x7fffff) * 2 ** 32 + chunk.readUInt32LE(i));
+        }
+        page += n;
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+  return frames;
+}
+
+function shortName(name) {
+  if (name.startsWith('/')) return name.slice(name.lastIndexOf('/') + 1);
+  return name;
+}
+
+function memory(root) {
+  const procs = [];
+  const count = new Map();
+  for (const pid of tree(root)) {
     try {
-      const kb = Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))[1]);
-      const comm = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
-      parts.push(`${comm} ${(kb / 1024).toFixed(1)}`);
-      total += kb;
+      const pss = Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]);
+      const ranges = residentRanges(pid);
+      const frames = framesOf(pid, ranges);
+      for (const f of frames) count.set(f, (count.get(f) ?? 0) + 1);
+      procs.push({ pid, comm: comm(pid), pss, ranges, frames });
     } catch {
       // gone
     }
   }
-  return { total, parts };
+  let pss = 0;
+  for (const p of procs) {
+    pss += p.pss;
+    let own = 0;
+    for (const f of p.frames) own += 1 / count.get(f);
+    p.own = (own * PAGE) / 1024;
+  }
+  return { pss, own: (count.size * PAGE) / 1024, procs };
 }
 
-function loaded(pid, pattern) {
+const mib = (kib) => (kib / 1024).toFixed(1);
+
+function libraries(root, pattern) {
   const hits = new Set();
-  for (const p of tree(pid)) {
+  for (const p of tree(root)) {
     try {
       for (const line of readFileSync(`/proc/${p}/maps`, 'utf8').split('\n')) {
         const m = line.match(/\/([^/]+\.so[^/]*)$/);
@@ -66,57 +171,257 @@ function loaded(pid, pattern) {
   return hits.size;
 }
 
-function switches(pid) {
-  const s = readFileSync(`/proc/${pid}/status`, 'utf8');
-  return Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(s)[1]);
-}
+const results = [];
 
-async function startOnce(home, args = []) {
-  const app = await App.start(home, { args });
-  const pid = app.pid();
-  // The moment the page has content and two frames went by after it: an
-  // upper bound of the first paint (the page may have painted before this
-  // script could run).
-  const paint = await app.executeAsync(`const done = arguments[0];
-    const check = () => {
-      const root = document.getElementById('root');
-      if (root && root.childElementCount) {
-        requestAnimationFrame(() => requestAnimationFrame(() => done(performance.timeOrigin + performance.now())));
-      } else {
-        setTimeout(check, 5);
+function reportMemory(label, root) {
+  const m = memory(root);
+  const parts = m.procs.map((p) => `${p.comm} ${mib(p.pss)}/${mib(p.own)}`).join(', ');
+  console.log(
+    `memory, ${label}: PSS ${mib(m.pss)} MiB, own pages ${mib(m.own)} MiB (per process PSS/own: ${parts}); ` +
+      `GStreamer libraries: ${libraries(root, /^libgst/)}`,
+  );
+  results.push({ label: `memory, ${label}`, pss: m.pss, own: m.own });
+  if (VERBOSE) {
+    for (const p of m.procs) {
+      const by = new Map();
+      for (const r of p.ranges) {
+        const n = shortName(r.name);
+        by.set(n, (by.get(n) ?? 0) + r.pss);
       }
-    };
-    check();`);
-  return { app, pid, ms: paint - startedAtMs(pid) };
+      const top = [...by].sort((a, b) => b[1] - a[1]).slice(0, 12);
+      console.log(`  ${p.comm}: ${top.map(([n, kb]) => `${n} ${mib(kb)}`).join(', ')}`);
+    }
+  }
+  return m;
 }
 
-const home = await Home.create();
-const first = await startOnce(home);
-console.log(`first start (new database): ${first.ms.toFixed(0)} ms to a painted main window (with the automation handshake)`);
-await first.app.stop();
-const times = [];
-let run;
-for (let i = 0; i < 3; i++) {
-  run = await startOnce(home);
-  times.push(run.ms);
-  if (i < 2) await run.app.stop();
+// ---- idle cost ----
+
+function threadCounters(root) {
+  const out = new Map();
+  for (const pid of tree(root)) {
+    let tids;
+    try {
+      tids = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tids) {
+      try {
+        const st = readFileSync(`/proc/${pid}/task/${tid}/status`, 'utf8');
+        const vol = Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(st)[1]);
+        const inv = Number(/^nonvoluntary_ctxt_switches:\s+(\d+)/m.exec(st)[1]);
+        const [runNs] = readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ');
+        const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim();
+        out.set(`${pid}/${tid}`, { proc: comm(pid), name, switches: vol + inv, runNs: Number(runNs) });
+      } catch {
+        // gone
+      }
+    }
+  }
+  return out;
 }
-console.log(`later starts: ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
 
-await sleep(3000);
-let m = pssKiB(run.pid);
-console.log(`GStreamer libraries loaded: ${loaded(run.pid, /gst/)}`);
-console.log(`PSS, main window open: ${(m.total / 1024).toFixed(1)} MiB (${m.parts.join(', ')})`);
-await run.app.invoke('hide_main');
-await run.app.switchTo('notify.html');
-await waitFor(async () => !(await run.app.windows()).some((w) => w.url.endsWith('/index.html')));
-await sleep(5000);
-m = pssKiB(run.pid);
-console.log(`PSS, main window closed: ${(m.total / 1024).toFixed(1)} MiB (${m.parts.join(', ')})`);
-console.log(`GStreamer libraries loaded: ${loaded(run.pid, /gst/)}`);
+function processTicks(root) {
+  const out = new Map();
+  for (const pid of tree(root)) {
+    try {
+      const f = stat(pid);
+      out.set(pid, Number(f[11]) + Number(f[12]));
+    } catch {
+      // gone
+    }
+  }
+  return out;
+}
 
-const before = switches(run.pid);
-await sleep(10000);
-console.log(`GUI thread wake-ups in 10 s at idle: ${switches(run.pid) - before}`);
-await run.app.stop();
-home.remove();
+// Samples every second, so that a thread that ends inside the window still
+// counts up to its last sample; a thread born inside it counts from zero.
+async function idleCost(label, root, seconds = IDLE_S) {
+  if (seconds <= 0) return;
+  const first = threadCounters(root);
+  const last = new Map(first);
+  const ticks0 = processTicks(root);
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    await sleep(Math.min(1000, end - Date.now()));
+    for (const [k, v] of threadCounters(root)) last.set(k, v);
+  }
+  const ticks1 = processTicks(root);
+  const scale = 60 / seconds;
+  let switches = 0;
+  let runNs = 0;
+  const byThread = new Map();
+  for (const [k, v] of last) {
+    const f = first.get(k) ?? { switches: 0, runNs: 0 };
+    const ds = v.switches - f.switches;
+    switches += ds;
+    runNs += v.runNs - f.runNs;
+    const name = `${v.proc}:${v.name}`;
+    byThread.set(name, (byThread.get(name) ?? 0) + ds);
+  }
+  let ticks = 0;
+  for (const [pid, t] of ticks1) ticks += t - (ticks0.get(pid) ?? 0);
+  const busiest = [...byThread]
+    .filter(([, n]) => n > 0)
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 8)
+    .map(([n, c]) => `${n} ${Math.round(c * scale)}`)
+    .join(', ');
+  const perMin = Math.round(switches * scale);
+  const cpuMs = runNs * 1e-6 * scale;
+  console.log(
+    `idle, ${label}: ${perMin} context switches/min, CPU ${cpuMs.toFixed(1)} ms/min ` +
+      `(utime+stime ${Math.round(ticks * TICK_MS * scale)} ms/min) over ${seconds} s; by thread: ${busiest || 'none'}`,
+  );
+  results.push({ label: `idle, ${label}`, switches: perMin, cpuMs });
+}
+
+// ---- driving the program ----
+
+function x11(args, env) {
+  return execFileSync(HELPER, args, { env, encoding: 'utf8' }).trim();
+}
+
+// busctl with options first; '--' keeps negative numbers in a call's
+// arguments from reading as options.
+function bus(home, args) {
+  const at = args.findIndex((a) => !a.startsWith('--'));
+  return execFileSync('busctl', ['--user', '--json=short', ...args.slice(0, at), '--', ...args.slice(at)], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: home.busAddress },
+    encoding: 'utf8',
+  });
+}
+
+const APP_BUS_NAME = 'app.ivlora.reminders';
+
+// Clicks the tray menu's item with this label, as the desktop's tray does.
+function trayClick(home, text) {
+  const paths = bus(home, ['--list', 'tree', APP_BUS_NAME])
+    .split('\n')
+    .filter((p) => p.endsWith('/Menu'));
+  if (paths.length === 0) throw new Error('no tray menu on the bus');
+  const layout = JSON.parse(
+    bus(home, ['call', APP_BUS_NAME, paths[0], 'com.canonical.dbusmenu', 'GetLayout', 'iias', '0', '-1', '0']),
+  );
+  let id = null;
+  const walk = (node) => {
+    const [nid, props, kids] = node;
+    if (props.label?.data?.replace(/_/g, '') === text) id = nid;
+    for (const k of kids) walk(k.data);
+  };
+  walk(layout.data[1]);
+  if (id === null) throw new Error(`no tray item ${text}`);
+  bus(home, ['call', APP_BUS_NAME, paths[0], 'com.canonical.dbusmenu', 'Event', 'isvu', String(id), 'clicked', 's', '', '0']);
+}
+
+async function startPainted(home, args = []) {
+  const watcher = spawn(HELPER, ['paint', TITLE, '30000'], { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  watcher.stdout.on('data', (d) => (out += d));
+  const watched = new Promise((res) => watcher.on('exit', (code) => res(code)));
+  const t0 = performance.timeOrigin + performance.now();
+  const run = launch(home, args, { env: EXTRA_ENV });
+  const code = await watched;
+  if (code !== 0) throw new Error(`the main window never painted: ${run.stderr}`);
+  return { run, ms: Number(out.trim()) - t0 };
+}
+
+async function waitTreeSettled(root) {
+  // The web and network processes are up and the tree has stopped growing.
+  await waitFor(() => tree(root).length >= 3, { timeout: 20000, what: 'the web processes' });
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+async function quit(home, run) {
+  try {
+    trayClick(home, 'Quit Ivlora');
+    await Promise.race([run.done, sleep(5000)]);
+  } catch {
+    // fall through to the signal
+  }
+  await run.stop();
+}
+
+async function startupOnly() {
+  const home = await Home.create();
+  try {
+    const first = await startPainted(home);
+    console.log(`start-up, first start (new database): ${first.ms.toFixed(0)} ms to a painted main window`);
+    await first.run.stop();
+    const times = [];
+    for (let i = 0; i < COUNT; i++) {
+      const ms = Number(x11(['firstpaint', TITLE, '--', BINARY], home.env(EXTRA_ENV)));
+      times.push(ms);
+    }
+    console.log(
+      `start-up, later starts: median ${median(times).toFixed(0)} ms (min ${Math.min(...times).toFixed(0)}, ` +
+        `max ${Math.max(...times).toFixed(0)}) over ${times.length}: ${times.map((t) => t.toFixed(0)).join(' ')}`,
+    );
+  } finally {
+    home.remove();
+  }
+}
+
+async function full() {
+  const home = await Home.create();
+  try {
+    const { run, ms } = await startPainted(home);
+    console.log(`start-up, first start (new database): ${ms.toFixed(0)} ms to a painted main window`);
+    const pid = run.pid;
+    await waitTreeSettled(pid);
+    await sleep(SETTLE_S * 1000);
+    reportMemory('all windows loaded', pid);
+    await idleCost('main window open', pid);
+
+    x11(['close', TITLE], home.env());
+    await waitFor(() => !x11Has(home), { what: 'the main window to close' });
+    // The close-hint card comes, chimes and is acted on after 6 s.
+    await sleep(8000 + SETTLE_S * 1000);
+    reportMemory('main window closed (after the close-hint card)', pid);
+    await idleCost('tray', pid);
+
+    trayClick(home, 'Show Test Notification');
+    await sleep(3000);
+    trayClick(home, 'Dismiss Current Reminder');
+    await sleep(SETTLE_S * 1000);
+    reportMemory('tray, after a test card was shown and dismissed', pid);
+
+    trayClick(home, 'Start a Focus Session');
+    await sleep(2000);
+    await idleCost('focus phase running (timer widget shown)', pid);
+    await quit(home, run);
+
+    // The same home again: the close hint was shown once, so closing the
+    // main window now brings no card and no sound.
+    const again = await startPainted(home);
+    await waitTreeSettled(again.run.pid);
+    await sleep(SETTLE_S * 1000);
+    x11(['close', TITLE], home.env());
+    await waitFor(() => !x11Has(home), { what: 'the main window to close' });
+    const card = await waitFor(() => x11Has(home, CARD_TITLE), { timeout: 3000 }).catch(() => false);
+    if (card) console.log('(a card came up after all)');
+    await sleep(SETTLE_S * 1000);
+    reportMemory('main window closed, no card since start', again.run.pid);
+    await quit(home, again.run);
+  } finally {
+    home.remove();
+  }
+}
+
+function x11Has(home, title = TITLE) {
+  try {
+    x11(['shown', title], home.env());
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+if (MODE === 'startup') await startupOnly();
+else await full();
+console.log(JSON.stringify(results));

@@ -1,0 +1,240 @@
+#!/bin/sh
+# Measures the Release program as a user meets it: time from start to a
+# painted main window, memory of the whole process tree in each state, and
+# what the tree costs at idle (context switches and CPU time a minute).
+# Not a test and not part of CI: run it by hand on a quiet machine.
+#
+#   scripts/measure.sh [BUILD_DIR]          # the full run (about 5 minutes)
+#   IDLE_SECONDS=20 scripts/measure.sh      # shorter idle windows, scaled to a minute
+#   scripts/measure.sh BUILD_DIR startup N  # only the start-up time, N later starts
+#
+# It builds a small X11 helper (finding windows, watching for the first
+# paint, sending a window manager's close request) next to the program, and
+# runs tests/e2e/measure.mjs under a private X server. The program is started
+# directly, without WebDriver; the tray's menu is driven over the session bus.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-build-perf}
+MODE=${2:-full}
+COUNT=${3:-10}
+cd "$ROOT"
+
+if [ ! -x "$BUILD/ivlora" ]; then
+  echo "measure: $BUILD/ivlora is not built (cmake -DCMAKE_BUILD_TYPE=Release, then ninja)" >&2
+  exit 1
+fi
+BUILD=$(cd "$BUILD" && pwd)
+HELPER="$BUILD/measure-x11"
+
+if [ ! -x "$HELPER" ] || [ "$0" -nt "$HELPER" ]; then
+  cat >"$BUILD/measure-x11.c" <<'EOF'
+/* measure-x11: the X side of the measuring script.
+ *   measure-x11 paint TITLE TIMEOUT_MS
+ *       waits until a viewable top-level window named TITLE shows painted
+ *       content (several colours, not just its background) and prints the
+ *       wall-clock time of that moment in Unix milliseconds.
+ *   measure-x11 firstpaint TITLE -- PROGRAM [ARG...]
+ *       starts PROGRAM, waits for the paint as above, prints the
+ *       milliseconds from the start, then ends the program and waits for it.
+ *   measure-x11 close TITLE
+ *       sends the window TITLE the close request a window manager sends
+ *       (WM_DELETE_WINDOW).
+ *   measure-x11 shown TITLE
+ *       succeeds when a viewable window TITLE exists.
+ */
+#define _GNU_SOURCE
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_ms(clockid_t c) {
+  struct timespec ts;
+  clock_gettime(c, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+static int quiet_errors(Display *d, XErrorEvent *e) {
+  (void)d;
+  (void)e;
+  return 0;
+}
+
+static int named(Display *d, Window w, const char *title) {
+  int hit = 0;
+  Atom net = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char *data = NULL;
+  if (XGetWindowProperty(d, w, net, 0, 256, False, utf8, &type, &format, &n, &after, &data) ==
+          Success && data) {
+    hit = strcmp((char *)data, title) == 0;
+    XFree(data);
+    if (hit) return 1;
+  }
+  char *name = NULL;
+  if (XFetchName(d, w, &name) && name) {
+    hit = strcmp(name, title) == 0;
+    XFree(name);
+  }
+  return hit;
+}
+
+/* The largest top-level window with this title, or 0. (The tray's stand-in
+ * icon carries the program's name too.) */
+static Window find_window(Display *d, const char *title, int viewable_only) {
+  Window root = DefaultRootWindow(d), r, p, *kids = NULL, found = 0;
+  unsigned int n = 0;
+  long best = 0;
+  if (!XQueryTree(d, root, &r, &p, &kids, &n)) return 0;
+  for (unsigned int i = 0; i < n; i++) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, kids[i], &a)) continue;
+    if (viewable_only && a.map_state != IsViewable) continue;
+    const long area = (long)a.width * a.height;
+    if (area > best && named(d, kids[i], title)) {
+      found = kids[i];
+      best = area;
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+/* What a window shows: the number of colours on eight rows across it (up to
+ * 12) and the first of them. */
+struct look {
+  int colours;
+  unsigned long first;
+};
+
+static int look_at(Display *d, Window w, struct look *out) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return 0;
+  unsigned long seen[12];
+  int nseen = 0;
+  for (int row = 1; row <= 8 && nseen < 12; row++) {
+    int y = a.height * row / 9;
+    XImage *img = XGetImage(d, w, 0, y, (unsigned)a.width, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    for (int x = 0; x < a.width && nseen < 12; x++) {
+      unsigned long px = XGetPixel(img, x, 0) & 0xffffff;
+      int known = 0;
+      for (int i = 0; i < nseen; i++) known |= seen[i] == px;
+      if (!known) seen[nseen++] = px;
+    }
+    XDestroyImage(img);
+  }
+  out->colours = nseen;
+  out->first = seen[0];
+  return 1;
+}
+
+/* The first paint of the page. A mapped window is black, then shows the
+ * toolkit's own background until the web view draws its first frame: the
+ * paint is the first change away from that plain colour, or any look with
+ * many colours (text, pictures). A window that shows one plain colour for
+ * 3 s came up painted. Answers the moment (monotonic milliseconds), or -1. */
+static double wait_paint(Display *d, const char *title, double timeout_ms) {
+  const double start = now_ms(CLOCK_MONOTONIC);
+  int have_plain = 0;
+  unsigned long plain = 0;
+  double plain_since = 0;
+  while (now_ms(CLOCK_MONOTONIC) < start + timeout_ms) {
+    Window w = find_window(d, title, 1);
+    struct look l;
+    if (w && look_at(d, w, &l)) {
+      const double t = now_ms(CLOCK_MONOTONIC);
+      if (l.colours >= 12) return t;
+      if (l.colours == 1 && l.first != 0) {
+        if (!have_plain) {
+          have_plain = 1;
+          plain = l.first;
+          plain_since = t;
+        } else if (l.first != plain) {
+          return t;
+        } else if (t - plain_since > 3000) {
+          return plain_since;
+        }
+      } else if (l.colours > 1 && have_plain) {
+        return t;
+      }
+    }
+    usleep(2000);
+  }
+  return -1;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: measure-x11 paint|firstpaint|close TITLE ...\n");
+    return 2;
+  }
+  const char *cmd = argv[1], *title = argv[2];
+  if (strcmp(cmd, "firstpaint") == 0) {
+    if (argc < 5 || strcmp(argv[3], "--") != 0) return 2;
+    Display *d = XOpenDisplay(NULL);
+    if (!d) return 1;
+    XSetErrorHandler(quiet_errors);
+    const double t0 = now_ms(CLOCK_MONOTONIC);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execvp(argv[4], argv + 4);
+      _exit(127);
+    }
+    const double t1 = wait_paint(d, title, 20000);
+    kill(pid, SIGTERM);
+    waitpid(pid, NULL, 0);
+    if (t1 < 0) {
+      fprintf(stderr, "measure-x11: no painted window %s\n", title);
+      return 1;
+    }
+    printf("%.1f\n", t1 - t0);
+    return 0;
+  }
+  Display *d = XOpenDisplay(NULL);
+  if (!d) {
+    fprintf(stderr, "measure-x11: no X display\n");
+    return 1;
+  }
+  XSetErrorHandler(quiet_errors);
+  if (strcmp(cmd, "paint") == 0) {
+    const double timeout = argc > 3 ? atof(argv[3]) : 20000;
+    const double t = wait_paint(d, title, timeout);
+    if (t < 0) return 1;
+    printf("%.1f\n", now_ms(CLOCK_REALTIME) - (now_ms(CLOCK_MONOTONIC) - t));
+    return 0;
+  }
+  if (strcmp(cmd, "shown") == 0) return find_window(d, title, 1) ? 0 : 1;
+  if (strcmp(cmd, "close") == 0) {
+    Window w = find_window(d, title, 0);
+    if (!w) return 1;
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    return 0;
+  }
+  return 2;
+}
+EOF
+  cc -O2 -Wall -o "$HELPER" "$BUILD/measure-x11.c" -lX11
+fi
+
+export IVLORA_BUILD_DIR="$BUILD" IVLORA_X11_HELPER="$HELPER" IVLORA_MEASURE_MODE="$MODE" \
+  IVLORA_MEASURE_COUNT="$COUNT"
+exec xvfb-run -a -s "-screen 0 1920x1080x24" node tests/e2e/measure.mjs
