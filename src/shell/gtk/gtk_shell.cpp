@@ -986,6 +986,11 @@ void GtkShell::set_hooks(ShellHooks hooks) { impl_->hooks = std::move(hooks); }
 int GtkShell::run(int argc, char** argv) {
   Impl& d = *impl_;
   d.gui_thread = std::this_thread::get_id();
+  // Our pages are small and run little script: the interpreter serves them
+  // well, and without the JIT the web process keeps no compiled code or
+  // compiler threads (about 8 MiB less). Set before the web processes start,
+  // which inherit it; a value the user set stays.
+  g_setenv("JSC_useJIT", "false", FALSE);
   d.argv.assign(argv, argv + argc);
   d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(d.app, "startup", G_CALLBACK(&Impl::on_startup), &d);
