@@ -10,8 +10,8 @@
 //      after it settled, then a quiet minute in the tray;
 //   4. a test card shown and dismissed from the tray menu, memory after it;
 //   5. a focus phase started from the tray menu, then a minute of it;
-//   6. a second start on the same home that closes the main window without
-//      any card: memory in the tray with no chime ever played.
+//   6. a second start on the same home into the tray ("--minimized"): memory
+//      and a quiet minute with no window or card ever shown.
 // Startup mode: only the start-up time, over several later starts.
 //
 // Memory is reported twice: the kernel's PSS (sum of smaps_rollup over the
@@ -41,7 +41,6 @@ const EXTRA_ENV = Object.fromEntries(
     .map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]),
 );
 const TITLE = 'Ivlora';
-const CARD_TITLE = 'Ivlora reminder';
 const TICK_MS = 10; // USER_HZ 100
 const PAGE = 4096;
 
@@ -255,24 +254,27 @@ async function idleCost(label, root, seconds = IDLE_S) {
   for (const [k, v] of last) {
     const f = first.get(k) ?? { switches: 0, runNs: 0 };
     const ds = v.switches - f.switches;
+    const dr = v.runNs - f.runNs;
     switches += ds;
-    runNs += v.runNs - f.runNs;
+    runNs += dr;
     const name = `${v.proc}:${v.name}`;
-    byThread.set(name, (byThread.get(name) ?? 0) + ds);
+    const t = byThread.get(name) ?? [0, 0];
+    byThread.set(name, [t[0] + ds, t[1] + dr]);
   }
   let ticks = 0;
   for (const [pid, t] of ticks1) ticks += t - (ticks0.get(pid) ?? 0);
   const busiest = [...byThread]
-    .filter(([, n]) => n > 0)
-    .sort((a, b) => b[1] - a[1])
+    .filter(([, [n]]) => n > 0)
+    .sort((a, b) => b[1][0] - a[1][0])
     .slice(0, 8)
-    .map(([n, c]) => `${n} ${Math.round(c * scale)}`)
+    .map(([n, [c, ns]]) => `${n} ${Math.round(c * scale)} (${(ns * 1e-6 * scale).toFixed(1)} ms)`)
     .join(', ');
   const perMin = Math.round(switches * scale);
   const cpuMs = runNs * 1e-6 * scale;
   console.log(
     `idle, ${label}: ${perMin} context switches/min, CPU ${cpuMs.toFixed(1)} ms/min ` +
-      `(utime+stime ${Math.round(ticks * TICK_MS * scale)} ms/min) over ${seconds} s; by thread: ${busiest || 'none'}`,
+      `(utime+stime ${Math.round(ticks * TICK_MS * scale)} ms/min) over ${seconds} s; ` +
+      `by thread, switches (CPU) a minute: ${busiest || 'none'}`,
   );
   results.push({ label: `idle, ${label}`, switches: perMin, cpuMs });
 }
@@ -328,7 +330,7 @@ async function startPainted(home, args = []) {
 }
 
 async function waitTreeSettled(root) {
-  // The web and network processes are up and the tree has stopped growing.
+  // The web and network processes are up; the caller then lets them settle.
   await waitFor(() => tree(root).length >= 3, { timeout: 20000, what: 'the web processes' });
 }
 
@@ -396,26 +398,22 @@ async function full() {
     await idleCost('focus phase running (timer widget shown)', pid);
     await quit(home, run);
 
-    // The same home again: the close hint was shown once, so closing the
-    // main window now brings no card and no sound.
-    const again = await startPainted(home);
-    await waitTreeSettled(again.run.pid);
+    // The same home again, started into the tray: no main window and no card
+    // since start, so no sound either.
+    const again = launch(home, ['--minimized'], { env: EXTRA_ENV });
+    await waitTreeSettled(again.pid);
     await sleep(SETTLE_S * 1000);
-    x11(['close', TITLE], home.env());
-    await waitFor(() => !x11Has(home), { what: 'the main window to close' });
-    const card = await waitFor(() => x11Has(home, CARD_TITLE), { timeout: 3000 }).catch(() => false);
-    if (card) console.log('(a card came up after all)');
-    await sleep(SETTLE_S * 1000);
-    reportMemory('main window closed, no card since start', again.run.pid);
-    await quit(home, again.run);
+    reportMemory('started into the tray, no window or card ever shown', again.pid);
+    await idleCost('started into the tray', again.pid);
+    await quit(home, again);
   } finally {
     home.remove();
   }
 }
 
-function x11Has(home, title = TITLE) {
+function x11Has(home) {
   try {
-    x11(['shown', title], home.env());
+    x11(['shown', TITLE], home.env());
     return true;
   } catch {
     return false;

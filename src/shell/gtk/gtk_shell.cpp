@@ -150,6 +150,25 @@ Monitor to_monitor(GdkMonitor* m) {
   return r;
 }
 
+// Keeps OpenGL out of this process on X11, where nothing here draws with it:
+// the views render in software (hardware acceleration off), and the toolkit
+// and WebKit would otherwise each open a GL display at start only to find
+// that out, which maps the GL driver and its compiler libraries (about
+// 17 MiB) and costs about a tenth of a second. The web processes still get
+// GL: the caller undoes this once the web context exists. Left alone on
+// Wayland, and when the user set either variable.
+bool keep_gl_out_of_this_process() {
+  const char* backend = g_getenv("GDK_BACKEND");
+  const bool x11 = backend ? g_str_has_prefix(backend, "x11")
+                           : (g_getenv("WAYLAND_DISPLAY") == nullptr && g_getenv("DISPLAY"));
+  if (!x11 || g_getenv("GDK_GL") || g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES")) return false;
+  g_setenv("GDK_GL", "disable", TRUE);
+  // No GL vendor library: WebKit finds no EGL display and shows the pages'
+  // frames from shared memory.
+  g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent", TRUE);
+  return true;
+}
+
 void disable_feature(WebKitSettings* settings, const char* identifier) {
   WebKitFeatureList* all = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
@@ -187,6 +206,9 @@ struct GtkShell::Impl {
 
   bool started = false;
   bool exiting = false;
+  // keep_gl_out_of_this_process() changed the environment until the web
+  // context exists.
+  bool gl_kept_out = false;
   bool restart_requested = false;
   int exit_code = 0;
 
@@ -823,6 +845,13 @@ WebKitWebContext* GtkShell::Impl::ensure_web_context() {
   WebKitWebsiteDataManager* dm = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context = webkit_web_context_new_with_website_data_manager(dm);
+  // The toolkit and the web context have looked for GL by now; the web
+  // processes started from here on need theirs.
+  if (gl_kept_out) {
+    g_unsetenv("GDK_GL");
+    g_unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    gl_kept_out = false;
+  }
   g_object_unref(dm);
   // Our pages come from memory; no page or resource cache is worth its RAM.
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -991,6 +1020,7 @@ int GtkShell::run(int argc, char** argv) {
   // compiler threads (about 8 MiB less). Set before the web processes start,
   // which inherit it; a value the user set stays.
   g_setenv("JSC_useJIT", "false", FALSE);
+  d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
   d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(d.app, "startup", G_CALLBACK(&Impl::on_startup), &d);
