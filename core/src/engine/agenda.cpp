@@ -1,6 +1,9 @@
 #include "engine/agenda.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -48,28 +51,6 @@ std::string dump(const ojson& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-AgendaItem line_of(const Reminder& r, const char* kind) {
-  AgendaItem it;
-  it.reminderId = r.id;
-  it.title = r.title;
-  it.categoryId = r.categoryId;
-  it.gradientId = r.gradientId;
-  it.kind = kind;
-  it.icon = r.icon;
-  return it;
-}
-
-// The entries of `sorted` (by scheduledAt) with scheduledAt in [start, end).
-std::pair<const Occurrence*, const Occurrence*> slice(const std::vector<Occurrence>& sorted,
-                                                      int64_t start, int64_t end) {
-  const Occurrence* b = sorted.data();
-  const Occurrence* e = b + sorted.size();
-  auto by_time = [](const Occurrence& h, int64_t t) { return h.scheduledAt < t; };
-  const Occurrence* lo = std::lower_bound(b, e, start, by_time);
-  const Occurrence* hi = end > start ? std::lower_bound(lo, e, end, by_time) : lo;
-  return {lo, hi};
-}
-
 }  // namespace
 
 std::pair<int64_t, int64_t> local_day_bounds(LocalDate date, ZoneCache* cache) {
@@ -105,22 +86,12 @@ const Occurrence* DayOccurrences::find(int64_t reminder_id, int64_t scheduled_at
   return it->entry;
 }
 
-namespace {
-
-// Whether the agenda lists a planned instant: not before the reminder was
-// last saved, unless it happened all the same.
-bool listed(int64_t t, const Reminder& r, const DayOccurrences& history) {
-  return t >= r.updatedAt || history.find(r.id, t) != nullptr;
-}
-
-}  // namespace
-
 std::vector<int64_t> filter_agenda_times(const std::vector<int64_t>& instants, const Reminder& r,
                                          const DayOccurrences& history) {
   std::vector<int64_t> out;
   out.reserve(instants.size());
   for (int64_t t : instants) {
-    if (listed(t, r, history)) out.push_back(t);
+    if (agenda_lists_time(t, r, history.find(r.id, t) != nullptr)) out.push_back(t);
   }
   return out;
 }
@@ -139,62 +110,180 @@ std::vector<AgendaReminder> agenda_reminders(const std::vector<Reminder>& remind
   return out;
 }
 
+RangeOccurrences::RangeOccurrences(const OccurrenceList& list,
+                                   const std::vector<AgendaReminder>& reminders)
+    : list_(&list) {
+  // The group of a reminder id: a table indexed by id where the ids are
+  // small (rowids usually are), else a sorted list.
+  constexpr uint32_t kNone = UINT32_MAX;
+  int64_t max_id = 0;
+  bool small = true;
+  for (const auto& r : reminders) {
+    small = small && r.reminder->id >= 0;
+    max_id = std::max(max_id, r.reminder->id);
+  }
+  small = small && max_id <= 4 * static_cast<int64_t>(reminders.size()) + 4096;
+  std::vector<uint32_t> by_small_id;
+  std::vector<std::pair<int64_t, uint32_t>> by_id;
+  if (small) {
+    by_small_id.assign(static_cast<size_t>(max_id) + 1, kNone);
+    for (uint32_t i = 0; i < reminders.size(); ++i) {
+      by_small_id[static_cast<size_t>(reminders[i].reminder->id)] = i;
+    }
+  } else {
+    by_id.reserve(reminders.size());
+    for (uint32_t i = 0; i < reminders.size(); ++i) {
+      by_id.emplace_back(reminders[i].reminder->id, i);
+    }
+    std::sort(by_id.begin(), by_id.end());
+  }
+  auto group_of = [&](int64_t id) {
+    if (small) {
+      return id >= 0 && id <= max_id ? by_small_id[static_cast<size_t>(id)] : kNone;
+    }
+    auto it = std::lower_bound(by_id.begin(), by_id.end(), std::pair{id, uint32_t{0}});
+    return it != by_id.end() && it->first == id ? it->second : kNone;
+  };
+
+  std::vector<uint32_t> group(list.rows.size(), kNone);
+  begin_.assign(reminders.size() + 1, 0);
+  for (size_t k = 0; k < list.rows.size(); ++k) {
+    const Occurrence& o = list.rows[k];
+    if (!o.hasReminder) continue;
+    group[k] = group_of(o.reminderId);
+    if (group[k] != kNone) ++begin_[group[k] + 1];
+  }
+  for (size_t i = 1; i < begin_.size(); ++i) begin_[i] += begin_[i - 1];
+  entries_.resize(begin_.back());
+  std::vector<uint32_t> fill(begin_.begin(), begin_.end() - 1);
+  for (size_t k = 0; k < list.rows.size(); ++k) {
+    if (group[k] != kNone) entries_[fill[group[k]]++] = &list.rows[k];
+  }
+}
+
+const Occurrence* RangeOccurrences::find(size_t i, int64_t at, int64_t start, int64_t end) const {
+  if (at < start || at >= end) return nullptr;
+  const auto b = entries_.begin() + begin_[i];
+  const auto e = entries_.begin() + begin_[i + 1];
+  // Each group is in history order, which is by scheduled time.
+  auto it =
+      std::lower_bound(b, e, at, [](const Occurrence* o, int64_t t) { return o->scheduledAt < t; });
+  return it != e && (*it)->scheduledAt == at ? *it : nullptr;
+}
+
+namespace {
+
+// A day's wall times as instants, each resolved once however many
+// reminders share it.
+class DayClock {
+ public:
+  DayClock(LocalDate date, ZoneCache* cache) : date_(date), cache_(cache) {}
+
+  int64_t at(TimeOfDay t) {
+    const auto m = static_cast<size_t>(t.minutes());
+    if (!known_[m]) {
+      unix_[m] = resolve_local_time(date_, t, cache_).unix;
+      known_[m] = true;
+    }
+    return unix_[m];
+  }
+
+ private:
+  LocalDate date_;
+  ZoneCache* cache_;
+  std::array<int64_t, 24 * 60> unix_{};
+  std::bitset<24 * 60> known_;
+};
+
+// A line before it is written out: lines are made in reminder order and
+// then put in time order, and each AgendaItem is built once, in place.
+struct Line {
+  uint32_t reminder;
+  bool interval;
+  int64_t at;
+  const std::string* status;
+  int64_t doneCount;
+  int64_t totalCount;
+  std::optional<int64_t> nextAt;
+};
+
+const std::string kUpcoming = "upcoming";
+const std::string kPassed = "passed";
+const std::string kSnoozed = "snoozed";
+
+}  // namespace
+
 std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& reminders,
-                                       const DayOccurrences& history, LocalDate date, int64_t now,
-                                       ZoneCache* cache) {
-  std::vector<AgendaItem> lines;
-  std::vector<LocalInstant> planned;
-  std::vector<int64_t> instants;
-  for (const auto& [reminder, rule, times] : reminders) {
+                                       const RangeOccurrences& history, LocalDate date,
+                                       int64_t start, int64_t end, int64_t now, ZoneCache* cache) {
+  DayClock clock(date, cache);
+  std::vector<Line> lines;
+  // A listed instant and what the history holds for it.
+  std::vector<std::pair<int64_t, const Occurrence*>> instants;
+  for (uint32_t i = 0; i < reminders.size(); ++i) {
+    const auto& [reminder, rule, times] = reminders[i];
     const Reminder& r = *reminder;
     if (times.empty() || !rule_fires_on(rule, date)) continue;
-    resolve_day_times(times, date, cache, planned);
+    // The day's instants as times_on_day gives them (two wall times that
+    // land on the same instant count once), then those the agenda lists:
+    // not before the reminder was last saved, unless they happened.
     instants.clear();
-    for (const auto& li : planned) {
-      if (listed(li.unix, r, history)) instants.push_back(li.unix);
+    int64_t last = 0;
+    for (size_t k = 0; k < times.size(); ++k) {
+      const int64_t t = clock.at(times[k]);
+      if (k > 0 && t == last) continue;
+      last = t;
+      const Occurrence* h = history.find(i, t, start, end);
+      if (agenda_lists_time(t, r, h != nullptr)) instants.emplace_back(t, h);
     }
     if (instants.empty()) continue;
 
     if (rule.type == kIntervalType) {
-      AgendaItem it = line_of(r, "interval");
+      Line line{i, true, 0, nullptr, 0, static_cast<int64_t>(instants.size()), std::nullopt};
       bool snoozed = false;
-      std::optional<int64_t> next;
-      for (int64_t t : instants) {
-        if (const Occurrence* h = history.find(r.id, t)) {
+      for (const auto& [t, h] : instants) {
+        if (h) {
           const std::string& status = history.status_of(*h);
-          if (status == "done") ++it.doneCount;
+          if (status == "done") ++line.doneCount;
           if (status == "snoozed") snoozed = true;
         }
-        if (!next && t > now) next = t;
+        if (!line.nextAt && t > now) line.nextAt = t;
       }
-      it.totalCount = static_cast<int64_t>(instants.size());
-      it.status = snoozed ? "snoozed" : (next ? "upcoming" : "passed");
-      it.at = next ? *next : instants.back();
-      it.nextAt = next;
-      it.intervalMinutes = r.intervalMinutes;
-      lines.push_back(std::move(it));
+      line.status = snoozed ? &kSnoozed : (line.nextAt ? &kUpcoming : &kPassed);
+      line.at = line.nextAt ? *line.nextAt : instants.back().first;
+      lines.push_back(line);
       continue;
     }
-    for (int64_t t : instants) {
-      AgendaItem it = line_of(r, "single");
-      const Occurrence* h = history.find(r.id, t);
-      it.status = h ? history.status_of(*h) : (t > now ? "upcoming" : "passed");
-      it.at = t;
-      if (t > now) it.nextAt = t;
-      it.doneCount = it.status == "done" ? 1 : 0;
-      it.totalCount = 1;
-      lines.push_back(std::move(it));
+    for (const auto& [t, h] : instants) {
+      const std::string* status = h ? &history.status_of(*h) : (t > now ? &kUpcoming : &kPassed);
+      lines.push_back(Line{i, false, t, status, *status == "done" ? 1 : 0, 1,
+                           t > now ? std::optional<int64_t>(t) : std::nullopt});
     }
   }
-  // Sorted through an index, so that each line moves once.
-  std::vector<uint32_t> order(lines.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return lines[a].at < lines[b].at; });
-  std::vector<AgendaItem> sorted;
-  sorted.reserve(lines.size());
-  for (uint32_t i : order) sorted.push_back(std::move(lines[i]));
-  return sorted;
+  // By instant; equal instants keep the order in which their lines were
+  // made.
+  std::vector<std::pair<int64_t, uint32_t>> order(lines.size());
+  for (uint32_t k = 0; k < lines.size(); ++k) order[k] = {lines[k].at, k};
+  std::sort(order.begin(), order.end());
+  std::vector<AgendaItem> items(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const Line& line = lines[order[k].second];
+    const Reminder& r = *reminders[line.reminder].reminder;
+    AgendaItem& it = items[k];
+    it.reminderId = r.id;
+    it.title = r.title;
+    it.categoryId = r.categoryId;
+    it.gradientId = r.gradientId;
+    it.kind = line.interval ? "interval" : "single";
+    it.at = line.at;
+    it.status = *line.status;
+    it.doneCount = line.doneCount;
+    it.totalCount = line.totalCount;
+    if (line.interval) it.intervalMinutes = r.intervalMinutes;
+    it.nextAt = line.nextAt;
+    it.icon = r.icon;
+  }
+  return items;
 }
 
 Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settings& s,
@@ -203,7 +292,8 @@ Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settin
   const auto [start, end] = local_day_bounds(date, &cache);
   IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, start, end));
   IVL_ASSIGN_OR_RETURN(const auto reminders, fetch_reminders_for_rules(c));
-  return agenda_for_day(agenda_reminders(reminders, s), DayOccurrences(history), date, now, &cache);
+  const std::vector<AgendaReminder> planned = agenda_reminders(reminders, s);
+  return agenda_for_day(planned, RangeOccurrences(history, planned), date, start, end, now, &cache);
 }
 
 Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Settings& s,
@@ -227,12 +317,12 @@ Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Set
   IVL_ASSIGN_OR_RETURN(const auto reminders, fetch_reminders_for_rules(c));
   // The rules are the same on every day.
   const std::vector<AgendaReminder> planned = agenda_reminders(reminders, s);
+  const RangeOccurrences grouped(history, planned);
   out.reserve(bounds.size());
   for (int64_t d = 0; d < days; ++d) {
-    const auto [b, e] = slice(history.rows, bounds[d].first, bounds[d].second);
     const LocalDate date = add_days(first, d);
-    out.push_back(
-        AgendaDay{date, agenda_for_day(planned, DayOccurrences(history, b, e), date, now, &cache)});
+    const auto [start, end] = bounds[d];
+    out.push_back(AgendaDay{date, agenda_for_day(planned, grouped, date, start, end, now, &cache)});
   }
   return out;
 }

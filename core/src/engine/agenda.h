@@ -74,8 +74,13 @@ class DayOccurrences {
   std::vector<Key> keys_;
 };
 
-// The planned instants of a reminder that the agenda lists: those not before
-// the reminder was last saved, and any that happened all the same.
+// Whether the agenda lists a planned instant of a reminder: not when it lies
+// before the reminder was last saved, unless it happened all the same.
+inline bool agenda_lists_time(int64_t t, const Reminder& r, bool happened) {
+  return t >= r.updatedAt || happened;
+}
+
+// The planned instants of a reminder that the agenda lists.
 std::vector<int64_t> filter_agenda_times(const std::vector<int64_t>& instants, const Reminder& r,
                                          const DayOccurrences& history);
 
@@ -91,10 +96,29 @@ struct AgendaReminder {
 std::vector<AgendaReminder> agenda_reminders(const std::vector<Reminder>& reminders,
                                              const Settings& s);
 
-// The lines of one day from the prepared reminders and the day's history
-// (oldest first), sorted by instant.
+// The history of a range grouped by the position of its reminder in the
+// prepared list, each group in history order. Entries of other reminders
+// or of none are left out: the agenda never looks for them.
+class RangeOccurrences {
+ public:
+  RangeOccurrences(const OccurrenceList& list, const std::vector<AgendaReminder>& reminders);
+
+  // What a search of the day [start, end) of the history finds for
+  // reminders[i] at `at`: the first entry scheduled exactly then, provided
+  // that lies within the day.
+  const Occurrence* find(size_t i, int64_t at, int64_t start, int64_t end) const;
+  const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
+
+ private:
+  const OccurrenceList* list_;
+  std::vector<uint32_t> begin_;  // group i is entries_[begin_[i], begin_[i + 1])
+  std::vector<const Occurrence*> entries_;
+};
+
+// The lines of the day [start, end) of `date`, sorted by instant.
 std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& reminders,
-                                       const DayOccurrences& history, LocalDate date, int64_t now,
+                                       const RangeOccurrences& history, LocalDate date,
+                                       int64_t start, int64_t end, int64_t now,
                                        ZoneCache* cache = nullptr);
 
 Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settings& s,
