@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "db/history.h"
 #include "db/store.h"
 #include "engine/agenda.h"
+#include "engine/journey.h"
 #include "engine/stats.h"
 #include "schedule/recurrence.h"
 #include "time/engine_fixture.h"
@@ -196,6 +198,50 @@ Result<StatsReply> plain_stats(db::Connection& c, const Settings& s, int64_t siz
   return reply;
 }
 
+Result<JourneyReply> plain_journey(db::Connection& c, const Settings& s, int64_t now) {
+  JourneyReply reply;
+  const LocalDate today = local_from_unix(now)->date;
+  IVL_ASSIGN_OR_RETURN(const auto first_use, first_use_time(c));
+  const int64_t first = first_use && *first_use < now ? *first_use : now;
+  const LocalDate first_day = local_from_unix(first)->date;
+  reply.firstDay = format_date(first_day);
+  reply.daysTogether = std::max<int64_t>(0, days_between(first_day, today));
+  const auto milestone = reached_milestone(reply.daysTogether);
+  if (milestone && *milestone > s.lastLetter) reply.letter = milestone;
+
+  IVL_ASSIGN_OR_RETURN(const auto history, history_between(c, 0, now + 1));
+  std::vector<int64_t> dates;
+  std::map<std::string, int64_t> per_title;
+  for (const auto& h : history) {
+    if (h.status != "done") continue;
+    ++reply.remindersDone;
+    ++per_title[h.title];
+    dates.push_back(
+        local_from_unix(h.actedAt.value_or(h.scheduledAt))->date.time_since_epoch().count());
+  }
+  std::sort(dates.begin(), dates.end());
+  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+  reply.daysShowedUp = static_cast<int64_t>(dates.size());
+  int64_t run = 0;
+  for (size_t i = 0; i < dates.size(); ++i) {
+    run = i > 0 && dates[i] == dates[i - 1] + 1 ? run + 1 : 1;
+    reply.bestStreak = std::max(reply.bestStreak, run);
+  }
+  for (const auto& [title, count] : per_title) {  // bytewise order: the first of equals wins
+    if (count > reply.topReminderCount) {
+      reply.topReminder = title;
+      reply.topReminderCount = count;
+    }
+  }
+  IVL_ASSIGN_OR_RETURN(const auto sessions, focus_sessions_between(c, 0, now + 1));
+  for (const auto& f : sessions) {
+    if (f.kind != "focus" || !f.completed) continue;
+    ++reply.focusSessions;
+    reply.focusMinutes += std::max<int64_t>(0, f.endedAt - f.startedAt) / 60;
+  }
+  return reply;
+}
+
 // ---- A store with some of everything ----
 
 class EquivalenceTest : public testing::EngineDb {
@@ -361,34 +407,73 @@ TEST_F(EquivalenceTest, Statistics) {
   EXPECT_FALSE(r->byCategory.empty());
 }
 
-// A value the store's reader refuses, in a column the agenda and the
-// statistics use, fails them with the store's message.
+TEST_F(EquivalenceTest, Journey) {
+  exec("UPDATE reminder_history SET title = 'Tie' WHERE id % 13 = 0");
+  exec("UPDATE reminder_history SET acted_at = NULL WHERE id % 7 = 0");
+  for (int64_t now : {at(kToday, 12, 0).unix, at(add_days(kToday, -30), 0, 0).unix,
+                      at(ymd(2026, 3, 29), 3, 0).unix}) {
+    Settings s;
+    s.lastLetter = 7;
+    auto got = compute_journey(db_, s, now);
+    auto want = plain_journey(db_, s, now);
+    ASSERT_TRUE(got.ok()) << got.error();
+    ASSERT_TRUE(want.ok()) << want.error();
+    EXPECT_EQ(*got, *want);
+    EXPECT_GT(got->remindersDone, 0);
+  }
+  auto r = compute_journey(db_, Settings{}, at(kToday, 12, 0).unix);
+  ASSERT_TRUE(r.ok());
+  EXPECT_GT(r->remindersDone, 1000);
+  EXPECT_GT(r->bestStreak, 7);
+}
+
+// A value the store's reader refuses, in a column a computation reads, fails
+// it with the store's message. (Columns a computation does not read are not
+// looked at.)
 TEST_F(EquivalenceTest, UnreadableUsedColumnsFailAsTheStoreDoes) {
   const int64_t t = at(add_days(kToday, -2), 9, 0).unix;
-  const std::string sqls[] = {
-      "UPDATE reminder_history SET status = x'00' WHERE id = ",
-      "UPDATE reminder_history SET status = CAST(x'ff' AS TEXT) WHERE id = ",
-      "UPDATE reminder_history SET snooze_count = 'x' WHERE id = ",
-      "UPDATE reminder_history SET reminder_id = 2.5 WHERE id = ",
-      "UPDATE reminder_history SET scheduled_at = " + std::to_string(t) + ".5 WHERE id = ",
+  const struct {
+    std::string sql;
+    bool agenda_and_stats;  // reminder_id, scheduled_at, snooze_count, status
+    bool journey;           // title, scheduled_at, acted_at, status
+  } cases[] = {
+      {"UPDATE reminder_history SET status = x'00' WHERE id = ", true, true},
+      {"UPDATE reminder_history SET status = CAST(x'ff' AS TEXT) WHERE id = ", true, true},
+      {"UPDATE reminder_history SET scheduled_at = " + std::to_string(t) + ".5 WHERE id = ", true,
+       true},
+      {"UPDATE reminder_history SET snooze_count = 'x' WHERE id = ", true, false},
+      {"UPDATE reminder_history SET reminder_id = 2.5 WHERE id = ", true, false},
+      {"UPDATE reminder_history SET title = CAST(x'c0' AS TEXT) WHERE id = ", false, true},
+      {"UPDATE reminder_history SET acted_at = 'x' WHERE id = ", false, true},
   };
-  for (const auto& sql : sqls) {
-    SCOPED_TRACE(sql);
-    const int64_t id = occurrence(std::nullopt, "Bad", t, "done");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const int64_t id = occurrence(std::nullopt, "Bad", t, "missed");
     exec("PRAGMA foreign_keys = OFF");
-    exec(sql + std::to_string(id));
+    exec(c.sql + std::to_string(id));
     exec("PRAGMA foreign_keys = ON");
     auto store = history_between(db_, at(add_days(kToday, -3), 0, 0).unix, at(kToday, 0, 0).unix);
     ASSERT_FALSE(store.ok());
     auto range = collect_range_agenda(db_, Settings{}, add_days(kToday, -5), 7, t);
-    ASSERT_FALSE(range.ok());
-    EXPECT_EQ(range.error(), store.error());
     auto day = build_day_agenda(db_, Settings{}, add_days(kToday, -2), t);
-    ASSERT_FALSE(day.ok());
-    EXPECT_EQ(day.error(), store.error());
     auto stats = compute_stats(db_, Settings{}, 7, at(kToday, 12, 0).unix);
-    ASSERT_FALSE(stats.ok());
-    EXPECT_EQ(stats.error(), store.error());
+    auto journey = compute_journey(db_, Settings{}, at(kToday, 12, 0).unix);
+    if (c.agenda_and_stats) {
+      ASSERT_FALSE(range.ok());
+      EXPECT_EQ(range.error(), store.error());
+      ASSERT_FALSE(day.ok());
+      EXPECT_EQ(day.error(), store.error());
+      ASSERT_FALSE(stats.ok());
+      EXPECT_EQ(stats.error(), store.error());
+    } else {
+      EXPECT_TRUE(range.ok() && day.ok() && stats.ok());
+    }
+    if (c.journey) {
+      ASSERT_FALSE(journey.ok());
+      EXPECT_EQ(journey.error(), store.error());
+    } else {
+      EXPECT_TRUE(journey.ok());
+    }
     exec("DELETE FROM reminder_history WHERE id = " + std::to_string(id));
   }
 }

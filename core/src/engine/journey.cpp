@@ -1,7 +1,12 @@
 #include "engine/journey.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +30,81 @@ std::optional<int64_t> reached_milestone(int64_t days_together) {
   return best;
 }
 
+namespace {
+
+// What the journey keeps of the done entries: how many, the local date of
+// each (acted on, else planned), and how often each title was done.
+struct DoneTally {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+  };
+  int64_t count = 0;
+  std::vector<int64_t> dates;
+  std::unordered_map<std::string, int64_t, Hash, std::equal_to<>> per_title;
+
+  void add(std::string_view title, int64_t when) {
+    ++count;
+    auto it = per_title.find(title);
+    if (it == per_title.end()) it = per_title.emplace(std::string(title), 0).first;
+    ++it->second;
+    // An instant without a local date is skipped.
+    if (const auto li = local_from_unix(when)) dates.push_back(li->date.time_since_epoch().count());
+  }
+};
+
+std::string_view text_of(sqlite3_value* v) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : "";
+}
+
+// The done entries of history_between(0, end), read with only the columns
+// used here and along the table rather than in time order (nothing here
+// depends on the order): all the history since the beginning, where a
+// lookup per row through the time index would cost more than the rest of
+// the work. False, with nothing tallied that counts, when a value is one the
+// store's reader refuses.
+Result<bool> tally_done_along_table(db::Connection& c, int64_t end, DoneTally& tally) {
+  // The unary plus keeps SQLite off the time index; the rows are those of
+  // "scheduled_at >= ?1 AND scheduled_at < ?2".
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT title, scheduled_at, acted_at, status FROM "
+                                          "reminder_history WHERE +scheduled_at >= ?1 AND "
+                                          "+scheduled_at < ?2"));
+  IVL_TRY(st.bind(1, int64_t{0}));
+  IVL_TRY(st.bind(2, end));
+  std::string last_status;
+  bool last_done = false;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) return true;
+    sqlite3_stmt* raw = st.raw();
+    sqlite3_value* title = sqlite3_column_value(raw, 0);
+    sqlite3_value* at = sqlite3_column_value(raw, 1);
+    sqlite3_value* acted = sqlite3_column_value(raw, 2);
+    sqlite3_value* status = sqlite3_column_value(raw, 3);
+    const int acted_type = sqlite3_value_type(acted);
+    if (sqlite3_value_type(title) != SQLITE_TEXT || sqlite3_value_type(at) != SQLITE_INTEGER ||
+        (acted_type != SQLITE_INTEGER && acted_type != SQLITE_NULL) ||
+        sqlite3_value_type(status) != SQLITE_TEXT) {
+      return false;
+    }
+    const std::string_view title_text = text_of(title);
+    const std::string_view status_text = text_of(status);
+    if (!db::is_valid_utf8(title_text)) return false;
+    // Runs of one status are common; a new one is checked once.
+    if (status_text != last_status) {
+      if (!db::is_valid_utf8(status_text)) return false;
+      last_status = status_text;
+      last_done = status_text == "done";
+    }
+    if (!last_done) continue;
+    tally.add(title_text,
+              acted_type == SQLITE_INTEGER ? sqlite3_value_int64(acted) : sqlite3_value_int64(at));
+  }
+}
+
+}  // namespace
+
 Result<JourneyReply> compute_journey(db::Connection& c, const Settings& s, int64_t now) {
   JourneyReply reply;
   const LocalDate today = local_date_of(now);
@@ -41,18 +121,19 @@ Result<JourneyReply> compute_journey(db::Connection& c, const Settings& s, int64
   if (milestone && *milestone > s.lastLetter) reply.letter = milestone;
 
   const int64_t end = sat_add(now, 1);
-  IVL_ASSIGN_OR_RETURN(auto history, history_between(c, 0, end));
-  std::vector<int64_t> dates;
-  std::unordered_map<std::string, int64_t> per_title;
-  for (const auto& h : history) {
-    if (h.status != "done") continue;
-    ++reply.remindersDone;
-    ++per_title[h.title];
-    // The day the user acted, or the planned day when that is not known.
-    if (const auto li = local_from_unix(h.actedAt.value_or(h.scheduledAt))) {
-      dates.push_back(li->date.time_since_epoch().count());
+  DoneTally tally;
+  IVL_ASSIGN_OR_RETURN(const bool read, tally_done_along_table(c, end, tally));
+  if (!read) {
+    // A value the store's reader refuses: its own read then answers, error
+    // and all.
+    tally = DoneTally{};
+    IVL_ASSIGN_OR_RETURN(const auto history, history_between(c, 0, end));
+    for (const auto& h : history) {
+      if (h.status == "done") tally.add(h.title, h.actedAt.value_or(h.scheduledAt));
     }
   }
+  reply.remindersDone = tally.count;
+  std::vector<int64_t>& dates = tally.dates;
   std::sort(dates.begin(), dates.end());
   dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
   reply.daysShowedUp = static_cast<int64_t>(dates.size());
@@ -62,7 +143,7 @@ Result<JourneyReply> compute_journey(db::Connection& c, const Settings& s, int64
     reply.bestStreak = std::max(reply.bestStreak, run);
   }
 
-  for (const auto& [title, count] : per_title) {
+  for (const auto& [title, count] : tally.per_title) {
     // Most often wins; among equals the bytewise smallest title.
     if (!reply.topReminder || count > reply.topReminderCount ||
         (count == reply.topReminderCount && title < *reply.topReminder)) {
