@@ -4,7 +4,7 @@
 # what the tree costs at idle (context switches and CPU time a minute).
 # Not a test and not part of CI: run it by hand on a quiet machine.
 #
-#   scripts/measure.sh [BUILD_DIR]          # the full run (about 5 minutes)
+#   scripts/measure.sh [BUILD_DIR]          # the full run (about 7 minutes)
 #   IDLE_SECONDS=20 scripts/measure.sh      # shorter idle windows, scaled to a minute
 #   scripts/measure.sh BUILD_DIR startup N  # only the start-up time, N later starts
 #
