@@ -130,8 +130,11 @@ struct BenchStore {
   // The history a year of use leaves: the planned occurrences of every
   // reminder (about five in six: the program is not always running), newest
   // day first, until `rows` are written; most done, some dismissed, missed
-  // or snoozed first. Plus a few focus sessions a day.
-  void add_history(int64_t rows) {
+  // or snoozed first. Plus a few focus sessions a day. The rows go in day
+  // by day, newest first, each day reminder by reminder; or, when
+  // `chronological`, oldest first in time order, as the scheduler writes
+  // them while it runs (rowid order is then time order).
+  void add_history(int64_t rows, bool chronological = false) {
     auto reminders = fetch_reminders(db);
     if (!reminders.ok()) throw std::runtime_error(reminders.error());
     auto ins = db.prepare(
@@ -146,6 +149,13 @@ struct BenchStore {
     const Settings s;
     ZoneCache cache;
     const int64_t now = now_local().unix;
+    struct Row {
+      const Reminder* r;
+      int64_t at;
+      int64_t snoozes;
+      const char* status;
+    };
+    std::vector<Row> pending;
     must(db.exec("BEGIN"), "begin");
     int64_t written = 0;
     int64_t days = 0;
@@ -162,15 +172,7 @@ struct BenchStore {
                                : x < 92 ? "missed"
                                : x < 97 ? "suppressed"
                                         : "snoozed";
-          must(ins->reset(), "reset");
-          must(ins->bind(1, r.id), "bind");
-          must(ins->bind(2, r.categoryId), "bind");
-          must(ins->bind(3, std::string_view(r.title)), "bind");
-          must(ins->bind(4, li.unix), "bind");
-          must(ins->bind(5, li.unix + 120), "bind");
-          must(ins->bind(6, int64_t{x % 9 == 0 ? 1 : 0}), "bind");
-          must(ins->bind(7, status), "bind");
-          must(ins->run(), "insert");
+          pending.push_back(Row{&r, li.unix, int64_t{x % 9 == 0 ? 1 : 0}, status});
           ++written;
         }
       }
@@ -183,6 +185,21 @@ struct BenchStore {
         must(focus->bind(4, int64_t{25}), "bind");
         must(focus->run(), "focus");
       }
+    }
+    if (chronological) {
+      std::stable_sort(pending.begin(), pending.end(),
+                       [](const Row& a, const Row& b) { return a.at < b.at; });
+    }
+    for (const Row& row : pending) {
+      must(ins->reset(), "reset");
+      must(ins->bind(1, row.r->id), "bind");
+      must(ins->bind(2, row.r->categoryId), "bind");
+      must(ins->bind(3, std::string_view(row.r->title)), "bind");
+      must(ins->bind(4, row.at), "bind");
+      must(ins->bind(5, row.at + 120), "bind");
+      must(ins->bind(6, row.snoozes), "bind");
+      must(ins->bind(7, row.status), "bind");
+      must(ins->run(), "insert");
     }
     must(db.exec("COMMIT"), "commit");
     days_of_history = days;
@@ -199,6 +216,15 @@ BenchStore& history_store() {
   static std::unique_ptr<BenchStore> store = [] {
     auto s = std::make_unique<BenchStore>(1000);
     s->add_history(1'000'000);
+    return s;
+  }();
+  return *store;
+}
+
+BenchStore& chronological_history_store() {
+  static std::unique_ptr<BenchStore> store = [] {
+    auto s = std::make_unique<BenchStore>(1000);
+    s->add_history(1'000'000, true);
     return s;
   }();
   return *store;
@@ -282,6 +308,20 @@ void BM_AgendaRange62Days(benchmark::State& state) {
 }
 BENCHMARK(BM_AgendaRange62Days)->Unit(benchmark::kMillisecond);
 
+// The same history written in time order, as the scheduler writes it: the
+// time index then walks the table in rowid order.
+void BM_AgendaRange62DaysChronological(benchmark::State& state) {
+  BenchStore& store = chronological_history_store();
+  const Settings s;
+  const int64_t now = now_local().unix;
+  for (auto _ : state) {
+    auto days = collect_range_agenda(store.db, s, add_days(kToday, -31), 62, now);
+    if (!days.ok()) throw std::runtime_error(days.error());
+    benchmark::DoNotOptimize(days.value().data());
+  }
+}
+BENCHMARK(BM_AgendaRange62DaysChronological)->Unit(benchmark::kMillisecond);
+
 void BM_AgendaToday(benchmark::State& state) {
   BenchStore& store = history_store();
   const Settings s;
@@ -307,6 +347,18 @@ void BM_Stats60Days(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Stats60Days)->Unit(benchmark::kMillisecond);
+
+void BM_Stats60DaysChronological(benchmark::State& state) {
+  BenchStore& store = chronological_history_store();
+  const Settings s;
+  const int64_t now = now_local().unix;
+  for (auto _ : state) {
+    auto r = compute_stats(store.db, s, 60, now);
+    if (!r.ok()) throw std::runtime_error(r.error());
+    benchmark::DoNotOptimize(r.value().streakDays);
+  }
+}
+BENCHMARK(BM_Stats60DaysChronological)->Unit(benchmark::kMillisecond);
 
 void BM_Journey(benchmark::State& state) {
   BenchStore& store = history_store();
