@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { RING_CIRCUMFERENCE, TimerPill } from '../src/timer/TimerPill';
+import { RING_CIRCUMFERENCE, TimerPill, ringOffset } from '../src/timer/TimerPill';
 import type { FocusState } from '../src/lib/types';
 import { eventNames, illustrationUrl } from '../src/lib/bridge';
 import { installShell, type FakeShell } from './fakeShell';
@@ -94,6 +94,21 @@ describe('TimerPill', () => {
     shell.emit(eventNames.focusChanged, backend);
     await flush();
     expect(timeText()).toBe('25:00');
+  });
+
+  it('moves the ring only when its end moves by a quarter pixel', async () => {
+    await mount(focusState());
+    const offset = () => document.querySelector('.timer-ring-arc')!.getAttribute('stroke-dashoffset');
+    // A 25-minute phase moves the arc's end about 0.06 px a second: over
+    // 20 s (80 ticks) it may step a handful of times, never on every tick.
+    const seen = [offset()];
+    for (let i = 0; i < 80; i++) {
+      await flush(250);
+      if (offset() !== seen[seen.length - 1]) seen.push(offset());
+    }
+    expect(seen.length).toBeGreaterThan(1);
+    expect(seen.length).toBeLessThanOrEqual(6);
+    for (const v of seen) expect(Number(v) % 0.25).toBe(0);
   });
 
   it('counts down from endsAt every 250 ms without drifting', async () => {
@@ -228,5 +243,15 @@ describe('TimerPill', () => {
     await flush(1000);
     expect(shell.listeners.size).toBe(0);
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe('ringOffset', () => {
+  it.each([
+    [0, RING_CIRCUMFERENCE],
+    [1, 0],
+    [0.5, Math.round((RING_CIRCUMFERENCE / 2) * 4) / 4],
+  ])('progress %f gives offset %f', (progress, expected) => {
+    expect(ringOffset(progress)).toBeCloseTo(expected, 6);
   });
 });

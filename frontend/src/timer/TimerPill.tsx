@@ -20,6 +20,18 @@ export function remainingMs(state: FocusState, now: number): number {
   return state.running && state.endsAt != null ? state.endsAt - now : state.remainingMs;
 }
 
+// The arc's end moves by a few hundredths of a pixel per tick in a long
+// phase. Snapping it to a quarter pixel keeps the look and lets the page
+// paint only when the arc really moves, instead of animating all the time.
+const RING_STEP_PX = 0.25;
+
+export function ringOffset(progress: number): number {
+  if (progress <= 0) return RING_CIRCUMFERENCE;
+  if (progress >= 1) return 0;
+  const offset = Math.round((RING_CIRCUMFERENCE * (1 - progress)) / RING_STEP_PX) * RING_STEP_PX;
+  return Math.min(offset, RING_CIRCUMFERENCE);
+}
+
 export function progressOf(state: FocusState, now: number): number {
   return 1 - Math.max(0, remainingMs(state, now)) / Math.max(1, state.durationMs);
 }
@@ -116,7 +128,7 @@ export function TimerPill() {
             cy="16"
             r={RING_RADIUS}
             strokeDasharray={RING_CIRCUMFERENCE}
-            strokeDashoffset={RING_CIRCUMFERENCE * (1 - progress)}
+            strokeDashoffset={ringOffset(progress)}
             transform="rotate(-90 16 16)"
           />
         </svg>
