@@ -19,6 +19,8 @@ using ojson = nlohmann::ordered_json;
 
 constexpr int kIntervalType = static_cast<int>(RecurrenceType::Interval);
 
+bool before_time(const Occurrence* o, int64_t t) { return o->scheduledAt < t; }
+
 ojson opt(const std::optional<int64_t>& v) { return v ? ojson(*v) : ojson(nullptr); }
 ojson opt(const std::optional<std::string>& v) { return v ? ojson(*v) : ojson(nullptr); }
 
@@ -166,9 +168,27 @@ const Occurrence* RangeOccurrences::find(size_t i, int64_t at, int64_t start, in
   const auto b = entries_.begin() + begin_[i];
   const auto e = entries_.begin() + begin_[i + 1];
   // Each group is in history order, which is by scheduled time.
-  auto it =
-      std::lower_bound(b, e, at, [](const Occurrence* o, int64_t t) { return o->scheduledAt < t; });
+  auto it = std::lower_bound(b, e, at, before_time);
   return it != e && (*it)->scheduledAt == at ? *it : nullptr;
+}
+
+RangeOccurrences::DayCursor::DayCursor(const RangeOccurrences& range, size_t i, int64_t start,
+                                       int64_t end)
+    : begin_(range.entries_.begin() + range.begin_[i]),
+      end_(range.entries_.begin() + range.begin_[i + 1]),
+      start_(start),
+      stop_(end),
+      last_(start) {
+  it_ = std::lower_bound(begin_, end_, start, before_time);
+}
+
+const Occurrence* RangeOccurrences::DayCursor::find(int64_t at) {
+  if (at < start_ || at >= stop_) return nullptr;
+  // An instant earlier than the one before: search again from the start.
+  if (at < last_) it_ = std::lower_bound(begin_, end_, at, before_time);
+  last_ = at;
+  while (it_ != end_ && (*it_)->scheduledAt < at) ++it_;
+  return it_ != end_ && (*it_)->scheduledAt == at ? *it_ : nullptr;
 }
 
 namespace {
@@ -228,12 +248,13 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& remind
     // land on the same instant count once), then those the agenda lists:
     // not before the reminder was last saved, unless they happened.
     instants.clear();
+    RangeOccurrences::DayCursor occurrences(history, i, start, end);
     int64_t last = 0;
     for (size_t k = 0; k < times.size(); ++k) {
       const int64_t t = clock.at(times[k]);
       if (k > 0 && t == last) continue;
       last = t;
-      const Occurrence* h = history.find(i, t, start, end);
+      const Occurrence* h = occurrences.find(t);
       if (agenda_lists_time(t, r, h != nullptr)) instants.emplace_back(t, h);
     }
     if (instants.empty()) continue;

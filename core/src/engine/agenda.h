@@ -109,6 +109,21 @@ class RangeOccurrences {
   const Occurrence* find(size_t i, int64_t at, int64_t start, int64_t end) const;
   const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
 
+  // The same answers for one reminder and one day, for instants that mostly
+  // come in ascending order (as a day's planned instants do): a cursor
+  // walks the group instead of searching it each time.
+  class DayCursor {
+   public:
+    DayCursor(const RangeOccurrences& range, size_t i, int64_t start, int64_t end);
+    const Occurrence* find(int64_t at);
+
+   private:
+    using It = std::vector<const Occurrence*>::const_iterator;
+    It begin_, end_, it_;
+    int64_t start_, stop_;
+    int64_t last_;
+  };
+
  private:
   const OccurrenceList* list_;
   std::vector<uint32_t> begin_;  // group i is entries_[begin_[i], begin_[i + 1])
