@@ -41,6 +41,8 @@ Result<bool> day_has_done(db::Statement& st, int64_t start, int64_t end) {
   IVL_TRY(st.bind(2, end));
   IVL_ASSIGN_OR_RETURN(bool row, st.step());
   if (!row) return false;
+  // Not through IVL_ASSIGN_OR_RETURN: GCC 12 sees a false "maybe
+  // uninitialized" in the moved-from record there.
   const auto entry = map_history_row(st);
   if (!entry.ok()) return Err{entry.error()};
   return entry.value().status == "done";

@@ -280,7 +280,8 @@ bool stored_next_is(const db::Statement& st, const std::optional<int64_t>& next)
 // rows, so that of two rows that do not read the same one is reported.
 // Only rows that filling would read go through the strict reader.
 Status replan_changed_rows(db::Connection& c, const Settings& s, const LocalInstant& now) {
-  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + replan_cols() + " FROM reminders r"));
+  IVL_ASSIGN_OR_RETURN(auto st,
+                       c.prepare("SELECT " + replan_cols() + " FROM reminders r ORDER BY r.id"));
   // Read all first, then write: the reading statement stays off the rows
   // being changed.
   std::vector<std::pair<int64_t, std::optional<int64_t>>> changed;
