@@ -22,6 +22,7 @@
 #include "permissions.h"
 #include "shell/gtk/asset_server.h"
 #include "shell/gtk/desktop_entry.h"
+#include "shell/gtk/guard.h"
 #include "shell/gtk/tray_gtk.h"
 
 extern "C" const char ivlora_bridge_js[];
@@ -259,7 +260,9 @@ struct GtkShell::Impl {
   }
 
   void window_event(const std::string& label, const WindowEvent& ev) {
-    if (hooks_live && hooks.window_event) hooks.window_event(label, ev);
+    if (hooks_live && hooks.window_event) {
+      guarded("a window event", [&] { hooks.window_event(label, ev); });
+    }
   }
 
   WebKitWebContext* ensure_web_context();
@@ -726,7 +729,10 @@ void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   inv.args = std::move(args);
   inv.window_label = spec_.label;
   inv.responder = responder;
-  const bool handled = shell_->hooks_live && shell_->hooks.command && shell_->hooks.command(inv);
+  // A command that throws counts as handled: its dropped responder answers
+  // the page with a failure rather than "not found".
+  const bool handled = shell_->hooks_live && shell_->hooks.command &&
+                       guarded("a command", true, [&] { return shell_->hooks.command(inv); });
   if (!handled) responder->reject("Command " + cmd + " not found");
 }
 
@@ -959,12 +965,15 @@ void GtkShell::Impl::deliver(GtkWin& w, const std::string& event, const std::str
 void GtkShell::Impl::request_exit(std::optional<int> code, bool restart) {
   if (exiting) return;
   RunEvent req{RunEventKind::ExitRequested, restart ? std::optional<int>(kRestartExitCode) : code};
-  const bool prevented = hooks_live && hooks.run_event && hooks.run_event(req);
+  const bool prevented = hooks_live && hooks.run_event &&
+                         guarded("an exit request", false, [&] { return hooks.run_event(req); });
   if (prevented && !restart) return;
   exiting = true;
   restart_requested = restart;
   exit_code = restart ? 0 : code.value_or(0);
-  if (hooks_live && hooks.run_event) hooks.run_event(RunEvent{RunEventKind::Exit, std::nullopt});
+  if (hooks_live && hooks.run_event) {
+    guarded("the exit steps", [&] { hooks.run_event(RunEvent{RunEventKind::Exit, std::nullopt}); });
+  }
   hooks_live = false;
   if (app) g_application_quit(G_APPLICATION(app));
 }
@@ -994,11 +1003,21 @@ int GtkShell::Impl::on_command_line(GApplication*, GApplicationCommandLine* cl, 
   g_strfreev(argv);
   if (!g_application_command_line_get_is_remote(cl) && !d->started) {
     d->started = true;
-    if (d->hooks.startup) d->hooks.startup(args);
+    if (d->hooks.startup) {
+      // A start-up that throws cannot go on: the terminate handler records
+      // it as a crash note, rather than the exception unwinding through GLib.
+      try {
+        d->hooks.startup(args);
+      } catch (...) {
+        std::terminate();
+      }
+    }
     return 0;
   }
   const char* cwd = g_application_command_line_get_cwd(cl);
-  if (d->hooks_live && d->hooks.second_instance) d->hooks.second_instance(args, cwd ? cwd : "");
+  if (d->hooks_live && d->hooks.second_instance) {
+    guarded("a second start", [&] { d->hooks.second_instance(args, cwd ? cwd : ""); });
+  }
   return 0;
 }
 
@@ -1020,6 +1039,10 @@ int GtkShell::run(int argc, char** argv) {
   // compiler threads (about 8 MiB less). Set before the web processes start,
   // which inherit it; a value the user set stays.
   g_setenv("JSC_useJIT", "false", FALSE);
+  // WebKit's memory-pressure monitor wakes every few seconds all day to read
+  // the system's memory figures. Our three small pages have nothing worth
+  // shedding under pressure, and the program lives in the tray all day.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
   d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
   d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "shell/gtk/guard.h"
+
 namespace ivlora::shell::gtk {
 
 namespace {
@@ -79,7 +81,9 @@ struct TrayHost::Impl {
 
   static void on_activate(GtkMenuItem*, gpointer data) {
     auto* ref = static_cast<ItemRef*>(data);
-    if (ref->tray->spec.on_menu) ref->tray->spec.on_menu(ref->id);
+    if (ref->tray->spec.on_menu) {
+      guarded("a tray menu item", [&] { ref->tray->spec.on_menu(ref->id); });
+    }
   }
 
   GtkWidget* build_menu(Tray* tray, const std::vector<TrayMenuItem>& entries,
