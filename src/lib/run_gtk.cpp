@@ -17,6 +17,7 @@
 #include "app_config.h"
 #include "crash/panic.h"
 #include "lib/hooks.h"
+#include "lib/tray.h"
 #include "shell/gtk/app_context.h"
 #include "shell/gtk/asset_table.h"
 #include "shell/gtk/gtk_shell.h"
@@ -97,6 +98,8 @@ std::vector<std::string> own_arguments() {
   options.product_name = std::string(config::kProductName);
   options.description = std::string(config::kDescription);
   options.autostart_args = {"--minimized"};
+  const auto icon = tray_icon_png();
+  options.window_icon_png.assign(icon.begin(), icon.end());
   const char* automation = std::getenv("IVLORA_AUTOMATION");
   options.automation = automation && std::string(automation) == "1";
 

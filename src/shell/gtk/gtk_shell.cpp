@@ -990,9 +990,26 @@ void GtkShell::Impl::window_gone() {
   });
 }
 
-void GtkShell::Impl::on_startup(GApplication* app, gpointer) {
+void GtkShell::Impl::on_startup(GApplication* app, gpointer data) {
   // Closing every window must not end the program.
   g_application_hold(app);
+  auto* d = static_cast<Impl*>(data);
+  const auto& png = d->options.window_icon_png;
+  if (png.empty()) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return;
+  if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* full = gdk_pixbuf_loader_get_pixbuf(loader)) {
+      if (GdkPixbuf* icon = gdk_pixbuf_scale_simple(full, 32, 32, GDK_INTERP_BILINEAR)) {
+        gtk_window_set_default_icon(icon);
+        g_object_unref(icon);
+      }
+    }
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
 }
 
 int GtkShell::Impl::on_command_line(GApplication*, GApplicationCommandLine* cl, gpointer data) {

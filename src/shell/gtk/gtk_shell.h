@@ -46,6 +46,8 @@ struct ShellOptions {
   // Allow a WebDriver session; it is handed the view of this window.
   bool automation = false;
   std::string automation_label = "main";
+  // A PNG picture every window shows as its icon, scaled to 32 x 32.
+  std::vector<uint8_t> window_icon_png;
 };
 
 class GtkShell final : public Shell {
