@@ -48,8 +48,13 @@ struct DoneTally {
     auto it = per_title.find(title);
     if (it == per_title.end()) it = per_title.emplace(std::string(title), 0).first;
     ++it->second;
-    // An instant without a local date is skipped.
-    if (const auto li = local_from_unix(when)) dates.push_back(li->date.time_since_epoch().count());
+    // An instant without a local date is skipped. Only distinct dates
+    // count, and entries of one day mostly come together: a date equal to
+    // the one before is not kept twice.
+    if (const auto li = local_from_unix(when)) {
+      const int64_t date = li->date.time_since_epoch().count();
+      if (dates.empty() || dates.back() != date) dates.push_back(date);
+    }
   }
 };
 
