@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { RING_CIRCUMFERENCE, TimerPill, ringOffset } from '../src/timer/TimerPill';
+import { RING_CIRCUMFERENCE, TimerPill, nextTickDelay, ringOffset } from '../src/timer/TimerPill';
 import type { FocusState } from '../src/lib/types';
 import { eventNames, illustrationUrl } from '../src/lib/bridge';
 import { installShell, type FakeShell } from './fakeShell';
@@ -96,30 +96,49 @@ describe('TimerPill', () => {
     expect(timeText()).toBe('25:00');
   });
 
-  it('moves the ring only when its end moves by a quarter pixel', async () => {
+  it('moves the ring only when its end moves by a whole pixel', async () => {
     await mount(focusState());
     const offset = () => document.querySelector('.timer-ring-arc')!.getAttribute('stroke-dashoffset');
     // A 25-minute phase moves the arc's end about 0.06 px a second: over
-    // 20 s (80 ticks) it may step a handful of times, never on every tick.
+    // 40 s it steps two or three times, never on every tick.
     const seen = [offset()];
-    for (let i = 0; i < 80; i++) {
-      await flush(250);
+    for (let i = 0; i < 40; i++) {
+      await flush(1000);
       if (offset() !== seen[seen.length - 1]) seen.push(offset());
     }
     expect(seen.length).toBeGreaterThan(1);
-    expect(seen.length).toBeLessThanOrEqual(6);
-    for (const v of seen) expect(Number(v) % 0.25).toBe(0);
+    expect(seen.length).toBeLessThanOrEqual(4);
+    for (const v of seen) expect(Number.isInteger(Number(v))).toBe(true);
   });
 
-  it('counts down from endsAt every 250 ms without drifting', async () => {
+  it('counts down from endsAt each second without drifting', async () => {
     await mount(focusState());
-    await flush(1000);
+    await flush(1010);
     expect(timeText()).toBe('09:59');
     // The page was asleep and its timers did not run; the clock moved on.
     vi.setSystemTime(NOW + 5 * MIN + 300);
-    await flush(250);
-    expect(timeText()).toBe('05:00');
+    await flush(1000);
+    expect(timeText()).toBe('04:59');
     expect(ringFraction()).toBeCloseTo(0.8, 2);
+  });
+
+  it('redraws once a second, just after the shown second changes', async () => {
+    await mount(focusState({ endsAt: NOW + 10 * MIN + 400 }));
+    expect(timeText()).toBe('10:01');
+    await flush(399);
+    expect(timeText()).toBe('10:01');
+    await flush(11);
+    expect(timeText()).toBe('10:00');
+    expect(vi.getTimerCount()).toBe(1);
+    await flush(1000);
+    expect(timeText()).toBe('09:59');
+  });
+
+  it('stops ticking once the countdown reads 00:00', async () => {
+    await mount(focusState({ endsAt: NOW + 500 }));
+    await flush(600);
+    expect(timeText()).toBe('00:00');
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it('a paused long break shows its frozen time, "Paused", Resume, on mint', async () => {
@@ -250,8 +269,22 @@ describe('ringOffset', () => {
   it.each([
     [0, RING_CIRCUMFERENCE],
     [1, 0],
-    [0.5, Math.round((RING_CIRCUMFERENCE / 2) * 4) / 4],
+    [0.5, Math.round(RING_CIRCUMFERENCE / 2)],
   ])('progress %f gives offset %f', (progress, expected) => {
     expect(ringOffset(progress)).toBeCloseTo(expected, 6);
+  });
+});
+
+describe('nextTickDelay', () => {
+  it.each([
+    [1000, 1010],
+    [1001, 11],
+    [999, 1009],
+    [1, 11],
+    [0, null],
+    [-5, null],
+    [24_999.2, 1010],
+  ])('%f ms left waits %s ms', (remaining, expected) => {
+    expect(nextTickDelay(remaining)).toBe(expected);
   });
 });

@@ -10,7 +10,15 @@ import { artIconUrl } from '../lib/pictures';
 import type { FocusState } from '../lib/types';
 import { PauseIcon, PlayIcon } from '../lib/play';
 
-export const TICK_MS = 250;
+// Timers may fire a little early or late; landing just past the moment the
+// shown second changes keeps the display on time.
+const TICK_SLACK_MS = 10;
+
+/** Milliseconds until the countdown shows its next second, or none once it reads 00:00. */
+export function nextTickDelay(remaining: number): number | null {
+  if (remaining <= 0) return null;
+  return ((Math.ceil(remaining) - 1) % 1000) + 1 + TICK_SLACK_MS;
+}
 export const RING_RADIUS = 13.5;
 export const RING_CIRCUMFERENCE = 2 * Math.PI * RING_RADIUS;
 
@@ -21,9 +29,9 @@ export function remainingMs(state: FocusState, now: number): number {
 }
 
 // The arc's end moves by a few hundredths of a pixel per tick in a long
-// phase. Snapping it to a quarter pixel keeps the look and lets the page
+// phase. Snapping it to whole pixels keeps the look and lets the page
 // paint only when the arc really moves, instead of animating all the time.
-const RING_STEP_PX = 0.25;
+const RING_STEP_PX = 1;
 
 export function ringOffset(progress: number): number {
   if (progress <= 0) return RING_CIRCUMFERENCE;
@@ -86,14 +94,23 @@ export function TimerPill() {
     };
   }, [call]);
 
-  // Tick only while a phase runs: the page stays loaded all day and must
-  // not wake the machine while the timer is idle or paused.
-  const running = state?.running === true;
+  // Tick only while a phase runs, and only when the countdown's second
+  // changes: the page stays loaded all day, and every redraw wakes the whole
+  // rendering pipeline, so it must not wake while nothing it shows moves.
   useEffect(() => {
-    if (!running) return;
-    const tick = setInterval(() => setNow(Date.now()), TICK_MS);
-    return () => clearInterval(tick);
-  }, [running]);
+    if (!state || !state.running || state.endsAt == null) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const schedule = () => {
+      const delay = nextTickDelay(remainingMs(state, Date.now()));
+      if (delay == null) return;
+      timer = setTimeout(() => {
+        setNow(Date.now());
+        schedule();
+      }, delay);
+    };
+    schedule();
+    return () => clearTimeout(timer);
+  }, [state]);
 
   if (!state || state.phase === 'idle') return null;
 
