@@ -110,7 +110,7 @@ export class Home {
   remove() {
     if (this.bus && this.bus.exitCode === null) this.bus.kill('SIGTERM');
     if (this.xvfb && this.xvfb.exitCode === null) this.xvfb.kill('SIGTERM');
-    rmSync(this.root, { recursive: true, force: true });
+    rmSync(this.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
@@ -324,11 +324,17 @@ export class App {
         if (d.exitCode === null && d.signalCode === null) d.kill('SIGKILL');
       }
     }
+    // The web and network processes end a moment after the program; the
+    // next test's home must not be removed while they still write into it.
+    const helpers = pid ? children(pid) : [];
     if (pid && alive(pid)) {
       process.kill(pid, 'SIGTERM');
       await waitFor(() => !alive(pid), { timeout: 3000, what: 'the program to end' }).catch(() =>
         process.kill(pid, 'SIGKILL'),
       );
     }
+    await waitFor(() => helpers.every((p) => !alive(p)), { timeout: 3000, what: 'the web processes to end' }).catch(
+      () => helpers.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
+    );
   }
 }
