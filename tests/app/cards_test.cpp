@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
-#include <random>
 
 #include "db/history.h"
 #include "db/schema.h"
@@ -15,6 +14,7 @@
 #include "lib/windows.h"
 #include "notify/focus.h"
 #include "notify/notify_window.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
 #include "usage/usage.h"
@@ -27,27 +27,9 @@ using testing::FakeShell;
 // Monday 2025-06-02 10:00 in Berlin (the zone app_tests run in).
 constexpr int64_t kT0 = 1748851200;
 
-class CardsTest : public ::testing::Test {
+class CardsTest : public testing::AppFixture {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("ivlora-cards-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    auto conn = open_store(dir);
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    clock.set_unix(kT0);
-    st = std::make_unique<AppState>(dir, std::move(conn).value(), default_settings(), sh, clock);
-    shell::WindowSpec spec;
-    spec.label = "notify";
-    spec.visible = false;
-    ASSERT_TRUE(sh.build_window(spec).ok());
-  }
-
-  void TearDown() override {
-    st.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  void SetUp() override { start_at(kT0); }
 
   int64_t add_reminder(const std::string& title, const std::string& type = "daily") {
     ReminderInput in;
@@ -108,11 +90,6 @@ class CardsTest : public ::testing::Test {
     return c;
   }
 
-  void mount() {
-    auto g = st->notify.lock();
-    g->mounted = true;
-  }
-
   std::vector<std::string> shown_keys() {
     auto g = st->notify.lock();
     std::vector<std::string> out;
@@ -126,17 +103,6 @@ class CardsTest : public ::testing::Test {
     for (const auto& c : g->pending) out.push_back(c.key);
     return out;
   }
-
-  void edit_settings(const std::function<void(Settings&)>& f) {
-    auto g = st->settings.lock();
-    f(*g);
-  }
-
-  std::filesystem::path dir;
-  FakeShell sh;
-  ManualClock clock;
-  std::unique_ptr<AppState> st;
-  DelayedStepQueue delays;  // nothing sleeps; the steps are run by hand
 };
 
 // ---- content ----
@@ -530,11 +496,7 @@ TEST_F(CardsTest, CardsWithoutHistoryRecordNothing) {
     EXPECT_EQ(g->phase, "short_break");
     EXPECT_TRUE(g->running);
   }
-  auto db = st->db.lock();
-  auto n = db->prepare("SELECT COUNT(*) FROM reminder_history");
-  ASSERT_TRUE(n.ok());
-  ASSERT_TRUE(*n->step());
-  EXPECT_EQ(*n->get_int(0), 0);
+  EXPECT_EQ(history_rows(), 0);
 }
 
 // A failed write must not lose the user's answer silently: the card stays

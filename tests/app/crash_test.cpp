@@ -5,8 +5,6 @@
 #include <cstdlib>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,54 +12,16 @@
 
 #include "crash/crash_notes.h"
 #include "crash/panic.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using namespace ivlora;
+using ivlora::testing::read_file;
+using ivlora::testing::read_lines;
+using ivlora::testing::TempDir;
+using ivlora::testing::write_file;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ivlora-crash-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << s;
-}
-
-std::vector<std::string> split_lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : s) {
-    if (c == '\n') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
 
 std::size_t code_points(const std::string& s) {
   std::size_t n = 0;
@@ -226,7 +186,7 @@ TEST(CrashNotesFile, ConcurrentAppendsKeepEveryNote) {
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(split_lines(read_file(d.path() / "crash-notes.txt")).size(), 160u);
+  EXPECT_EQ(read_lines(d.path() / "crash-notes.txt").size(), 160u);
 }
 
 TEST(DataDir, FirstStoreWins) {
@@ -294,9 +254,7 @@ class PanicDeathTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
     ::unsetenv(kDeathDirEnv);
   }
-  std::vector<std::string> notes_lines() {
-    return split_lines(read_file(fs::path(dir_) / "crash-notes.txt"));
-  }
+  std::vector<std::string> notes_lines() { return read_lines(fs::path(dir_) / "crash-notes.txt"); }
   std::string dir_;
 };
 

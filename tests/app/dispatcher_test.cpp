@@ -19,68 +19,20 @@
 #include "db/settings.h"
 #include "db/store.h"
 #include "lib/hooks.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace fs = std::filesystem;
 using namespace ivlora;
 using namespace ivlora::commands;
 using ivlora::testing::FakeShell;
+using ivlora::testing::open_state;
+using ivlora::testing::RecordingResponder;
+using ivlora::testing::send;
+using ivlora::testing::Sent;
+using ivlora::testing::TempDir;
 
 namespace {
-
-class TempDir {
- public:
-  explicit TempDir(const std::string& suffix = "") {
-    std::string tmpl = (fs::temp_directory_path() / "ivlora-disp-XXXXXX").string();
-    base_ = ::mkdtemp(tmpl.data());
-    path_ = base_;
-    if (!suffix.empty()) {
-      path_ = base_ / suffix;
-      fs::create_directory(path_);
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path base_;
-  fs::path path_;
-};
-
-class RecordingResponder : public shell::Responder {
- public:
-  void resolve(std::string json_text) override {
-    ++calls;
-    resolved = std::move(json_text);
-  }
-  void reject(std::string error) override {
-    ++calls;
-    rejected = std::move(error);
-  }
-  int calls = 0;
-  std::optional<std::string> resolved;
-  std::optional<std::string> rejected;
-};
-
-struct Sent {
-  bool handled = false;
-  std::shared_ptr<RecordingResponder> r;
-};
-
-Sent send(const CommandTable& t, AppState* st, std::string command,
-          nlohmann::json args = nlohmann::json::object()) {
-  auto r = std::make_shared<RecordingResponder>();
-  shell::Invoke inv;
-  inv.command = std::move(command);
-  inv.args = std::move(args);
-  inv.window_label = "main";
-  inv.responder = r;
-  const bool handled = dispatch_with(t, st, inv);
-  return {handled, r};
-}
 
 Sent send_real(AppState* st, std::string command, nlohmann::json args = nlohmann::json::object()) {
   return send(command_table(), st, std::move(command), std::move(args));
@@ -94,20 +46,23 @@ class FailingEmitShell : public FakeShell {
 
 class StateFixture : public ::testing::Test {
  protected:
+  // The data directory is `dir_suffix` inside the temporary one, when given.
   void open(bool seed, const std::string& dir_suffix = "") {
-    dir_ = std::make_unique<TempDir>(dir_suffix);
-    auto c = open_store(dir_->path());
+    data_dir_ = dir_suffix.empty() ? tmp_.path() : tmp_.path() / dir_suffix;
+    fs::create_directories(data_dir_);
+    auto c = open_store(data_dir_);
     ASSERT_TRUE(c.ok()) << c.error();
     if (seed) {
       ASSERT_TRUE(seed_defaults(c.value(), 1767225600).ok());
     }
     auto s = load_settings(c.value());
     ASSERT_TRUE(s.ok()) << s.error();
-    st_ = std::make_unique<AppState>(dir_->path(), std::move(c).value(), std::move(s).value(),
-                                     shell_, clock_);
+    st_ = std::make_unique<AppState>(data_dir_, std::move(c).value(), std::move(s).value(), shell_,
+                                     clock_);
   }
 
-  std::unique_ptr<TempDir> dir_;
+  TempDir tmp_{"disp"};
+  fs::path data_dir_;
   FakeShell shell_;
   ManualClock clock_{1767225600000};
   std::unique_ptr<AppState> st_;
@@ -404,7 +359,7 @@ TEST_F(DispatchTest, BootstrapWithoutCategories) {
   const std::string want = "{\"settings\":" + write_settings_json(default_settings()) +
                            ",\"categories\":[],\"platform\":\"linux\",\"version\":\"1.1.0\","
                            "\"dataDir\":" +
-                           nlohmann::json(dir_->path().string()).dump() + "}";
+                           nlohmann::json(data_dir_.string()).dump() + "}";
   EXPECT_EQ(*s.r->resolved, want);
 }
 
@@ -506,19 +461,18 @@ TEST_F(DispatchTest, DataChangedEmitsThenWakes) {
 }
 
 TEST(DataChanged, FailingEmitStillWakes) {
-  TempDir dir;
-  auto c = open_store(dir.path());
-  ASSERT_TRUE(c.ok());
+  TempDir dir("disp");
   FailingEmitShell sh;
   ManualClock clock(0);
-  AppState st(dir.path(), std::move(c).value(), default_settings(), sh, clock);
+  auto st = open_state(dir.path(), sh, clock);
+  ASSERT_TRUE(st);
   auto ch = std::make_shared<WakeChannel>();
-  *st.scheduler_wake.lock() = std::make_unique<WakeSender>(ch);
-  notify_data_changed(st);
+  *st->scheduler_wake.lock() = std::make_unique<WakeSender>(ch);
+  notify_data_changed(*st);
   EXPECT_TRUE(ch->take_pending());
   // Without a scheduler it is a no-op, not a failure.
-  st.scheduler_wake.lock()->reset();
-  notify_data_changed(st);
+  st->scheduler_wake.lock()->reset();
+  notify_data_changed(*st);
 }
 
 TEST_F(DispatchTest, ReplyHelpersPassFailuresThrough) {

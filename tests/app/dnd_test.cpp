@@ -9,13 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace ivlora {
@@ -24,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::FakeShell;
+using testing::read_file;
+using testing::write_file;
 
 const std::string kSetOff = "set org.gnome.desktop.notifications show-banners false";
 const std::string kSetOn = "set org.gnome.desktop.notifications show-banners true";
@@ -32,8 +33,7 @@ const std::string kSetOn = "set org.gnome.desktop.notifications show-banners tru
 // the file "fail" exists, keeps the banner setting in the file "banners",
 // and, while the FIFO "gate" exists, holds a switch-off until the test lets
 // it go.
-const char* kFakeGsettings = R"sh(#!/bin/sh
-d="$(dirname "$0")"
+const char* kFakeGsettings = R"sh(d="$(dirname "$0")"
 echo "$*" >> "$d/log"
 if [ "$1" = set ] && [ "$4" = false ] && [ -p "$d/gate" ]; then cat "$d/gate" > /dev/null; fi
 if [ -e "$d/fail" ]; then exit 1; fi
@@ -44,33 +44,12 @@ esac
 exit 0
 )sh";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 class DndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(wait_banner_threads());
-    std::string tmpl = (fs::temp_directory_path() / "ivlora-dnd-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    write_file(dir_ / "gsettings", kFakeGsettings);
-    fs::permissions(dir_ / "gsettings", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    old_path_ = path ? path : "";
-    ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(gsettings_.install(kFakeGsettings, /*alone=*/false));
 
     // A known start: the banners on, and nothing asked for.
-    banners_off.store(false);
     ASSERT_TRUE(set_banners(false).ok());
     fs::remove(dir_ / "log");
 
@@ -80,16 +59,9 @@ class DndTest : public ::testing::Test {
   void TearDown() override {
     fs::remove(dir_ / "gate");
     EXPECT_TRUE(wait_banner_threads());
-    // Banners this test left off go back on through the stand-in, so that no
-    // later test's exit step reaches for the real "gsettings".
     fail_from_now(false);
-    ::setenv("PATH", dir_.c_str(), 1);
-    restore_banners();
-    banners_off.store(false);
-    ::setenv("PATH", old_path_.c_str(), 1);
+    gsettings_.uninstall();
     st_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   void set_focus(bool focus_dnd, const std::string& phase, bool running = true) {
@@ -100,12 +72,7 @@ class DndTest : public ::testing::Test {
   }
 
   // Arguments of every run of the fake, in order.
-  std::vector<std::string> log() const {
-    std::vector<std::string> out;
-    std::istringstream in(read_file(dir_ / "log"));
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-  }
+  std::vector<std::string> log() const { return gsettings_.log(); }
 
   // The desktop's "show-banners" as the fake keeps it.
   std::string desktop_banners() const { return read_file(dir_ / "banners"); }
@@ -136,8 +103,8 @@ class DndTest : public ::testing::Test {
     ::close(fd);
   }
 
-  fs::path dir_;
-  std::string old_path_;
+  testing::GsettingsStandIn gsettings_{"dnd"};
+  const fs::path& dir_ = gsettings_.dir();
   FakeShell shell_;
   ManualClock clock_;
   std::unique_ptr<AppState> st_;

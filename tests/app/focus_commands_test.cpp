@@ -7,13 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +20,7 @@
 #include "db/schema.h"
 #include "notify/dnd.h"
 #include "notify/focus.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace ivlora {
@@ -32,36 +30,20 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using commands::CommandTable;
 using testing::FakeShell;
+using testing::RecordingResponder;
+using testing::write_file;
 
 constexpr int64_t kNow = 1'700'000'000'000;
 constexpr int64_t kMin = 60000;
 
-class Responder : public shell::Responder {
- public:
-  void resolve(std::string json_text) override {
-    ++calls;
-    resolved = std::move(json_text);
-  }
-  void reject(std::string error) override {
-    ++calls;
-    rejected = std::move(error);
-  }
-  int calls = 0;
-  std::optional<std::string> resolved;
-  std::optional<std::string> rejected;
-};
-
-std::shared_ptr<Responder> send(const CommandTable& t, AppState* st, const std::string& command,
-                                nlohmann::json args = nlohmann::json::object()) {
-  auto r = std::make_shared<Responder>();
-  shell::Invoke inv;
-  inv.command = command;
-  inv.args = std::move(args);
-  inv.window_label = "main";
-  inv.responder = r;
-  EXPECT_TRUE(commands::dispatch_with(t, st, inv)) << command;
-  EXPECT_EQ(r->calls, 1) << command;
-  return r;
+// Every command here is known and answers exactly once.
+std::shared_ptr<RecordingResponder> send(const CommandTable& t, AppState* st,
+                                         const std::string& command,
+                                         nlohmann::json args = nlohmann::json::object()) {
+  const testing::Sent s = testing::send(t, st, command, std::move(args));
+  EXPECT_TRUE(s.handled) << command;
+  EXPECT_EQ(s.r->calls, 1) << command;
+  return s.r;
 }
 
 std::string timer_json(const std::string& phase, bool running, std::optional<int64_t> ends,
@@ -79,36 +61,15 @@ std::string timer_json(const std::string& phase, bool running, std::optional<int
   return write_focus_state(f);
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 class FocusCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ivlora-focuscmd-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    auto conn = open_store(dir_);
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    st_ = std::make_unique<AppState>(dir_, std::move(*conn), Settings{}, shell_, clock_);
-  }
-  void TearDown() override {
-    st_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    st_ = testing::open_state(dir_.path(), shell_, clock_, Settings{});
+    ASSERT_TRUE(st_);
   }
 
-  std::shared_ptr<Responder> call(const std::string& command,
-                                  nlohmann::json args = nlohmann::json::object()) {
+  std::shared_ptr<RecordingResponder> call(const std::string& command,
+                                           nlohmann::json args = nlohmann::json::object()) {
     return send(commands::command_table(), st_.get(), command, std::move(args));
   }
   FocusState stored() {
@@ -116,7 +77,7 @@ class FocusCommandsTest : public ::testing::Test {
     return *g;
   }
 
-  fs::path dir_;
+  testing::TempDir dir_{"focuscmd"};
   FakeShell shell_;
   ManualClock clock_{kNow, 0};
   std::unique_ptr<AppState> st_;
@@ -286,10 +247,7 @@ TEST_F(FocusCommandsTest, OpenSetupDoesNothing) {
 
 // Logs its arguments; exits with the status in the file "rc" (0 without
 // it) and prints the file "out" when there is one.
-const char* kFakeGsettings = R"sh(#!/bin/sh
-# PATH holds only this folder while the tests run.
-PATH=/usr/bin:/bin
-d="$(dirname "$0")"
+const char* kFakeGsettings = R"sh(d="$(dirname "$0")"
 echo "$*" >> "$d/log"
 if [ -e "$d/out" ]; then cat "$d/out"; fi
 if [ -e "$d/rc" ]; then exit "$(cat "$d/rc")"; fi
@@ -300,44 +258,23 @@ const std::string kGet = "get org.gnome.desktop.notifications show-banners";
 const std::string kSetOff = "set org.gnome.desktop.notifications show-banners false";
 const std::string kSetOn = "set org.gnome.desktop.notifications show-banners true";
 
+// PATH holds only the stand-in's folder while these tests run.
 class DndCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(wait_banner_threads());
-    std::string tmpl = (fs::temp_directory_path() / "ivlora-dndcmd-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::create_directory(dir_ / "bin");
-    write_file(dir_ / "bin" / "gsettings", kFakeGsettings);
-    fs::permissions(dir_ / "bin" / "gsettings", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    old_path_ = path ? path : "";
-    ::setenv("PATH", (dir_ / "bin").c_str(), 1);
-    banners_off.store(false);
+    ASSERT_NO_FATAL_FAILURE(gsettings_.install(kFakeGsettings, /*alone=*/true));
     commands::register_focus_commands(table_, 0ms);
   }
   void TearDown() override {
     EXPECT_TRUE(wait_banner_threads());
-    // Banners this test left off go back on through the stand-in, so that no
-    // later test's exit step reaches for the real "gsettings".
-    fs::remove(dir_ / "bin" / "rc");
-    ::setenv("PATH", (dir_ / "bin").c_str(), 1);
-    restore_banners();
-    banners_off.store(false);
-    ::setenv("PATH", old_path_.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    fs::remove(bin_ / "rc");
+    gsettings_.uninstall();
   }
 
-  std::vector<std::string> log() const {
-    std::vector<std::string> out;
-    std::istringstream in(read_file(dir_ / "bin" / "log"));
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-  }
+  std::vector<std::string> log() const { return gsettings_.log(); }
 
-  fs::path dir_;
-  std::string old_path_;
+  testing::GsettingsStandIn gsettings_{"dndcmd"};
+  const fs::path& bin_ = gsettings_.dir();
   CommandTable table_;
 };
 
@@ -358,12 +295,12 @@ TEST_F(DndCommandsTest, StatusSaysWhetherTheSwitchCanBeReached) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(dir_ / "bin" / "rc");
-    fs::remove(dir_ / "bin" / "out");
-    fs::remove(dir_ / "bin" / "log");
-    if (c.rc) write_file(dir_ / "bin" / "rc", *c.rc);
-    if (c.out) write_file(dir_ / "bin" / "out", *c.out);
-    ::setenv("PATH", (c.installed ? dir_ / "bin" : dir_ / "nowhere").c_str(), 1);
+    fs::remove(bin_ / "rc");
+    fs::remove(bin_ / "out");
+    fs::remove(bin_ / "log");
+    if (c.rc) write_file(bin_ / "rc", *c.rc);
+    if (c.out) write_file(bin_ / "out", *c.out);
+    ::setenv("PATH", (c.installed ? bin_ : bin_ / "nowhere").c_str(), 1);
 
     auto r = send(table_, nullptr, "dnd_status");
     ASSERT_TRUE(r->resolved);
@@ -399,7 +336,7 @@ TEST_F(DndCommandsTest, TestLeavesTheBannersOffWhileAFocusPhaseHoldsThem) {
 TEST_F(DndCommandsTest, FocusCommandsSwitchTheBannersWithTheFocusPhase) {
   FakeShell shell;
   ManualClock clock{kNow, 0};
-  AppState st(dir_, db::Connection{}, Settings{}, shell, clock);
+  AppState st(bin_, db::Connection{}, Settings{}, shell, clock);
   st.settings.lock()->focusDnd = true;
   struct Step {
     const char* command;
@@ -435,13 +372,13 @@ TEST_F(DndCommandsTest, FocusCommandsSwitchTheBannersWithTheFocusPhase) {
 }
 
 TEST_F(DndCommandsTest, AFailingTestAnswersTheErrorAndStartsNoRestore) {
-  write_file(dir_ / "bin" / "rc", "1");
+  write_file(bin_ / "rc", "1");
   auto r = send(table_, nullptr, "dnd_test");
   EXPECT_EQ(r->rejected, kDndFailedText);
   ASSERT_TRUE(wait_banner_threads());
   EXPECT_EQ(log(), std::vector<std::string>{kSetOff});
 
-  ::setenv("PATH", (dir_ / "nowhere").c_str(), 1);
+  ::setenv("PATH", (bin_ / "nowhere").c_str(), 1);
   r = send(table_, nullptr, "dnd_test");
   EXPECT_EQ(r->rejected, kDndFailedText);
 }

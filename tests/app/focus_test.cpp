@@ -14,7 +14,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +25,7 @@
 #include "db/store.h"
 #include "lib/hooks.h"
 #include "lib/tray.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
 #include "usage/usage.h"
@@ -53,17 +53,8 @@ class CountingShell : public FakeShell {
 class FocusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ivlora-focus-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir_);
-    auto conn = open_store(dir_);
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    st_ = std::make_unique<AppState>(dir_, std::move(*conn), Settings{}, shell_, clock_);
-  }
-  void TearDown() override {
-    st_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    st_ = testing::open_state(dir_.path(), shell_, clock_, Settings{});
+    ASSERT_TRUE(st_);
   }
 
   AppState& st() { return *st_; }
@@ -102,7 +93,7 @@ class FocusTest : public ::testing::Test {
     return shell_.tray_titles;
   }
 
-  std::filesystem::path dir_;
+  testing::TempDir dir_{"focus"};
   CountingShell shell_;
   ManualClock clock_{kNow, 5000};
   std::unique_ptr<AppState> st_;
@@ -205,7 +196,7 @@ TEST_F(FocusTest, StartReplacesARunningOrPausedPhase) {
 // "focus_started" counts focus phases only: breaks, and the pause, resume
 // and reset of a focus phase, count nothing.
 TEST_F(FocusTest, OnlyAFocusPhaseCountsAsStarted) {
-  testing::HttpsServer server(dir_);
+  testing::HttpsServer server(dir_.path());
   set_usage_test_overrides({server.url("/v1/event"), server.ca_file().string(), {}});
   shell_.spawn_inline = true;
   set([](Settings& s) { s.usageChoice = "on"; });

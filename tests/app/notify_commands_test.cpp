@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +14,7 @@
 #include "db/validate.h"
 #include "notify/cards.h"
 #include "notify/notify_window.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace ivlora {
@@ -42,28 +42,11 @@ class Recorder : public shell::Responder {
   std::optional<Answer> answer;
 };
 
-class NotifyCommandsTest : public ::testing::Test {
+class NotifyCommandsTest : public testing::AppFixture {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("ivlora-ncmd-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    auto conn = open_store(dir);
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    clock.set_unix(kT0);
-    st = std::make_unique<AppState>(dir, std::move(conn).value(), default_settings(), sh, clock);
-    for (const char* label : {"notify", "main"}) {
-      shell::WindowSpec spec;
-      spec.label = label;
-      spec.visible = false;
-      ASSERT_TRUE(sh.build_window(spec).ok());
-    }
-  }
-
-  void TearDown() override {
-    st.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    ASSERT_NO_FATAL_FAILURE(start_at(kT0));
+    testing::build_hidden_window(sh, "main");
   }
 
   Answer call(const std::string& name, json args = json::object()) {
@@ -122,12 +105,6 @@ class NotifyCommandsTest : public ::testing::Test {
     return c;
   }
 
-  void set_next_fire(int64_t id, std::optional<int64_t> at) {
-    auto db = st->db.lock();
-    auto stmt = db->prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2");
-    ASSERT_TRUE(stmt->bind(1, at).ok() && stmt->bind(2, id).ok() && stmt->run().ok());
-  }
-
   std::string status_of(int64_t hid) {
     auto db = st->db.lock();
     auto stmt = db->prepare("SELECT status FROM reminder_history WHERE id=?1");
@@ -136,16 +113,6 @@ class NotifyCommandsTest : public ::testing::Test {
     return *stmt->get_text(0);
   }
 
-  void edit_settings(const std::function<void(Settings&)>& f) {
-    auto g = st->settings.lock();
-    f(*g);
-  }
-
-  std::filesystem::path dir;
-  FakeShell sh;
-  ManualClock clock;
-  std::unique_ptr<AppState> st;
-  DelayedStepQueue delays;
   int made = 0;
 };
 

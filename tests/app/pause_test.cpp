@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <random>
 
 #include "db/history.h"
 #include "db/schema.h"
@@ -14,6 +12,7 @@
 #include "lib/tray.h"
 #include "notify/cards.h"
 #include "notify/notify_window.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace ivlora {
@@ -24,34 +23,13 @@ using testing::FakeShell;
 // Monday 2025-06-02 10:00 in Berlin.
 constexpr int64_t kT0 = 1748851200;
 
-bool in_berlin() {
-  const char* tz = std::getenv("TZ");
-  return tz && std::string(tz) == "Europe/Berlin";
-}
-
-class PauseTest : public ::testing::Test {
+class PauseTest : public testing::AppFixture {
  protected:
   void SetUp() override {
-    if (!in_berlin()) GTEST_SKIP() << "expectations are Berlin wall-clock times";
-    dir = std::filesystem::temp_directory_path() /
-          ("ivlora-pause-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    auto conn = open_store(dir);
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    clock.set_unix(kT0);
-    st = std::make_unique<AppState>(dir, std::move(conn).value(), default_settings(), sh, clock);
+    if (!testing::in_berlin()) GTEST_SKIP() << "expectations are Berlin wall-clock times";
+    ASSERT_NO_FATAL_FAILURE(start_at(kT0));
     wake = std::make_shared<WakeChannel>();
     *st->scheduler_wake.lock() = std::make_unique<WakeSender>(wake);
-    shell::WindowSpec spec;
-    spec.label = "notify";
-    spec.visible = false;
-    ASSERT_TRUE(sh.build_window(spec).ok());
-  }
-
-  void TearDown() override {
-    st.reset();
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
 
   Settings memory() { return settings_snapshot(*st); }
@@ -63,11 +41,6 @@ class PauseTest : public ::testing::Test {
     return s.ok() ? *s : Settings{};
   }
 
-  void edit_settings(const std::function<void(Settings&)>& f) {
-    auto g = st->settings.lock();
-    f(*g);
-  }
-
   void break_settings_writes() {
     auto db = st->db.lock();
     ASSERT_TRUE(db->exec("CREATE TRIGGER no_insert BEFORE INSERT ON settings BEGIN "
@@ -77,12 +50,7 @@ class PauseTest : public ::testing::Test {
                     .ok());
   }
 
-  std::filesystem::path dir;
-  FakeShell sh;
-  ManualClock clock;
-  std::unique_ptr<AppState> st;
   std::shared_ptr<WakeChannel> wake;
-  DelayedStepQueue delays;
 };
 
 // ---- toggle ----
@@ -359,11 +327,7 @@ TEST_F(PauseTest, PreviewCardTexts) {
   }
   // Acting on a preview records nothing.
   ASSERT_TRUE(notify_card_action(*st, "preview-" + std::to_string(ms), "done", std::nullopt).ok());
-  auto db = st->db.lock();
-  auto n = db->prepare("SELECT COUNT(*) FROM reminder_history");
-  ASSERT_TRUE(n.ok());
-  ASSERT_TRUE(*n->step());
-  EXPECT_EQ(*n->get_int(0), 0);
+  EXPECT_EQ(history_rows(), 0);
 }
 
 // ---- the tray's items ----

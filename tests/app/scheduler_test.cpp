@@ -7,7 +7,6 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <random>
 
 #include "db/history.h"
 #include "db/schema.h"
@@ -16,6 +15,7 @@
 #include "notify/cards.h"
 #include "notify/notify_window.h"
 #include "schedule/localtime.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
 #include "usage/usage.h"
@@ -28,40 +28,19 @@ using testing::FakeShell;
 // Monday 2025-06-02 10:00 in Berlin (the zone app_tests run in).
 constexpr int64_t kT0 = 1748851200;
 
-bool in_berlin() {
-  const char* tz = std::getenv("TZ");
-  return tz && std::string(tz) == "Europe/Berlin";
-}
-
 struct Row {
   std::string status;
   int64_t scheduledAt = 0;
   int64_t snoozeCount = 0;
 };
 
-class SchedulerTest : public ::testing::Test {
+class SchedulerTest : public testing::AppFixture {
  protected:
   void SetUp() override { start_at(kT0); }
 
   void start_at(int64_t unix) {
-    dir = std::filesystem::temp_directory_path() /
-          ("ivlora-sched-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    auto conn = open_store(dir);
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    clock.set_unix(unix);
-    st = std::make_unique<AppState>(dir, std::move(conn).value(), default_settings(), sh, clock);
-    shell::WindowSpec spec;
-    spec.label = "notify";
-    spec.visible = false;
-    ASSERT_TRUE(sh.build_window(spec).ok());
+    ASSERT_NO_FATAL_FAILURE(AppFixture::start_at(unix));
     mem = SchedulerMemory::starting_now(clock);
-  }
-
-  void TearDown() override {
-    st.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   int64_t add_reminder(const std::string& type, std::vector<std::string> times,
@@ -86,15 +65,6 @@ class SchedulerTest : public ::testing::Test {
     auto db = st->db.lock();
     auto r = db->exec(text);
     ASSERT_TRUE(r.ok()) << r.error() << "\n" << text;
-  }
-
-  void set_next_fire(int64_t id, std::optional<int64_t> at) {
-    auto db = st->db.lock();
-    auto stmt = db->prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2");
-    ASSERT_TRUE(stmt.ok());
-    ASSERT_TRUE(stmt->bind(1, at).ok());
-    ASSERT_TRUE(stmt->bind(2, id).ok());
-    ASSERT_TRUE(stmt->run().ok());
   }
 
   Reminder reminder(int64_t id) {
@@ -131,11 +101,6 @@ class SchedulerTest : public ::testing::Test {
     return **id;
   }
 
-  void mount() {
-    auto g = st->notify.lock();
-    g->mounted = true;
-  }
-
   size_t shown() {
     auto g = st->notify.lock();
     return g->shown.size();
@@ -149,19 +114,9 @@ class SchedulerTest : public ::testing::Test {
     return g->shown;
   }
 
-  void edit_settings(const std::function<void(Settings&)>& f) {
-    auto g = st->settings.lock();
-    f(*g);
-  }
-
   int64_t pass() { return scheduler_pass(*st, mem); }
 
-  std::filesystem::path dir;
-  FakeShell sh;
-  ManualClock clock;
-  std::unique_ptr<AppState> st;
   SchedulerMemory mem;
-  DelayedStepQueue delays;
   int made = 0;
 };
 
@@ -681,7 +636,7 @@ TEST_F(SchedulerTest, AChangeOfZoneReplans) {
 // to 03:00 that day. The pass that sees the new offset must still record it
 // rather than plan it onto the next day.
 TEST_F(SchedulerTest, SpringForwardGapStillFires) {
-  if (!in_berlin()) GTEST_SKIP() << "the change day is Berlin's";
+  if (!testing::in_berlin()) GTEST_SKIP() << "the change day is Berlin's";
   TearDown();
   const int64_t before = 1743296400 - 30;  // 01:59:30 CET
   start_at(before);

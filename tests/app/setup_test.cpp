@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,55 +16,24 @@
 #include "db/store.h"
 #include "lib/hooks.h"
 #include "notify/dnd.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace fs = std::filesystem;
 using namespace ivlora;
 using ivlora::testing::FakeShell;
+using ivlora::testing::NoWindowsShell;
+using ivlora::testing::read_file;
+using ivlora::testing::TempDir;
+using ivlora::testing::write_file;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ivlora-setup-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << s;
-}
 
 unsigned mode_of(const fs::path& p) {
   struct stat sb {};
   EXPECT_EQ(::stat(p.c_str(), &sb), 0);
   return sb.st_mode & 07777;
 }
-
-// A shell that cannot build windows.
-class NoWindowsShell : public FakeShell {
- public:
-  Result<std::shared_ptr<shell::Window>> build_window(const shell::WindowSpec&) override {
-    return make_err("cannot open display");
-  }
-};
 
 // A shell without a tray host.
 class NoTrayShell : public FakeShell {

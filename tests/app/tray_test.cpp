@@ -14,30 +14,17 @@
 #include "db/schema.h"
 #include "db/settings.h"
 #include "lib/tray.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace fs = std::filesystem;
 using namespace ivlora;
 using ivlora::testing::FakeShell;
+using ivlora::testing::open_state;
+using ivlora::testing::TempDir;
 using Kind = shell::TrayMenuItem::Kind;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ivlora-tray-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 uint32_t be32(std::span<const uint8_t> b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
@@ -56,13 +43,11 @@ uint32_t crc32(std::span<const uint8_t> data) {
 class TrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto c = open_store(dir_.path());
-    ASSERT_TRUE(c.ok()) << c.error();
-    st_ = std::make_unique<AppState>(dir_.path(), std::move(c).value(), default_settings(), shell_,
-                                     clock_);
+    st_ = open_state(dir_.path(), shell_, clock_);
+    ASSERT_TRUE(st_);
   }
 
-  TempDir dir_;
+  TempDir dir_{"tray"};
   FakeShell shell_;
   // 2026-01-01 10:00:00 in Berlin (the tests' zone).
   ManualClock clock_{1767258000000};

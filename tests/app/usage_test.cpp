@@ -4,15 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "db/schema.h"
 #include "schedule/localtime.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
 
@@ -40,28 +39,20 @@ std::string file_text(const std::string& id, const std::string& day, const std::
 
 constexpr const char* kStoredId = "00112233445566778899aabbccddeeff";
 
-fs::path make_temp_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "ivlora-usage-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-  return tmpl;
-}
-
 class UsageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("TZ", "Europe/Berlin", 1);
     refresh_time_zone();
-    dir_ = make_temp_dir();
     server_ = std::make_unique<HttpsServer>(dir_);
     set_usage_test_overrides({server_->url("/v1/event"), server_->ca_file().string(), {}});
     // Posts run on the calling thread, so their order is the order sent.
     shell_.spawn_inline = true;
     clock_.set_unix(kNoon);
-    auto conn = open_store(dir_);
-    ASSERT_TRUE(conn.ok()) << conn.error();
     Settings s;
     s.usageChoice = "on";
-    st_ = std::make_unique<AppState>(dir_, std::move(conn.value()), s, shell_, clock_);
+    st_ = testing::open_state(dir_, shell_, clock_, s);
+    ASSERT_TRUE(st_);
   }
 
   void TearDown() override {
@@ -69,8 +60,6 @@ class UsageFixture : public ::testing::Test {
     set_usage_test_overrides({});
     st_.reset();
     server_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   void set_choice(const std::string& c) { st_->settings.lock()->usageChoice = c; }
@@ -97,17 +86,9 @@ class UsageFixture : public ::testing::Test {
 
   fs::path usage_file() const { return dir_ / "usage.json"; }
 
-  std::string read_usage_file() const {
-    std::ifstream in(usage_file(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string read_usage_file() const { return testing::read_file(usage_file()); }
 
-  void write_usage_file(const std::string& text) const {
-    std::ofstream out(usage_file(), std::ios::binary | std::ios::trunc);
-    out << text;
-  }
+  void write_usage_file(const std::string& text) const { testing::write_file(usage_file(), text); }
 
   // The install id in the file now.
   std::string stored_id() const {
@@ -117,7 +98,8 @@ class UsageFixture : public ::testing::Test {
 
   std::vector<std::string> bodies() const { return server_->bodies(); }
 
-  fs::path dir_;
+  testing::TempDir tmp_{"usage"};
+  const fs::path dir_ = tmp_.path();
   std::unique_ptr<HttpsServer> server_;
   FakeShell shell_;
   ManualClock clock_;

@@ -16,30 +16,18 @@
 #include "lib/windows.h"
 #include "notify/dnd.h"
 #include "notify/notify_window.h"
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace fs = std::filesystem;
 using namespace ivlora;
 using ivlora::testing::FakeShell;
 using ivlora::testing::FakeWindow;
+using ivlora::testing::NoWindowsShell;
+using ivlora::testing::open_state;
+using ivlora::testing::TempDir;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ivlora-win-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Threads of this process, as the kernel lists them.
 std::size_t thread_count() {
@@ -48,28 +36,15 @@ std::size_t thread_count() {
   return n;
 }
 
-// A shell that cannot build windows.
-class NoWindowsShell : public FakeShell {
- public:
-  Result<std::shared_ptr<shell::Window>> build_window(const shell::WindowSpec&) override {
-    ++attempts;
-    return make_err("cannot open display");
-  }
-  int attempts = 0;
-};
-
 class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override { st_ = make_state(shell_); }
 
   std::unique_ptr<AppState> make_state(FakeShell& sh) {
-    auto c = open_store(dir_.path());
-    EXPECT_TRUE(c.ok());
-    return std::make_unique<AppState>(dir_.path(), std::move(c).value(), default_settings(), sh,
-                                      clock_);
+    return open_state(dir_.path(), sh, clock_);
   }
 
-  TempDir dir_;
+  TempDir dir_{"win"};
   FakeShell shell_;
   ManualClock clock_{1767225600000};
   std::unique_ptr<AppState> st_;
@@ -122,9 +97,8 @@ TEST_F(WindowsTest, SmallWindowsAreBuiltOnce) {
   // state it is given is never destroyed here.
   auto* sh = new FakeShell;
   auto* clock = new ManualClock(1767225600000);
-  auto c = open_store(dir_.path());
-  ASSERT_TRUE(c.ok());
-  auto* st = new AppState(dir_.path(), std::move(c).value(), default_settings(), *sh, *clock);
+  AppState* st = open_state(dir_.path(), *sh, *clock).release();
+  ASSERT_TRUE(st);
   static auto* kept = new std::vector<AppState*>;
   kept->push_back(st);
   ASSERT_TRUE(create_notify_window(*st).ok());

@@ -16,24 +16,19 @@
 #include "db/store.h"
 #include "db/validate.h"
 #include "schedule/localtime.h"
+#include "support/files.h"
 
 namespace ivlora::testing {
 
 class EngineDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ivlora-engine-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
-    auto c = open_store(dir_);
+    auto c = open_store(dir_.path());
     ASSERT_TRUE(c.ok()) << c.error();
     db_ = std::move(c).value();
   }
-  void TearDown() override {
-    db_.close();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  // The store closes before its directory goes.
+  void TearDown() override { db_.close(); }
 
   static LocalInstant at(LocalDate d, int h, int m) {
     return resolve_local_time(d, TimeOfDay{h, m});
@@ -109,7 +104,7 @@ class EngineDb : public ::testing::Test {
     ASSERT_TRUE(r.ok()) << sql << ": " << r.error();
   }
 
-  std::filesystem::path dir_;
+  TempDir dir_{"engine"};
   db::Connection db_;
 };
 
