@@ -102,6 +102,14 @@ class DndTest : public ::testing::Test {
     fs::remove(dir_ / "gate");
     ::close(fd);
   }
+  // A focus phase whose switch-off then waits inside "gsettings"; the gate
+  // to open, or -1 when the switch never got there.
+  int start_held_switch_off() {
+    close_gate();
+    set_focus(true, "focus");
+    sync_focus_dnd(*st_);
+    return wait_for_held_switch();
+  }
 
   testing::GsettingsStandIn gsettings_{"dnd"};
   const fs::path& dir_ = gsettings_.dir();
@@ -209,10 +217,7 @@ TEST_F(DndTest, AStaleSwitchGivesWayToTheNewerOne) {
 }
 
 TEST_F(DndTest, AnOnAskedForDuringASlowOffLandsAfterIt) {
-  close_gate();
-  set_focus(true, "focus");
-  sync_focus_dnd(*st_);
-  const int gate = wait_for_held_switch();
+  const int gate = start_held_switch_off();
   ASSERT_GE(gate, 0);
 
   set_focus(true, "idle", false);
@@ -225,10 +230,7 @@ TEST_F(DndTest, AnOnAskedForDuringASlowOffLandsAfterIt) {
 }
 
 TEST_F(DndTest, ExitWaitsForASwitchInProgressAndLeavesBannersOn) {
-  close_gate();
-  set_focus(true, "focus");
-  sync_focus_dnd(*st_);
-  const int gate = wait_for_held_switch();
+  const int gate = start_held_switch_off();
   ASSERT_GE(gate, 0);
 
   std::thread exiting([] { restore_banners(); });
@@ -307,10 +309,7 @@ TEST_F(DndTest, ExitRightAfterTheTestSwitchLeavesBannersOn) {
 // switch that puts the banners back on is still queued behind a slow
 // switch-off. The exit must not return before they are on.
 TEST_F(DndTest, ExitRightAfterAResetWaitsForTheBannersToComeBackOn) {
-  close_gate();
-  set_focus(true, "focus");
-  sync_focus_dnd(*st_);
-  const int gate = wait_for_held_switch();
+  const int gate = start_held_switch_off();
   ASSERT_GE(gate, 0);
   set_focus(true, "idle", false);
   sync_focus_dnd(*st_);
