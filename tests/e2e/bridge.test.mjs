@@ -3,19 +3,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home } from './harness.mjs';
+import { startApp, stopApp } from './harness.mjs';
 
 describe('page bridge', () => {
   let home;
   let app;
-  before(async () => {
-    home = await Home.create();
-    app = await App.start(home);
-  });
-  after(async () => {
-    await app?.stop();
-    home?.remove();
-  });
+  before(async () => ({ home, app } = await startApp()));
+  after(() => stopApp(app, home));
 
   it('answers bootstrap through invoke with its keys in order', async () => {
     const r = await app.evalPromise(`window.__IVLORA_SHELL__.invoke('bootstrap', {})

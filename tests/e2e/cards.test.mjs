@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, waitFor } from './harness.mjs';
+import { startApp, stopApp, waitFor } from './harness.mjs';
 
 const TITLE = 'Drink some water';
 
@@ -37,14 +37,8 @@ function localParts(ms) {
 describe('a reminder comes up on time', () => {
   let home;
   let app;
-  before(async () => {
-    home = await Home.create();
-    app = await App.start(home);
-  });
-  after(async () => {
-    await app?.stop();
-    home?.remove();
-  });
+  before(async () => ({ home, app } = await startApp()));
+  after(() => stopApp(app, home));
 
   let dueMs;
   let reminderId;
@@ -148,14 +142,8 @@ describe('a reminder comes up on time', () => {
 describe('the hint after closing the main window', () => {
   let home;
   let app;
-  before(async () => {
-    home = await Home.create();
-    app = await App.start(home);
-  });
-  after(async () => {
-    await app?.stop();
-    home?.remove();
-  });
+  before(async () => ({ home, app } = await startApp()));
+  after(() => stopApp(app, home));
 
   it('comes up on screen and goes after about six seconds', async () => {
     await app.switchTo('notify.html');

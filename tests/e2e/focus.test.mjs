@@ -4,21 +4,15 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, waitFor } from './harness.mjs';
+import { startApp, stopApp, waitFor } from './harness.mjs';
 
 const PILL = '[aria-label="Focus timer"]';
 
 describe('focus timer widget', () => {
   let home;
   let app;
-  before(async () => {
-    home = await Home.create();
-    app = await App.start(home);
-  });
-  after(async () => {
-    await app?.stop();
-    home?.remove();
-  });
+  before(async () => ({ home, app } = await startApp()));
+  after(() => stopApp(app, home));
 
   // What the timer window's page shows: whether the window is on screen (a
   // page in an unmapped window is hidden), and the pill's countdown and label.

@@ -338,3 +338,22 @@ export class App {
     );
   }
 }
+
+// The program started in a fresh home: `privateDisplay` goes to
+// Home.create, the rest (args, env, timeout) to App.start. A home whose
+// program did not start is removed before the error goes on.
+export async function startApp({ privateDisplay = false, ...appOptions } = {}) {
+  const home = await Home.create({ privateDisplay });
+  try {
+    return { home, app: await App.start(home, appOptions) };
+  } catch (e) {
+    home.remove();
+    throw e;
+  }
+}
+
+// Ends the program, then removes its home; either may be missing.
+export async function stopApp(app, home) {
+  await app?.stop();
+  home?.remove();
+}

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { afterEach, describe, it } from 'node:test';
 
-import { App, Home, alive, launch, waitFor } from './harness.mjs';
+import { Home, alive, launch, startApp, stopApp, waitFor } from './harness.mjs';
 
 const visibility = (app) => app.execute('return document.visibilityState');
 
@@ -12,14 +12,12 @@ describe('program lifecycle', () => {
   let home;
   let app;
   afterEach(async () => {
-    await app?.stop();
+    await stopApp(app, home);
     app = undefined;
-    home?.remove();
   });
 
   it('starts hidden with --minimized and a second start brings the main window up', async () => {
-    home = await Home.create();
-    app = await App.start(home, { args: ['--minimized'] });
+    ({ home, app } = await startApp({ args: ['--minimized'] }));
     assert.equal(await visibility(app), 'hidden');
 
     const second = launch(home, []);
@@ -30,15 +28,13 @@ describe('program lifecycle', () => {
   });
 
   it('shows the main window at a plain start and writes the running marker', async () => {
-    home = await Home.create();
-    app = await App.start(home);
+    ({ home, app } = await startApp());
     await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the main window to show' });
     assert.match(home.read('running.marker') ?? '', /^Ivlora 1\.1\.0, started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
   });
 
   it('keeps running when the main window closes and re-creates it on a second start', async () => {
-    home = await Home.create();
-    app = await App.start(home);
+    ({ home, app } = await startApp());
     const pid = app.pid();
     await app.invoke('hide_main');
     await app.switchTo('notify.html');
@@ -55,8 +51,7 @@ describe('program lifecycle', () => {
   });
 
   it('quits through the normal exit and removes the marker', async () => {
-    home = await Home.create();
-    app = await App.start(home);
+    ({ home, app } = await startApp());
     const pid = app.pid();
     assert.ok(home.read('running.marker'));
     await app.invoke('quit_app').catch(() => {});
@@ -65,8 +60,7 @@ describe('program lifecycle', () => {
   });
 
   it('notes an unclean exit at the next start after a kill -9', async () => {
-    home = await Home.create();
-    app = await App.start(home, { args: ['--minimized'] });
+    ({ home, app } = await startApp({ args: ['--minimized'] }));
     const marker = home.read('running.marker');
     assert.ok(marker);
     process.kill(app.pid(), 'SIGKILL');

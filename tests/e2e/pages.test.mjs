@@ -3,19 +3,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home } from './harness.mjs';
+import { startApp, stopApp } from './harness.mjs';
 
 describe('embedded pages', () => {
   let home;
   let app;
-  before(async () => {
-    home = await Home.create();
-    app = await App.start(home);
-  });
-  after(async () => {
-    await app?.stop();
-    home?.remove();
-  });
+  before(async () => ({ home, app } = await startApp()));
+  after(() => stopApp(app, home));
 
   it('renders the main page from the embedded assets alone', async () => {
     assert.equal(await app.url(), 'ivlora://localhost/index.html');

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, waitFor } from './harness.mjs';
+import { startApp, stopApp, waitFor } from './harness.mjs';
 
 let xdotool = true;
 try {
@@ -19,8 +19,7 @@ describe('main window', { skip: !xdotool && 'xdotool is not installed' }, () => 
   let app;
   let window;
   before(async () => {
-    home = await Home.create({ privateDisplay: true });
-    app = await App.start(home);
+    ({ home, app } = await startApp({ privateDisplay: true }));
     await waitFor(async () => (await app.execute('return document.visibilityState')) === 'visible');
     const env = { ...process.env, DISPLAY: home.display };
     window = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid()), '--name', '^Ivlora$'], { env })
@@ -28,10 +27,7 @@ describe('main window', { skip: !xdotool && 'xdotool is not installed' }, () => 
       .trim()
       .split('\n')[0];
   });
-  after(async () => {
-    await app?.stop();
-    home?.remove();
-  });
+  after(() => stopApp(app, home));
 
   const press = (keys) =>
     execFileSync('xdotool', ['key', '--window', window, keys], { env: { ...process.env, DISPLAY: home.display } });
