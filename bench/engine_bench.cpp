@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -212,54 +213,43 @@ BenchStore& planning_store() {
   return store;
 }
 
-BenchStore& history_store() {
-  static std::unique_ptr<BenchStore> store = [] {
-    auto s = std::make_unique<BenchStore>(1000);
-    s->add_history(1'000'000);
-    return s;
-  }();
+// 1,000 reminders with a year of history (1,000,000 occurrences), written
+// newest day first or, `chronological`, in time order. Each is built once,
+// when a benchmark first asks for it.
+BenchStore& history_store(bool chronological = false) {
+  static std::unique_ptr<BenchStore> stores[2];
+  std::unique_ptr<BenchStore>& store = stores[chronological ? 1 : 0];
+  if (!store) {
+    store = std::make_unique<BenchStore>(1000);
+    store->add_history(1'000'000, chronological);
+  }
   return *store;
 }
 
-BenchStore& chronological_history_store() {
-  static std::unique_ptr<BenchStore> store = [] {
-    auto s = std::make_unique<BenchStore>(1000);
-    s->add_history(1'000'000, true);
-    return s;
-  }();
-  return *store;
-}
-
-void BM_NextOccurrence10k(benchmark::State& state) {
+// The next occurrence of each of 10,000 reminders; `cached`: with a cache
+// of offsets and resolved times shared by one round's calls.
+void next_occurrence_10k(benchmark::State& state, bool cached) {
   const auto reminders = mixed_reminders(10000);
   const Settings s;
   const LocalInstant now = now_local();
   for (auto _ : state) {
-    ZoneCache cache;
+    std::optional<ZoneCache> round_cache;
+    if (cached) round_cache.emplace();
+    ZoneCache* cache = round_cache ? &*round_cache : nullptr;
     int64_t found = 0;
     for (const auto& r : reminders) {
       const auto rule = rule_from_reminder(r, s);
-      if (rule && next_occurrence(*rule, next_fire_base(r, rule, now, &cache), &cache)) ++found;
+      if (rule && next_occurrence(*rule, next_fire_base(r, rule, now, cache), cache)) ++found;
     }
     benchmark::DoNotOptimize(found);
   }
 }
+
+void BM_NextOccurrence10k(benchmark::State& state) { next_occurrence_10k(state, true); }
 BENCHMARK(BM_NextOccurrence10k)->Unit(benchmark::kMillisecond);
 
 // The same without the per-call cache of offsets and resolved times.
-void BM_NextOccurrence10kUncached(benchmark::State& state) {
-  const auto reminders = mixed_reminders(10000);
-  const Settings s;
-  const LocalInstant now = now_local();
-  for (auto _ : state) {
-    int64_t found = 0;
-    for (const auto& r : reminders) {
-      const auto rule = rule_from_reminder(r, s);
-      if (rule && next_occurrence(*rule, next_fire_base(r, rule, now))) ++found;
-    }
-    benchmark::DoNotOptimize(found);
-  }
-}
+void BM_NextOccurrence10kUncached(benchmark::State& state) { next_occurrence_10k(state, false); }
 BENCHMARK(BM_NextOccurrence10kUncached)->Unit(benchmark::kMillisecond);
 
 // A whole re-plan (a clock jump, a change of working hours): clear every
@@ -296,8 +286,7 @@ BENCHMARK(BM_FillNextFireQuiet10k)->Unit(benchmark::kMicrosecond);
 
 // The calendar's month: 62 days around today, 1,000 reminders, a year of
 // history (1,000,000 occurrences).
-void BM_AgendaRange62Days(benchmark::State& state) {
-  BenchStore& store = history_store();
+void agenda_range_62_days(benchmark::State& state, BenchStore& store) {
   const Settings s;
   const int64_t now = now_local().unix;
   for (auto _ : state) {
@@ -306,19 +295,14 @@ void BM_AgendaRange62Days(benchmark::State& state) {
     benchmark::DoNotOptimize(days.value().data());
   }
 }
+
+void BM_AgendaRange62Days(benchmark::State& state) { agenda_range_62_days(state, history_store()); }
 BENCHMARK(BM_AgendaRange62Days)->Unit(benchmark::kMillisecond);
 
 // The same history written in time order, as the scheduler writes it: the
 // time index then walks the table in rowid order.
 void BM_AgendaRange62DaysChronological(benchmark::State& state) {
-  BenchStore& store = chronological_history_store();
-  const Settings s;
-  const int64_t now = now_local().unix;
-  for (auto _ : state) {
-    auto days = collect_range_agenda(store.db, s, add_days(kToday, -31), 62, now);
-    if (!days.ok()) throw std::runtime_error(days.error());
-    benchmark::DoNotOptimize(days.value().data());
-  }
+  agenda_range_62_days(state, history_store(true));
 }
 BENCHMARK(BM_AgendaRange62DaysChronological)->Unit(benchmark::kMillisecond);
 
@@ -336,8 +320,7 @@ BENCHMARK(BM_AgendaToday)->Unit(benchmark::kMillisecond);
 
 // Statistics over 60 days of the 1,000,000 occurrences; every day has
 // something done, so the streak walks its full year.
-void BM_Stats60Days(benchmark::State& state) {
-  BenchStore& store = history_store();
+void stats_60_days(benchmark::State& state, BenchStore& store) {
   const Settings s;
   const int64_t now = now_local().unix;
   for (auto _ : state) {
@@ -346,17 +329,12 @@ void BM_Stats60Days(benchmark::State& state) {
     benchmark::DoNotOptimize(r.value().streakDays);
   }
 }
+
+void BM_Stats60Days(benchmark::State& state) { stats_60_days(state, history_store()); }
 BENCHMARK(BM_Stats60Days)->Unit(benchmark::kMillisecond);
 
 void BM_Stats60DaysChronological(benchmark::State& state) {
-  BenchStore& store = chronological_history_store();
-  const Settings s;
-  const int64_t now = now_local().unix;
-  for (auto _ : state) {
-    auto r = compute_stats(store.db, s, 60, now);
-    if (!r.ok()) throw std::runtime_error(r.error());
-    benchmark::DoNotOptimize(r.value().streakDays);
-  }
+  stats_60_days(state, history_store(true));
 }
 BENCHMARK(BM_Stats60DaysChronological)->Unit(benchmark::kMillisecond);
 
