@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
 namespace ivlora {
@@ -112,11 +113,8 @@ class NotifyWindowTest : public ::testing::Test {
                    make_monitor(1920, 0, 2560, 1440, 2.0, {1920, 0}, {2560, 1440})};
     st =
         std::make_unique<AppState>("/nonexistent", db::Connection{}, default_settings(), sh, clock);
-    shell::WindowSpec spec;
-    spec.label = "notify";
-    spec.visible = false;
-    ASSERT_TRUE(sh.build_window(spec).ok());
-    win = sh.fake_window("notify");
+    win = testing::build_hidden_window(sh, "notify");
+    ASSERT_TRUE(win);
   }
 
   void set_settings(const std::function<void(Settings&)>& f) {
