@@ -343,26 +343,33 @@ TEST_F(UsageSyncTest, FailedRandomSourceSkipsTheSync) {
 TEST_F(UsageSyncTest, CountingWithAStateLockHeldStopsDebugBuilds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* kStop = "AppState lock is held";
+  // Each death test runs in a child that builds its own fixture and never
+  // tears it down: its folder goes first, before the child stops.
+  const auto forget_child_dir = [this] { fs::remove_all(dir_); };
   EXPECT_DEBUG_DEATH(
       {
+        forget_child_dir();
         auto db = st_->db.lock();
         track_usage(*st_, "card_done", "");
       },
       kStop);
   EXPECT_DEBUG_DEATH(
       {
+        forget_child_dir();
         auto db = st_->db.lock();
         note_first_reminder(*st_);
       },
       kStop);
   EXPECT_DEBUG_DEATH(
       {
+        forget_child_dir();
         auto f = st_->focus.lock();
         send_usage_event(*st_, "", "declined", "");
       },
       kStop);
   EXPECT_DEBUG_DEATH(
       {
+        forget_child_dir();
         auto f = st_->focus.lock();
         sync_usage_state(*st_);
       },
