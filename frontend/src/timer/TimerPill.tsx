@@ -118,6 +118,9 @@ export function TimerPill() {
   const label = phaseLabel(state.phase);
   const progress = progressOf(state, now);
   const picture = artIconUrl(focus ? 'target' : 'coffee');
+  const control = state.running
+    ? { name: 'Pause', command: 'focus_pause' as const, icon: <PauseIcon /> }
+    : { name: 'Resume', command: 'focus_resume' as const, icon: <PlayIcon /> };
 
   const onMouseDown = (e: MouseEvent<HTMLDivElement>) => {
     if (e.button !== 0) return;
@@ -157,27 +160,15 @@ export function TimerPill() {
         <span className="timer-time">{formatCountdown(remainingMs(state, now))}</span>
         <span className="timer-label">{state.running ? label : 'Paused'}</span>
       </div>
-      {state.running ? (
-        <button
-          type="button"
-          className="timer-btn timer-control"
-          aria-label="Pause"
-          title="Pause"
-          onClick={() => call('focus_pause')}
-        >
-          <PauseIcon />
-        </button>
-      ) : (
-        <button
-          type="button"
-          className="timer-btn timer-control"
-          aria-label="Resume"
-          title="Resume"
-          onClick={() => call('focus_resume')}
-        >
-          <PlayIcon />
-        </button>
-      )}
+      <button
+        type="button"
+        className="timer-btn timer-control"
+        aria-label={control.name}
+        title={control.name}
+        onClick={() => call(control.command)}
+      >
+        {control.icon}
+      </button>
       <button
         type="button"
         className="timer-btn timer-stop"
