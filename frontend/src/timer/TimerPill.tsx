@@ -40,10 +40,6 @@ export function ringOffset(progress: number): number {
   return Math.min(offset, RING_CIRCUMFERENCE);
 }
 
-export function progressOf(state: FocusState, now: number): number {
-  return 1 - Math.max(0, remainingMs(state, now)) / Math.max(1, state.durationMs);
-}
-
 function phaseLabel(phase: FocusState['phase']): string {
   if (phase === 'focus') return 'Focus';
   if (phase === 'long_break') return 'Long break';
@@ -116,7 +112,8 @@ export function TimerPill() {
 
   const focus = state.phase === 'focus';
   const label = phaseLabel(state.phase);
-  const progress = progressOf(state, now);
+  const remaining = remainingMs(state, now);
+  const progress = 1 - Math.max(0, remaining) / Math.max(1, state.durationMs);
   const picture = artIconUrl(focus ? 'target' : 'coffee');
   const control = state.running
     ? { name: 'Pause', command: 'focus_pause' as const, icon: <PauseIcon /> }
@@ -157,7 +154,7 @@ export function TimerPill() {
         ) : null}
       </div>
       <div className="timer-text" aria-live="off">
-        <span className="timer-time">{formatCountdown(remainingMs(state, now))}</span>
+        <span className="timer-time">{formatCountdown(remaining)}</span>
         <span className="timer-label">{state.running ? label : 'Paused'}</span>
       </div>
       <button
