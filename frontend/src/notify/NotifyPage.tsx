@@ -78,7 +78,6 @@ export function NotifyPage() {
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   const scrollRef = useRef<HTMLDivElement>(null);
   const stackRef = useRef<HTMLElement>(null);
-  const cardCount = useRef(0);
 
   const later = useCallback((ms: number, fn: () => void) => {
     const timer = setTimeout(() => {
@@ -125,7 +124,7 @@ export function NotifyPage() {
   }, [read]);
 
   const items = snapshot?.items ?? [];
-  cardCount.current = items.length;
+  const hasCards = items.length > 0;
   const signature = items.map((c) => c.key).join('|');
   const position = snapshot?.position ?? '';
   const bottom = position.startsWith('bottom');
@@ -166,7 +165,8 @@ export function NotifyPage() {
     // the render that changed it are the ones wanted here.
   }, [signature, position, hasSnapshot]);
 
-  // Cards change size without changing keys (a menu opens, a font loads).
+  // Cards change size without changing keys (a menu opens, a font loads);
+  // the cards themselves stay the same for the observer's whole life.
   useEffect(() => {
     const el = stackRef.current;
     if (!hasSnapshot || !el || typeof ResizeObserver === 'undefined') return;
@@ -175,11 +175,11 @@ export function NotifyPage() {
       const height = measure(el);
       const changed = Math.abs(height - last) > 1;
       last = height;
-      if (changed && cardCount.current > 0) reportHeight(height);
+      if (changed && hasCards) reportHeight(height);
     });
     observer.observe(el);
     return () => observer.disconnect();
-  }, [signature, hasSnapshot]);
+  }, [signature, hasSnapshot, hasCards]);
 
   const actOnCard = (card: NotifyCard, action: CardActionEvent) => {
     const key = card.key;
