@@ -60,6 +60,17 @@ std::pair<int64_t, int64_t> local_day_bounds(LocalDate date, ZoneCache* cache) {
           resolve_local_time(add_days(date, 1), TimeOfDay{}, cache).unix};
 }
 
+RangeBounds local_range_bounds(LocalDate first, int64_t days, ZoneCache* cache) {
+  RangeBounds r{{}, kInt64Max, kInt64Min};
+  r.days.reserve(static_cast<size_t>(std::max<int64_t>(days, 0)));
+  for (int64_t d = 0; d < days; ++d) {
+    r.days.push_back(local_day_bounds(add_days(first, d), cache));
+    r.lo = std::min(r.lo, r.days.back().first);
+    r.hi = std::max(r.hi, r.days.back().second);
+  }
+  return r;
+}
+
 LocalDate local_date_of(int64_t unix) {
   if (const auto li = local_from_unix(unix)) return li->date;
   return LocalDate{std::chrono::days{floor_div(unix, 86400)}};
@@ -325,24 +336,16 @@ Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Set
   // read once and the history of the whole range in one query, then cut
   // into days along the same local midnights.
   ZoneCache cache;
-  std::vector<std::pair<int64_t, int64_t>> bounds;
-  bounds.reserve(static_cast<size_t>(days));
-  int64_t lo = kInt64Max;
-  int64_t hi = kInt64Min;
-  for (int64_t d = 0; d < days; ++d) {
-    bounds.push_back(local_day_bounds(add_days(first, d), &cache));
-    lo = std::min(lo, bounds.back().first);
-    hi = std::max(hi, bounds.back().second);
-  }
-  IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, lo, hi));
+  const RangeBounds bounds = local_range_bounds(first, days, &cache);
+  IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, bounds.lo, bounds.hi));
   IVL_ASSIGN_OR_RETURN(const auto reminders, fetch_reminders_for_rules(c));
   // The rules are the same on every day.
   const std::vector<AgendaReminder> planned = agenda_reminders(reminders, s);
   const RangeOccurrences grouped(history, planned);
-  out.reserve(bounds.size());
+  out.reserve(bounds.days.size());
   for (int64_t d = 0; d < days; ++d) {
     const LocalDate date = add_days(first, d);
-    const auto [start, end] = bounds[d];
+    const auto [start, end] = bounds.days[d];
     out.push_back(AgendaDay{date, agenda_for_day(planned, grouped, date, start, end, now, &cache)});
   }
   return out;

@@ -47,6 +47,16 @@ struct AgendaDay {
 // day lasts 23, 24 or 25 hours where the offset changes.
 std::pair<int64_t, int64_t> local_day_bounds(LocalDate date, ZoneCache* cache = nullptr);
 
+// The bounds of `days` consecutive local days from `first`, and [lo, hi)
+// covering all of them, so that a range's rows are read in one query and
+// cut into days along the same midnights a query per day would use.
+struct RangeBounds {
+  std::vector<std::pair<int64_t, int64_t>> days;
+  int64_t lo;
+  int64_t hi;
+};
+RangeBounds local_range_bounds(LocalDate first, int64_t days, ZoneCache* cache = nullptr);
+
 // The local date of an instant; the UTC date when it has no local one.
 LocalDate local_date_of(int64_t unix);
 

@@ -79,20 +79,11 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   const LocalDate oldest = add_days(today, -(size - 1));
   ZoneCache cache;
 
-  std::vector<std::pair<int64_t, int64_t>> bounds;
-  bounds.reserve(static_cast<size_t>(size));
-  int64_t lo = kInt64Max;
-  int64_t hi = kInt64Min;
-  for (int64_t d = 0; d < size; ++d) {
-    bounds.push_back(local_day_bounds(add_days(oldest, d), &cache));
-    lo = std::min(lo, bounds.back().first);
-    hi = std::max(hi, bounds.back().second);
-  }
-
-  // The days of the window share one history query and one focus query, cut
-  // along the same midnights a query per day would use.
-  IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, lo, hi));
-  IVL_ASSIGN_OR_RETURN(auto sessions, focus_sessions_between(c, lo, hi));
+  // The days of the window share one history query and one focus query.
+  const RangeBounds range = local_range_bounds(oldest, size, &cache);
+  const auto& bounds = range.days;
+  IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, range.lo, range.hi));
+  IVL_ASSIGN_OR_RETURN(auto sessions, focus_sessions_between(c, range.lo, range.hi));
   auto scheduled = [](const Occurrence& h) { return h.scheduledAt; };
   // Statuses are compared as stored, byte for byte.
   const auto is_done = history.statuses_equal_to("done");
