@@ -41,19 +41,21 @@ export function weekdayOfDateKey(key: string): string {
   return new Date(y, m - 1, d, 12).toLocaleDateString(undefined, { weekday: 'short' });
 }
 
-export function formatMinutes(minutes: number): string {
+/** Minutes as "N min" under an hour, else hours and any minutes left, the latter followed by `unit`. */
+function hoursAndMinutes(minutes: number, unit: string): string {
   if (minutes < 60) return `${minutes} min`;
   const h = Math.floor(minutes / 60);
   const m = minutes % 60;
-  return m === 0 ? `${h} h` : `${h} h ${m} min`;
+  return m === 0 ? `${h} h` : `${h} h ${m}${unit}`;
+}
+
+export function formatMinutes(minutes: number): string {
+  return hoursAndMinutes(minutes, ' min');
 }
 
 /** Like formatMinutes, but short enough for a chip: "1 h 30". */
 export function formatSnooze(minutes: number): string {
-  if (minutes < 60) return `${minutes} min`;
-  const h = Math.floor(minutes / 60);
-  const m = minutes % 60;
-  return m === 0 ? `${h} h` : `${h} h ${m}`;
+  return hoursAndMinutes(minutes, '');
 }
 
 export function greeting(date: Date = new Date()): string {
