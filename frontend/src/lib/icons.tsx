@@ -88,9 +88,9 @@ export const artIcons: readonly string[] = [
   'utensils',
 ];
 
-function lineIconOf(name: string | null | undefined): LucideIcon {
-  if (name && Object.prototype.hasOwnProperty.call(lineIcons, name)) return lineIcons[name];
-  return Bell;
+/** The id drawn as a line icon: the name itself when it has one, else "bell". */
+function lineIconId(name: string | null | undefined): string {
+  return name && Object.prototype.hasOwnProperty.call(lineIcons, name) ? name : 'bell';
 }
 
 export interface CategoryIconProps {
@@ -118,14 +118,15 @@ export function CategoryIcon({ name, size = 18, art = false, className }: Catego
       );
     }
   }
-  const Icon = lineIconOf(name);
+  const id = lineIconId(name);
+  const Icon = lineIcons[id];
   return (
     <Icon
       className={className}
       size={size}
       strokeWidth={LINE_ICON_STROKE}
       aria-hidden="true"
-      data-icon={name && Object.prototype.hasOwnProperty.call(lineIcons, name) ? name : 'bell'}
+      data-icon={id}
     />
   );
 }
