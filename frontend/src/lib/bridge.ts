@@ -33,6 +33,15 @@ function shell(): IvloraShell {
   return s;
 }
 
+/** Runs one shell request; a missing shell comes back as a rejection, never a throw. */
+function viaShell<T>(request: (s: IvloraShell) => Promise<T>): Promise<T> {
+  try {
+    return request(shell());
+  } catch (err) {
+    return Promise.reject(err);
+  }
+}
+
 /** Drops keys whose value is undefined, so the back end sees them as absent. */
 function args(values: Record<string, unknown>): Record<string, unknown> {
   const out: Record<string, unknown> = {};
@@ -47,13 +56,7 @@ export function invoke<T = unknown>(
   command: string,
   values: Record<string, unknown> = {},
 ): Promise<T> {
-  let s: IvloraShell;
-  try {
-    s = shell();
-  } catch (err) {
-    return Promise.reject(err);
-  }
-  return s.invoke(command, args(values)) as Promise<T>;
+  return viaShell((s) => s.invoke(command, args(values)) as Promise<T>);
 }
 
 export const ipcCommands = {
@@ -162,17 +165,9 @@ export function errorText(reason: unknown): string {
 
 /** Lets the user move the window; meant for a primary-button press. */
 export function startDragging(): Promise<void> {
-  try {
-    return shell().startDragging();
-  } catch (err) {
-    return Promise.reject(err);
-  }
+  return viaShell((s) => s.startDragging());
 }
 
 export function popupMenu(items: ShellMenuItem[]): Promise<string | null> {
-  try {
-    return shell().popupMenu(items);
-  } catch (err) {
-    return Promise.reject(err);
-  }
+  return viaShell((s) => s.popupMenu(items));
 }
