@@ -25,39 +25,6 @@ bool has_day(const std::vector<uint8_t>& days, int weekday) {
   return std::find(days.begin(), days.end(), static_cast<uint8_t>(weekday)) != days.end();
 }
 
-// Many reminders are planned in one go; a savepoint lets their updates share
-// one commit (one write of the log instead of one per row) and nests inside
-// a transaction the caller may hold. On a failure the rows written before it
-// are still committed, as they would be statement by statement.
-class Savepoint {
- public:
-  static Result<Savepoint> open(db::Connection& c, const char* name) {
-    IVL_TRY(c.exec(std::string("SAVEPOINT ") + name));
-    return Savepoint(c, name);
-  }
-  Savepoint(Savepoint&& o) noexcept : c_(o.c_), name_(o.name_) { o.c_ = nullptr; }
-  Savepoint(const Savepoint&) = delete;
-  Savepoint& operator=(const Savepoint&) = delete;
-  ~Savepoint() { (void)release(); }
-
-  Status release() {
-    if (!c_) return {};
-    db::Connection* c = std::exchange(c_, nullptr);
-    Status st = c->exec(std::string("RELEASE ") + name_);
-    if (!st.ok()) {
-      // Leave no transaction open behind us, whatever it costs.
-      (void)c->exec(std::string("ROLLBACK TO ") + name_);
-      (void)c->exec(std::string("RELEASE ") + name_);
-    }
-    return st;
-  }
-
- private:
-  Savepoint(db::Connection& c, const char* name) : c_(&c), name_(name) {}
-  db::Connection* c_;
-  const char* name_;
-};
-
 // The store's reminder columns with the derived snoozedUntil (the one
 // parenthesised subquery) read as NULL, so that map_reminder_row reads the
 // rows unchanged.
@@ -223,12 +190,10 @@ LocalInstant next_fire_base(const Reminder& r, const std::optional<ScheduleRule>
   return now;
 }
 
-Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& now) {
-  IVL_ASSIGN_OR_RETURN(auto due,
-                       read_reminders(c, "WHERE r.enabled = 1 AND r.next_fire_at IS NULL"));
-  if (due.empty()) return {};
+namespace {
 
-  IVL_ASSIGN_OR_RETURN(auto sp, Savepoint::open(c, "fill_next_fire"));
+Status write_next_fire(db::Connection& c, const Settings& s, const LocalInstant& now,
+                       const std::vector<Reminder>& due) {
   IVL_ASSIGN_OR_RETURN(auto upd, c.prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2"));
   ZoneCache cache;
   for (const auto& r : due) {
@@ -243,7 +208,25 @@ Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& 
     IVL_TRY(upd.bind(2, r.id));
     IVL_TRY(upd.run());
   }
-  return sp.release();
+  return {};
+}
+
+}  // namespace
+
+Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& now) {
+  IVL_ASSIGN_OR_RETURN(auto due,
+                       read_reminders(c, "WHERE r.enabled = 1 AND r.next_fire_at IS NULL"));
+  if (due.empty()) return {};
+
+  // Many reminders are planned in one go; a savepoint lets their updates
+  // share one commit (one write of the log instead of one per row) and nests
+  // inside a transaction the caller may hold. It is released on a failure
+  // too: the rows written before it stay, as they would statement by
+  // statement.
+  IVL_ASSIGN_OR_RETURN(auto sp, db::Savepoint::begin(c));
+  Status written = write_next_fire(c, s, now, due);
+  Status released = sp.release();
+  return written.ok() ? std::move(released) : std::move(written);
 }
 
 namespace {
@@ -318,13 +301,15 @@ Status replan_changed_rows(db::Connection& c, const Settings& s, const LocalInst
 }  // namespace
 
 Status reschedule_all(db::Connection& c, const Settings& s, const LocalInstant& now) {
-  IVL_ASSIGN_OR_RETURN(auto sp, Savepoint::open(c, "reschedule_all"));
+  // One commit for all the rows, as in fill_next_fire.
+  IVL_ASSIGN_OR_RETURN(auto sp, db::Savepoint::begin(c));
   Status st = replan_changed_rows(c, s, now);
   if (!st.ok()) {
     // Clearing first would have forgotten every planned time before the
     // failure; no old time may outlive it here either. The next fill plans
     // them afresh.
     (void)c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL");
+    (void)sp.release();
     return st;
   }
   return sp.release();
