@@ -20,8 +20,7 @@ const COLORS = [
   /[\\/]node_modules[\\/]lucide-react[\\/]dist[\\/]esm[\\/](createLucideIcon|Icon|defaultAttributes|context)\.mjs$/,
   /[\\/]node_modules[\\/]lucide-react[\\/]dist[\\/]esm[\\/]shared[\\/]/,
   /[\\/]node_modules[\\/]@fontsource-variable[\\/]/,
-  /[\\/]src[\\/]shell\.d\.ts$/,
-  /[\\/]src[\\/]lib[\\/](bridge|gradients|pictures|latest|countdown|types)\.tsx?$/,
+  /[\\/]src[\\/]lib[\\/](bridge|gradients|pictures|latest|countdown)\.tsx?$/,
   /[\\/]src[\\/]assets[\\/]illustrations[\\/]/,
   /[\\/]src[\\/]styles[\\/]colors\.css$/,
 ];
