@@ -4,9 +4,9 @@
 #include "app_config.h"
 #include "commands/args.h"
 #include "commands/dispatcher.h"
-#include "crash/crash_notes.h"
 #include "db/records_json.h"
 #include "db/store.h"
+#include "lib/process.h"
 
 namespace ivlora::commands {
 
@@ -30,7 +30,7 @@ void bootstrap(Call& c, AppState& st) {
   out += ",\"platform\":\"linux\",\"version\":";
   out += json_string(config::kVersion);
   out += ",\"dataDir\":";
-  out += json_string(crash::utf8_lossy(st.data_dir.native()));
+  out += json_string(utf8_lossy(st.data_dir.native()));
   out += '}';
   c.resolve(std::move(out));
 }

@@ -49,9 +49,6 @@ std::string unclean_exit_note(std::string_view time, std::string_view last_run,
 std::string panic_note(std::string_view time, std::string_view message, std::string_view location,
                        std::string_view version);
 
-// Bytes that are not UTF-8 become U+FFFD, one per maximal invalid piece.
-std::string utf8_lossy(std::string_view s);
-
 // ---- the file ----
 
 // Appends `note` and "\n" to the notes file in `dir`, then cuts the front so

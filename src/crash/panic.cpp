@@ -12,6 +12,7 @@
 
 #include "crash/crash_notes.h"
 #include "db/text.h"
+#include "lib/process.h"
 
 namespace ivlora {
 

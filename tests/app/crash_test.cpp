@@ -12,6 +12,7 @@
 
 #include "crash/crash_notes.h"
 #include "crash/panic.h"
+#include "lib/process.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +82,7 @@ TEST(CrashTexts, Utf8Lossy) {
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"end\xF0\x9F", "end\xEF\xBF\xBD"},
   };
-  for (const auto& c : cases) EXPECT_EQ(crash::utf8_lossy(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
 }
 
 TEST(CrashTexts, PanicMessageCutToCodePoints) {
