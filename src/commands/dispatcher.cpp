@@ -73,13 +73,10 @@ bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv) 
     } else {
       e->with_state(call, *st);
     }
-  } catch (const nlohmann::json::exception& ex) {
-    // Writing a reply's JSON failed (say, a text that is not UTF-8): the
-    // page gets the writer's error instead of an answer.
-    call.reject(ex.what());
   } catch (const std::exception& ex) {
     // Handlers run inside the shell's message callback: nothing may unwind
-    // through the toolkit's frames. The page gets the failure's text (a
+    // through the toolkit's frames. The page gets the failure's text, such
+    // as the JSON writer's when a reply held a text that is not UTF-8 (a
     // reply already given stands; the responder ignores a second one).
     call.reject(ex.what());
   } catch (...) {
