@@ -22,9 +22,11 @@ inline constexpr std::string_view FOCUS_SESSION_SELECT_SQL =
     "WHERE ended_at >= ?1 AND ended_at < ?2 ORDER BY ended_at";
 
 // Done occurrences per category in [?1, ?2), largest count first; rows are
-// read with read_category_done_count.
+// read with read_category_done_count. The unary plus on status keeps SQLite
+// on the time index: through the status index it would walk every done
+// occurrence ever recorded and check each one's time.
 inline constexpr std::string_view CATEGORY_DONE_COUNT_SQL =
-    "SELECT category_id, COUNT(*) FROM reminder_history WHERE status='done' AND scheduled_at "
+    "SELECT category_id, COUNT(*) FROM reminder_history WHERE +status='done' AND scheduled_at "
     ">= ?1 AND scheduled_at < ?2 GROUP BY category_id ORDER BY COUNT(*) DESC";
 
 Result<HistoryEntry> map_history_row(const db::Statement& st);

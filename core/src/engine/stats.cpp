@@ -48,15 +48,6 @@ Result<bool> day_has_done(db::Statement& st, int64_t start, int64_t end) {
   return entry.value().status == "done";
 }
 
-// Done occurrences per category in [?1, ?2), largest count first. The
-// store's statement, with a unary plus on status: without it SQLite walks
-// the status index through every done occurrence ever recorded and checks
-// each one's time, instead of taking the seven days from the time index.
-// The rows are the same.
-constexpr std::string_view kCategoryDoneSql =
-    "SELECT category_id, COUNT(*) FROM reminder_history WHERE +status='done' AND scheduled_at "
-    ">= ?1 AND scheduled_at < ?2 GROUP BY category_id ORDER BY COUNT(*) DESC";
-
 }  // namespace
 
 int64_t clamp_stats_days(std::optional<int64_t> days) {
@@ -200,7 +191,7 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   {
     const int64_t start = local_day_bounds(add_days(today, -6), &cache).first;
     const int64_t end = bounds.back().second;
-    IVL_ASSIGN_OR_RETURN(auto st, c.prepare(kCategoryDoneSql));
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare(CATEGORY_DONE_COUNT_SQL));
     IVL_TRY(st.bind(1, start));
     IVL_TRY(st.bind(2, end));
     for (;;) {
