@@ -8,14 +8,6 @@
 
 namespace ivlora::shell::gtk {
 
-namespace {
-
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-}  // namespace
-
 std::string_view content_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kTypes = {{
       {".html", "text/html"},
@@ -34,7 +26,7 @@ std::string_view content_type_for(std::string_view path) {
       {".wav", "audio/wav"},
   }};
   for (const auto& [ext, type] : kTypes) {
-    if (ends_with(path, ext)) return type;
+    if (path.ends_with(ext)) return type;
   }
   return "application/octet-stream";
 }
@@ -66,7 +58,7 @@ std::optional<Result<AssetResponse>> AssetServer::serve(std::string_view path) c
   AssetResponse r;
   r.content_type = std::string(content_type_for(path));
   r.body = std::move(body).value();
-  if (ends_with(path, ".html")) r.csp = csp_;
+  if (path.ends_with(".html")) r.csp = csp_;
   return Result<AssetResponse>(std::move(r));
 }
 

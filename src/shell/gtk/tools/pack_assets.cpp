@@ -53,12 +53,7 @@ bool write_bytes_if_changed(const fs::path& p, const std::vector<unsigned char>&
   return write_if_changed(p, std::string(bytes.begin(), bytes.end()));
 }
 
-bool is_script(const std::string& path) {
-  auto ends = [&](std::string_view s) {
-    return path.size() >= s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0;
-  };
-  return ends(".js") || ends(".mjs");
-}
+bool is_script(const std::string& path) { return path.ends_with(".js") || path.ends_with(".mjs"); }
 
 BrotliEncoderMode mode_for(const std::string& path) {
   if (path.ends_with(".woff2") || path.ends_with(".woff")) return BROTLI_MODE_FONT;
