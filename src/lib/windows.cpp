@@ -46,8 +46,8 @@ shell::WindowSpec timer_window_spec() {
   w.label = kTimerWindowLabel;
   w.page = "timer.html";
   w.title = "Ivlora focus timer";
-  w.width = 232;
-  w.height = 60;
+  w.width = kTimerWindowWidth;
+  w.height = kTimerWindowHeight;
   return w;
 }
 
