@@ -36,8 +36,6 @@ class AssetServer {
   // entry does not decompress.
   std::optional<Result<AssetResponse>> serve(std::string_view path) const;
 
-  const std::string& csp() const { return csp_; }
-
  private:
   std::span<const assets::EmbeddedAsset> assets_;
   std::string csp_;

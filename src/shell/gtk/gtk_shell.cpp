@@ -188,7 +188,6 @@ class GtkWin;
 struct GtkShell::Impl {
   GtkShell* self = nullptr;
   ShellOptions options;
-  AppContext context;
   AssetServer server;
   ShellHooks hooks;
   bool hooks_live = true;
@@ -213,8 +212,7 @@ struct GtkShell::Impl {
   bool restart_requested = false;
   int exit_code = 0;
 
-  Impl(ShellOptions o, AppContext c)
-      : options(std::move(o)), context(std::move(c)), server(context.assets, context.csp) {}
+  Impl(ShellOptions o, AppContext c) : options(std::move(o)), server(c.assets, std::move(c.csp)) {}
 
   bool on_gui() const { return std::this_thread::get_id() == gui_thread; }
 
