@@ -23,6 +23,7 @@
 #include "shell/gtk/asset_server.h"
 #include "shell/gtk/desktop_entry.h"
 #include "shell/gtk/guard.h"
+#include "shell/gtk/pixbuf.h"
 #include "shell/gtk/tray_gtk.h"
 
 extern "C" const char ivlora_bridge_js[];
@@ -994,20 +995,13 @@ void GtkShell::Impl::on_startup(GApplication* app, gpointer data) {
   auto* d = static_cast<Impl*>(data);
   const auto& png = d->options.window_icon_png;
   if (png.empty()) return;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (!loader) return;
-  if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* full = gdk_pixbuf_loader_get_pixbuf(loader)) {
-      if (GdkPixbuf* icon = gdk_pixbuf_scale_simple(full, 32, 32, GDK_INTERP_BILINEAR)) {
-        gtk_window_set_default_icon(icon);
-        g_object_unref(icon);
-      }
-    }
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
+  auto full = decode_png(png);
+  if (!full) return;
+  if (GdkPixbuf* icon = gdk_pixbuf_scale_simple(full.value(), 32, 32, GDK_INTERP_BILINEAR)) {
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
   }
-  g_object_unref(loader);
+  g_object_unref(full.value());
 }
 
 int GtkShell::Impl::on_command_line(GApplication*, GApplicationCommandLine* cl, gpointer data) {

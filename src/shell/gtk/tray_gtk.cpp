@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/gtk/guard.h"
+#include "shell/gtk/pixbuf.h"
 
 namespace ivlora::shell::gtk {
 
@@ -127,25 +128,10 @@ Status TrayHost::build(TraySpec spec, const std::string& icon_dir) {
 
   // Decode the picture first: a broken picture is a build failure whether
   // or not an indicator library is there.
+  auto decoded = decode_png(spec.png);
+  if (!decoded) return make_err("tray icon: " + decoded.error());
+  GdkPixbuf* pixbuf = decoded.value();
   GError* err = nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", &err);
-  if (!loader) {
-    std::string msg = err ? err->message : "no PNG loader";
-    g_clear_error(&err);
-    return make_err("tray icon: " + msg);
-  }
-  bool decoded = gdk_pixbuf_loader_write(loader, spec.png.data(), spec.png.size(), &err) &&
-                 gdk_pixbuf_loader_close(loader, &err);
-  GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (!pixbuf) {
-    std::string msg = err ? err->message : "the picture does not decode";
-    g_clear_error(&err);
-    if (!decoded) gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
-    return make_err("tray icon: " + msg);
-  }
-  g_object_ref(pixbuf);
-  g_object_unref(loader);
 
   auto tray = std::make_unique<Tray>();
   tray->spec = std::move(spec);
