@@ -171,6 +171,15 @@ bool keep_gl_out_of_this_process() {
   return true;
 }
 
+// The path of the running program's file, for starting it again.
+std::optional<std::string> own_executable() {
+  char* path = g_file_read_link("/proc/self/exe", nullptr);
+  if (!path) return std::nullopt;
+  std::string out = path;
+  g_free(path);
+  return out;
+}
+
 void disable_feature(WebKitSettings* settings, const char* identifier) {
   WebKitFeatureList* all = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
@@ -1073,11 +1082,7 @@ int GtkShell::run(int argc, char** argv) {
 
   if (d.restart_requested) {
     std::vector<gchar*> args;
-    std::string exe = "/proc/self/exe";
-    if (char* real = g_file_read_link("/proc/self/exe", nullptr)) {
-      exe = real;
-      g_free(real);
-    }
+    std::string exe = own_executable().value_or("/proc/self/exe");
     args.push_back(exe.data());
     for (size_t i = 1; i < d.argv.size(); ++i) args.push_back(d.argv[i].data());
     args.push_back(nullptr);
@@ -1234,11 +1239,9 @@ Status GtkShell::set_autostart(bool enabled) {
     if (ec) return make_err(ec.message());
     return ok_status();
   }
-  std::vector<std::string> argv;
-  char* exe = g_file_read_link("/proc/self/exe", nullptr);
+  auto exe = own_executable();
   if (!exe) return make_err("cannot find the program's own path");
-  argv.emplace_back(exe);
-  g_free(exe);
+  std::vector<std::string> argv{std::move(*exe)};
   for (const auto& a : impl_->options.autostart_args) argv.push_back(a);
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return make_err(ec.message());
