@@ -73,6 +73,13 @@ class MainQueue {
     return true;
   }
 
+  // Work that nobody waits for: skipped once the loop has ended.
+  bool post_live(std::function<void()> fn) {
+    return post([fn = std::move(fn)](bool run) {
+      if (run) fn();
+    });
+  }
+
   void close() {
     std::deque<Task> left;
     {
@@ -232,9 +239,7 @@ struct GtkShell::Impl {
       fn();
       return;
     }
-    queue.post([fn = std::move(fn)](bool run) {
-      if (run) fn();
-    });
+    queue.post_live(std::move(fn));
   }
 
   // Runs `fn` on the GUI thread and waits for its answer.
@@ -363,8 +368,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     // hook runs its window events after that hook returned.
     if (destroyed_.load()) return make_err("the window " + spec_.label + " is gone");
     auto self = shared_from_this();
-    shell_->queue.post([self](bool run) {
-      if (run && !self->destroyed_.load()) gtk_window_close(GTK_WINDOW(self->win_));
+    shell_->queue.post_live([self] {
+      if (!self->destroyed_.load()) gtk_window_close(GTK_WINDOW(self->win_));
     });
     return ok_status();
   }
@@ -993,8 +998,8 @@ void GtkShell::Impl::window_gone() {
   std::lock_guard lk(windows_m);
   if (!windows.empty()) return;
   // The last window closed: ask without a code, as the hook expects.
-  queue.post([this](bool run) {
-    if (run && all_windows().empty()) request_exit(std::nullopt, false);
+  queue.post_live([this] {
+    if (all_windows().empty()) request_exit(std::nullopt, false);
   });
 }
 
@@ -1265,23 +1270,15 @@ Result<bool> GtkShell::autostart_enabled() {
 
 void GtkShell::exit(int code) {
   Impl& d = *impl_;
-  d.queue.post([&d, code](bool run) {
-    if (run) d.request_exit(code, false);
-  });
+  d.queue.post_live([&d, code] { d.request_exit(code, false); });
 }
 
 void GtkShell::restart() {
   Impl& d = *impl_;
-  d.queue.post([&d](bool run) {
-    if (run) d.request_exit(std::nullopt, true);
-  });
+  d.queue.post_live([&d] { d.request_exit(std::nullopt, true); });
 }
 
-void GtkShell::run_on_main(std::function<void()> fn) {
-  impl_->queue.post([fn = std::move(fn)](bool run) {
-    if (run) fn();
-  });
-}
+void GtkShell::run_on_main(std::function<void()> fn) { impl_->queue.post_live(std::move(fn)); }
 
 void GtkShell::spawn(std::function<void()> fn) {
   auto& p = impl_->pool;
