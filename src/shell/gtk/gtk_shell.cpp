@@ -129,11 +129,7 @@ void pool_worker(std::shared_ptr<PoolState> p) {
     auto fn = std::move(p->q.front());
     p->q.pop_front();
     lk.unlock();
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "[pavix] task failed: %s\n", e.what());
-    }
+    guarded("a task", fn);
     lk.lock();
   }
 }
