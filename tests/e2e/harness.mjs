@@ -126,14 +126,18 @@ async function freePort() {
   });
 }
 
+// The fields of /proc/PID/stat that follow the command name: state, parent, ...
+export function procStat(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+}
+
 function children(pid) {
   const out = [];
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[1]) === pid) out.push(Number(name));
+      if (Number(procStat(name)[1]) === pid) out.push(Number(name));
     } catch {
       // gone meanwhile
     }
@@ -144,8 +148,7 @@ function children(pid) {
 export function alive(pid) {
   try {
     process.kill(pid, 0);
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+    return procStat(pid)[0] !== 'Z';
   } catch {
     return false;
   }

@@ -24,7 +24,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, openSync, readFileSync, readSync, readdirSync } from 'node:fs';
 
-import { BINARY, Home, launch, sleep, waitFor } from './harness.mjs';
+import { BINARY, Home, launch, procStat, sleep, waitFor } from './harness.mjs';
 
 const HELPER = process.env.IVLORA_X11_HELPER;
 const MODE = process.env.IVLORA_MEASURE_MODE ?? 'full';
@@ -51,17 +51,12 @@ if (!HELPER) {
 
 // ---- the process tree ----
 
-function stat(pid) {
-  const s = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return s.slice(s.lastIndexOf(')') + 2).split(' ');
-}
-
 function tree(pid) {
   const parent = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
-      parent.set(Number(name), Number(stat(name)[1]));
+      parent.set(Number(name), Number(procStat(name)[1]));
     } catch {
       // gone
     }
@@ -225,7 +220,7 @@ function processTicks(root) {
   const out = new Map();
   for (const pid of tree(root)) {
     try {
-      const f = stat(pid);
+      const f = procStat(pid);
       out.set(pid, Number(f[11]) + Number(f[12]));
     } catch {
       // gone
