@@ -31,21 +31,19 @@ std::pair<const T*, const T*> slice_by(const std::vector<T>& sorted, Key key, in
   return {lo, hi};
 }
 
-// Whether a day has a done occurrence. Only the first such row is read: a
-// streak may walk a year of history, and the rows of each day are not
-// otherwise needed. The unary plus keeps SQLite on the time index; the
-// status index would make it visit every done row ever recorded.
+// Whether a day has a done occurrence: only whether one row is there, for a
+// streak may walk a year of history and needs nothing else of each day. The
+// unary plus keeps SQLite on the time index; the status index would make it
+// visit every done row ever recorded.
+constexpr std::string_view kDayHasDoneSql =
+    "SELECT 1 FROM reminder_history WHERE scheduled_at >= ?1 AND scheduled_at < ?2 AND +status = "
+    "'done' LIMIT 1";
+
 Result<bool> day_has_done(db::Statement& st, int64_t start, int64_t end) {
   IVL_TRY(st.reset());
   IVL_TRY(st.bind(1, start));
   IVL_TRY(st.bind(2, end));
-  IVL_ASSIGN_OR_RETURN(bool row, st.step());
-  if (!row) return false;
-  // Not through IVL_ASSIGN_OR_RETURN: GCC 12 sees a false "maybe
-  // uninitialized" in the moved-from record there.
-  const auto entry = map_history_row(st);
-  if (!entry.ok()) return Err{entry.error()};
-  return entry.value().status == "done";
+  return st.step();
 }
 
 }  // namespace
@@ -165,9 +163,7 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   // Streak: days with a done occurrence, counted back from today by the day
   // of the scheduled time; an empty today does not break it.
   {
-    IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + std::string(HISTORY_COLS) +
-                                            " FROM reminder_history WHERE scheduled_at >= ?1 "
-                                            "AND scheduled_at < ?2 AND +status = 'done' LIMIT 1"));
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare(kDayHasDoneSql));
     int64_t streak = 0;
     for (int64_t k = 0; k <= kStreakDays; ++k) {
       bool any;
