@@ -43,16 +43,6 @@ Result<std::vector<T>> query_rows(db::Connection& c, const std::string& sql,
   return out;
 }
 
-Result<std::optional<HistoryEntry>> history_row(db::Connection& c, int64_t id) {
-  IVL_ASSIGN_OR_RETURN(
-      auto rows,
-      query_rows<HistoryEntry>(
-          c, "SELECT " + std::string(HISTORY_COLS) + " FROM reminder_history WHERE id = ?1", id,
-          map_history_row));
-  if (rows.empty()) return std::optional<HistoryEntry>{};
-  return std::optional<HistoryEntry>{std::move(rows.front())};
-}
-
 LocalInstant local_or(int64_t unix, const LocalInstant& fallback) {
   if (auto l = local_from_unix(unix)) return *l;
   return fallback;
@@ -180,11 +170,17 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
     IVL_ASSIGN_OR_RETURN(auto id, history_record_occurrence(*db, r, at, status));
     std::optional<CardContent> card;
     if (status == HistoryStatus::Queued && id) {
-      IVL_ASSIGN_OR_RETURN(auto row, history_row(*db, *id));
-      if (row) {
-        IVL_ASSIGN_OR_RETURN(CardContent cc, build_notify_card(*db, r, s.defaultSnooze, *row, now));
-        card = std::move(cc);
-      }
+      // The row was written just now, inside this transaction, from these
+      // values: reading it back would only give them again.
+      HistoryEntry occurrence;
+      occurrence.id = *id;
+      occurrence.reminderId = r.id;
+      occurrence.title = r.title;
+      occurrence.scheduledAt = at;
+      occurrence.status = history_status_text(status);
+      IVL_ASSIGN_OR_RETURN(CardContent cc,
+                           build_notify_card(*db, r, s.defaultSnooze, occurrence, now));
+      card = std::move(cc);
     }
     IVL_TRY(mark_fired(*db, r.id, at, next));
     if (card) kept.push_back(std::move(*card));
