@@ -56,11 +56,12 @@ const std::array<Starter, 8> kStarters = {{
 }};
 
 Status insert_categories(db::Connection& c, int64_t now) {
+  IVL_ASSIGN_OR_RETURN(
+      auto st, c.prepare("INSERT INTO categories (name, icon, gradient_id, builtin, sort_order, "
+                         "created_at) VALUES (?1, ?2, ?3, 1, ?4, ?5)"));
   for (size_t i = 0; i < kCategories.size(); ++i) {
     const auto& cat = kCategories[i];
-    IVL_ASSIGN_OR_RETURN(
-        auto st, c.prepare("INSERT INTO categories (name, icon, gradient_id, builtin, sort_order, "
-                           "created_at) VALUES (?1, ?2, ?3, 1, ?4, ?5)"));
+    IVL_TRY(st.reset());
     IVL_TRY(st.bind(1, cat.name));
     IVL_TRY(st.bind(2, cat.icon));
     IVL_TRY(st.bind(3, cat.gradient));
