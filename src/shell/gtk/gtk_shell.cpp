@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <malloc.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
