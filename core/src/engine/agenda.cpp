@@ -76,9 +76,7 @@ LocalDate local_date_of(int64_t unix) {
   return LocalDate{std::chrono::days{floor_div(unix, 86400)}};
 }
 
-DayOccurrences::DayOccurrences(const OccurrenceList& list, const Occurrence* begin,
-                               const Occurrence* end)
-    : list_(&list) {
+DayOccurrences::DayOccurrences(const Occurrence* begin, const Occurrence* end) {
   keys_.reserve(static_cast<size_t>(end - begin));
   for (const Occurrence* h = begin; h != end; ++h) {
     if (h->hasReminder) keys_.push_back(Key{h->reminderId, h->scheduledAt, h});
@@ -97,16 +95,6 @@ const Occurrence* DayOccurrences::find(int64_t reminder_id, int64_t scheduled_at
                        });
   if (it == keys_.end() || it->reminder != reminder_id || it->at != scheduled_at) return nullptr;
   return it->entry;
-}
-
-std::vector<int64_t> filter_agenda_times(const std::vector<int64_t>& instants, const Reminder& r,
-                                         const DayOccurrences& history) {
-  std::vector<int64_t> out;
-  out.reserve(instants.size());
-  for (int64_t t : instants) {
-    if (agenda_lists_time(t, r, history.find(r.id, t) != nullptr)) out.push_back(t);
-  }
-  return out;
 }
 
 std::vector<AgendaReminder> agenda_reminders(const std::vector<Reminder>& reminders,

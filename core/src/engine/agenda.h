@@ -65,14 +65,10 @@ LocalDate local_date_of(int64_t unix);
 // entries without a reminder are never found.
 class DayOccurrences {
  public:
-  DayOccurrences() = default;
-  // [begin, end) lies within list.rows.
-  DayOccurrences(const OccurrenceList& list, const Occurrence* begin, const Occurrence* end);
-  explicit DayOccurrences(const OccurrenceList& list)
-      : DayOccurrences(list, list.rows.data(), list.rows.data() + list.rows.size()) {}
+  // [begin, end): the day's slice of an OccurrenceList's rows.
+  DayOccurrences(const Occurrence* begin, const Occurrence* end);
 
   const Occurrence* find(int64_t reminder_id, int64_t scheduled_at) const;
-  const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
 
  private:
   struct Key {
@@ -80,7 +76,6 @@ class DayOccurrences {
     int64_t at;
     const Occurrence* entry;
   };
-  const OccurrenceList* list_ = nullptr;
   std::vector<Key> keys_;
 };
 
@@ -89,10 +84,6 @@ class DayOccurrences {
 inline bool agenda_lists_time(int64_t t, const Reminder& r, bool happened) {
   return t >= r.updatedAt || happened;
 }
-
-// The planned instants of a reminder that the agenda lists.
-std::vector<int64_t> filter_agenda_times(const std::vector<int64_t>& instants, const Reminder& r,
-                                         const DayOccurrences& history);
 
 // An enabled reminder with a rule, prepared once for the days of a range:
 // the rule and the times of day it fires at.

@@ -108,7 +108,7 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   {
     const auto [tb, te] =
         slice_by(history.rows, scheduled, bounds.back().first, bounds.back().second);
-    const DayOccurrences occurrences(history, tb, te);
+    const DayOccurrences occurrences(tb, te);
     IVL_ASSIGN_OR_RETURN(auto reminders, fetch_reminders_for_rules(c));
     int64_t done = 0, pending = 0, total = 0;
     for (const auto& r : reminders) {
