@@ -3,11 +3,10 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 
 #include "db/sqlite.h"
+#include "lib/files.h"
 
 namespace ivlora::crash {
 
@@ -147,15 +146,7 @@ void append_crash_note(const std::filesystem::path& dir, std::string_view note) 
   try {
     std::lock_guard<std::mutex> g(notes_mutex());
     const std::filesystem::path file = dir / kCrashNotesFile;
-    std::string text;
-    {
-      std::ifstream in(file, std::ios::binary);
-      if (in) {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        if (!in.bad()) text = std::move(ss).str();
-      }
-    }
+    std::string text = read_whole_file(file).value_or(std::string());
     if (!db::is_valid_utf8(text)) text.clear();
     text += note;
     text += '\n';

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "app_config.h"
 #include "crash/crash_notes.h"
@@ -16,6 +15,7 @@
 #include "db/sqlite.h"
 #include "db/store.h"
 #include "db/text.h"
+#include "lib/files.h"
 #include "lib/hooks.h"
 #include "lib/tray.h"
 #include "lib/windows.h"
@@ -49,22 +49,11 @@ Status create_data_dir(fs::path dir) {
   return {};
 }
 
-std::optional<std::string> read_text_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string s = std::move(ss).str();
-  if (!db::is_valid_utf8(s)) return std::nullopt;
-  return s;
-}
-
 // A run that did not pass through the normal exit left its marker: say so
 // in the crash notes, quoting what the marker says about that run.
 void note_unclean_exit(const fs::path& dir, int64_t now, std::string_view version) {
-  const auto marker = read_text_file(dir / crash::kRunningMarkerFile);
-  if (!marker) return;
+  const auto marker = read_whole_file(dir / crash::kRunningMarkerFile);
+  if (!marker || !db::is_valid_utf8(*marker)) return;
   crash::append_crash_note(
       dir, crash::unclean_exit_note(crash::local_timestamp(now), trim_unicode(*marker), version));
 }

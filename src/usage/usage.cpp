@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "db/store.h"
+#include "lib/files.h"
 #include "schedule/localtime.h"
 
 // The events endpoint is a build setting (the CMake cache variable of the
@@ -122,12 +122,9 @@ std::mutex& usage_lock() {
 bool usage_allowed(AppState& st) { return settings_snapshot(st).usageChoice == "on"; }
 
 std::optional<UsageState> load_usage_state(AppState& st) {
-  std::ifstream in(usage_path(st), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  const auto j = nlohmann::json::parse(ss.str(), nullptr, /*allow_exceptions=*/false);
+  const auto content = read_whole_file(usage_path(st));
+  if (!content) return std::nullopt;
+  const auto j = nlohmann::json::parse(*content, nullptr, /*allow_exceptions=*/false);
   if (!j.is_object()) return std::nullopt;
   const auto text = [&](const char* key) -> const std::string* {
     auto it = j.find(key);
