@@ -31,17 +31,6 @@ struct Answer {
   json value() const { return json::parse(text); }
 };
 
-class Recorder : public shell::Responder {
- public:
-  void resolve(std::string j) override {
-    if (!answer) answer = Answer{true, std::move(j)};
-  }
-  void reject(std::string e) override {
-    if (!answer) answer = Answer{false, std::move(e)};
-  }
-  std::optional<Answer> answer;
-};
-
 class NotifyCommandsTest : public testing::AppFixture {
  protected:
   void SetUp() override {
@@ -50,14 +39,13 @@ class NotifyCommandsTest : public testing::AppFixture {
   }
 
   Answer call(const std::string& name, json args = json::object()) {
-    shell::Invoke inv;
-    inv.command = name;
-    inv.args = std::move(args);
-    auto rec = std::make_shared<Recorder>();
-    inv.responder = rec;
-    EXPECT_TRUE(commands::dispatch_with(commands::command_table(), st.get(), inv)) << name;
-    EXPECT_TRUE(rec->answer) << name << " gave no answer";
-    return rec->answer.value_or(Answer{});
+    const testing::Sent sent =
+        testing::send(commands::command_table(), st.get(), name, std::move(args));
+    EXPECT_TRUE(sent.handled) << name;
+    EXPECT_GT(sent.r->calls, 0) << name << " gave no answer";
+    if (sent.r->resolved) return Answer{true, *sent.r->resolved};
+    if (sent.r->rejected) return Answer{false, *sent.r->rejected};
+    return Answer{};
   }
 
   int64_t add_reminder(const std::string& title, std::optional<int64_t> category = std::nullopt,
