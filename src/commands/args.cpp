@@ -93,14 +93,6 @@ void notify_data_changed(AppState& st) {
   wake_scheduler(st);
 }
 
-void reply_json(Call& c, const Result<std::string>& r) {
-  if (r.ok()) {
-    c.resolve(r.value());
-  } else {
-    c.reject(r.error());
-  }
-}
-
 void reply_settings(Call& c, const Result<Settings>& r) {
   if (r.ok()) {
     c.resolve(write_settings_json(r.value()));

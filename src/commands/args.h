@@ -54,7 +54,6 @@ int64_t now_unix(const AppState& st);
 void notify_data_changed(AppState& st);
 
 // Replies: the value's JSON text, or the failure's text as the rejection.
-void reply_json(Call& c, const Result<std::string>& r);
 void reply_settings(Call& c, const Result<Settings>& r);
 void reply_reminders(Call& c, const Result<std::vector<Reminder>>& r);
 
