@@ -40,7 +40,7 @@ Status create_data_dir(fs::path dir) {
   std::error_code ec;
   if (dir.has_parent_path()) {
     fs::create_directories(dir.parent_path(), ec);
-    if (ec) return make_err(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+    if (ec) return make_err(os_error(ec.value()));
   }
   if (::mkdir(dir.c_str(), 0700) != 0) {
     const int err = errno;
