@@ -1,7 +1,5 @@
 #include "lib/tray.h"
 
-#include <ctime>
-
 #include "lib/windows.h"
 #include "notify/focus.h"
 #include "notify/pause.h"
