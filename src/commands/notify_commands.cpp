@@ -51,13 +51,16 @@ std::string write_notify_snapshot(const NotifySnapshot& s) {
   auto text = [](const std::string& v) {
     return ojson(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   };
+  // The last card is also the current one: written once, used twice.
+  std::string card = "null";
   std::string out = "{\"items\":[";
   for (size_t i = 0; i < s.items.size(); ++i) {
     if (i) out += ',';
-    out += write_notify_card_json(s.items[i]);
+    card = write_notify_card_json(s.items[i]);
+    out += card;
   }
   out += "],\"item\":";
-  out += s.items.empty() ? "null" : write_notify_card_json(s.items.back());
+  out += card;
   out += ",\"waiting\":" + std::to_string(s.waiting);
   out += ",\"theme\":" + text(s.settings.theme);
   out += ",\"soundEnabled\":";
