@@ -10,7 +10,6 @@
 
 #include "commands/args.h"
 #include "commands/dispatcher.h"
-#include "db/store.h"
 #include "notify/cards.h"
 #include "notify/notify_window.h"
 
@@ -34,13 +33,22 @@ NotifySnapshot collect_notify_snapshot(AppState& st) {
     snap.items = g->shown;
     snap.waiting = g->pending.size();
   }
-  {
+  if (!snap.items.empty()) {
+    // Only the next firing time is wanted. The whole reminder row would
+    // also derive snoozedUntil by walking the reminder's history, some
+    // milliseconds per card once a year of occurrences has piled up, and
+    // the page asks again after every change of the queue.
     auto db = st.db.lock();
+    auto stmt = db->prepare("SELECT next_fire_at FROM reminders WHERE id = ?1");
     for (auto& c : snap.items) {
       c.nextAt.reset();
-      if (!c.reminderId) continue;
-      auto r = fetch_reminder(*db, *c.reminderId);
-      if (r.ok() && *r) c.nextAt = (*r)->nextFireAt;  // a failed read just has none
+      // A failed read, or a reminder that is gone, just has none.
+      if (!c.reminderId || !stmt.ok()) continue;
+      if (!stmt->reset().ok() || !stmt->bind(1, *c.reminderId).ok()) continue;
+      auto row = stmt->step();
+      if (!row.ok() || !*row) continue;
+      auto next = stmt->get_opt_int(0);
+      if (next.ok()) c.nextAt = *next;
     }
   }
   return snap;
