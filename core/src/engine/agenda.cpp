@@ -162,15 +162,6 @@ RangeOccurrences::RangeOccurrences(const OccurrenceList& list,
   }
 }
 
-const Occurrence* RangeOccurrences::find(size_t i, int64_t at, int64_t start, int64_t end) const {
-  if (at < start || at >= end) return nullptr;
-  const auto b = entries_.begin() + begin_[i];
-  const auto e = entries_.begin() + begin_[i + 1];
-  // Each group is in history order, which is by scheduled time.
-  auto it = std::lower_bound(b, e, at, before_time);
-  return it != e && (*it)->scheduledAt == at ? *it : nullptr;
-}
-
 RangeOccurrences::DayCursor::DayCursor(const RangeOccurrences& range, size_t i, int64_t start,
                                        int64_t end)
     : begin_(range.entries_.begin() + range.begin_[i]),
@@ -178,6 +169,7 @@ RangeOccurrences::DayCursor::DayCursor(const RangeOccurrences& range, size_t i, 
       start_(start),
       stop_(end),
       last_(start) {
+  // Each group is in history order, which is by scheduled time.
   it_ = std::lower_bound(begin_, end_, start, before_time);
 }
 

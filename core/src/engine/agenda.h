@@ -104,15 +104,13 @@ class RangeOccurrences {
  public:
   RangeOccurrences(const OccurrenceList& list, const std::vector<AgendaReminder>& reminders);
 
-  // What a search of the day [start, end) of the history finds for
-  // reminders[i] at `at`: the first entry scheduled exactly then, provided
-  // that lies within the day.
-  const Occurrence* find(size_t i, int64_t at, int64_t start, int64_t end) const;
   const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
 
-  // The same answers for one reminder and one day, for instants that mostly
-  // come in ascending order (as a day's planned instants do): a cursor
-  // walks the group instead of searching it each time.
+  // What a search of the day [start, end) of the history finds for
+  // reminders[i] at an instant: the first entry scheduled exactly then,
+  // provided that lies within the day. The instants mostly come in ascending
+  // order (as a day's planned instants do), so a cursor walks the group
+  // instead of searching it each time.
   class DayCursor {
    public:
     DayCursor(const RangeOccurrences& range, size_t i, int64_t start, int64_t end);
