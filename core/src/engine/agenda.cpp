@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/store.h"
 #include "schedule/recurrence.h"
 #include "schedule/saturate.h"
 
