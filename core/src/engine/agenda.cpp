@@ -299,12 +299,8 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& remind
 
 Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settings& s,
                                                  LocalDate date, int64_t now) {
-  ZoneCache cache;
-  const auto [start, end] = local_day_bounds(date, &cache);
-  IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, start, end));
-  IVL_ASSIGN_OR_RETURN(const auto reminders, fetch_reminders_for_rules(c));
-  const std::vector<AgendaReminder> planned = agenda_reminders(reminders, s);
-  return agenda_for_day(planned, RangeOccurrences(history, planned), date, start, end, now, &cache);
+  IVL_ASSIGN_OR_RETURN(auto days, collect_range_agenda(c, s, date, 1, now));
+  return std::move(days.front().items);
 }
 
 Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Settings& s,
