@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/model.h"
 #include "schedule/recurrence.h"
 #include "schedule/saturate.h"
 
@@ -96,6 +97,55 @@ const Occurrence* DayOccurrences::find(int64_t reminder_id, int64_t scheduled_at
   return it->entry;
 }
 
+namespace {
+
+// Whether the agenda lists a planned instant of a reminder: not when it lies
+// before the reminder was last saved, unless it happened all the same.
+bool agenda_lists_time(int64_t t, const Reminder& r, bool happened) {
+  return t >= r.updatedAt || happened;
+}
+
+// An enabled reminder with a rule, prepared once for the days of a range:
+// the rule and the times of day it fires at.
+struct AgendaReminder {
+  const Reminder* reminder;
+  ScheduleRule rule;
+  std::vector<TimeOfDay> times;
+};
+
+// The history of a range grouped by the position of its reminder in the
+// prepared list, each group in history order. Entries of other reminders
+// or of none are left out: the agenda never looks for them.
+class RangeOccurrences {
+ public:
+  RangeOccurrences(const OccurrenceList& list, const std::vector<AgendaReminder>& reminders);
+
+  const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
+
+  // What a search of the day [start, end) of the history finds for
+  // reminders[i] at an instant: the first entry scheduled exactly then,
+  // provided that lies within the day. The instants mostly come in ascending
+  // order (as a day's planned instants do), so a cursor walks the group
+  // instead of searching it each time.
+  class DayCursor {
+   public:
+    DayCursor(const RangeOccurrences& range, size_t i, int64_t start, int64_t end);
+    const Occurrence* find(int64_t at);
+
+   private:
+    using It = std::vector<const Occurrence*>::const_iterator;
+    It begin_, end_, it_;
+    int64_t start_, stop_;
+    int64_t last_;
+  };
+
+ private:
+  const OccurrenceList* list_;
+  std::vector<uint32_t> begin_;  // group i is entries_[begin_[i], begin_[i + 1])
+  std::vector<const Occurrence*> entries_;
+};
+
+// The reminders the agenda looks at, in the given order.
 std::vector<AgendaReminder> agenda_reminders(const std::vector<Reminder>& reminders,
                                              const Settings& s) {
   std::vector<AgendaReminder> out;
@@ -181,8 +231,6 @@ const Occurrence* RangeOccurrences::DayCursor::find(int64_t at) {
   return it_ != end_ && (*it_)->scheduledAt == at ? *it_ : nullptr;
 }
 
-namespace {
-
 // A day's wall times as instants, each resolved once however many
 // reminders share it.
 class DayClock {
@@ -221,8 +269,7 @@ const std::string kUpcoming = "upcoming";
 const std::string kPassed = "passed";
 const std::string kSnoozed = "snoozed";
 
-}  // namespace
-
+// The lines of the day [start, end) of `date`, sorted by instant.
 std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& reminders,
                                        const RangeOccurrences& history, LocalDate date,
                                        int64_t start, int64_t end, int64_t now, ZoneCache* cache) {
@@ -296,6 +343,8 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& remind
   }
   return items;
 }
+
+}  // namespace
 
 Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settings& s,
                                                  LocalDate date, int64_t now) {

@@ -9,13 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "db/model.h"
 #include "db/result.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
 #include "engine/occurrences.h"
 #include "schedule/localtime.h"
-#include "schedule/recurrence.h"
 
 namespace ivlora {
 
@@ -78,62 +76,6 @@ class DayOccurrences {
   };
   std::vector<Key> keys_;
 };
-
-// Whether the agenda lists a planned instant of a reminder: not when it lies
-// before the reminder was last saved, unless it happened all the same.
-inline bool agenda_lists_time(int64_t t, const Reminder& r, bool happened) {
-  return t >= r.updatedAt || happened;
-}
-
-// An enabled reminder with a rule, prepared once for the days of a range:
-// the rule and the times of day it fires at.
-struct AgendaReminder {
-  const Reminder* reminder;
-  ScheduleRule rule;
-  std::vector<TimeOfDay> times;
-};
-
-// The reminders the agenda looks at, in the given order.
-std::vector<AgendaReminder> agenda_reminders(const std::vector<Reminder>& reminders,
-                                             const Settings& s);
-
-// The history of a range grouped by the position of its reminder in the
-// prepared list, each group in history order. Entries of other reminders
-// or of none are left out: the agenda never looks for them.
-class RangeOccurrences {
- public:
-  RangeOccurrences(const OccurrenceList& list, const std::vector<AgendaReminder>& reminders);
-
-  const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
-
-  // What a search of the day [start, end) of the history finds for
-  // reminders[i] at an instant: the first entry scheduled exactly then,
-  // provided that lies within the day. The instants mostly come in ascending
-  // order (as a day's planned instants do), so a cursor walks the group
-  // instead of searching it each time.
-  class DayCursor {
-   public:
-    DayCursor(const RangeOccurrences& range, size_t i, int64_t start, int64_t end);
-    const Occurrence* find(int64_t at);
-
-   private:
-    using It = std::vector<const Occurrence*>::const_iterator;
-    It begin_, end_, it_;
-    int64_t start_, stop_;
-    int64_t last_;
-  };
-
- private:
-  const OccurrenceList* list_;
-  std::vector<uint32_t> begin_;  // group i is entries_[begin_[i], begin_[i + 1])
-  std::vector<const Occurrence*> entries_;
-};
-
-// The lines of the day [start, end) of `date`, sorted by instant.
-std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& reminders,
-                                       const RangeOccurrences& history, LocalDate date,
-                                       int64_t start, int64_t end, int64_t now,
-                                       ZoneCache* cache = nullptr);
 
 Result<std::vector<AgendaItem>> build_day_agenda(db::Connection& c, const Settings& s,
                                                  LocalDate date, int64_t now);
