@@ -3,33 +3,22 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "core/store_fixture.h"
 #include "db/model.h"
-#include "db/schema.h"
 #include "db/sqlite.h"
 #include "db/store.h"
 #include "db/validate.h"
 #include "schedule/localtime.h"
-#include "support/files.h"
 
 namespace ivlora::testing {
 
-class EngineDb : public ::testing::Test {
+class EngineDb : public StoreTest {
  protected:
-  void SetUp() override {
-    auto c = open_store(dir_.path());
-    ASSERT_TRUE(c.ok()) << c.error();
-    db_ = std::move(c).value();
-  }
-  // The store closes before its directory goes.
-  void TearDown() override { db_.close(); }
-
   static LocalInstant at(LocalDate d, int h, int m) {
     return resolve_local_time(d, TimeOfDay{h, m});
   }
@@ -99,13 +88,7 @@ class EngineDb : public ::testing::Test {
     if (!r.ok()) throw std::runtime_error("insert focus session: " + r.error());
   }
 
-  void exec(const std::string& sql) {
-    auto r = db_.exec(sql);
-    ASSERT_TRUE(r.ok()) << sql << ": " << r.error();
-  }
-
-  TempDir dir_{"engine"};
-  db::Connection db_;
+  void exec(const std::string& sql) { must_exec(db_, sql); }
 };
 
 }  // namespace ivlora::testing
