@@ -1,5 +1,6 @@
 #include "db/sqlite.h"
 
+#include <map>
 #include <utility>
 
 namespace ivlora::db {
@@ -55,22 +56,61 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+// ---- the statement cache ----
+
+// One idle prepared statement per SQL text. Statements may outlive a
+// closed connection's cache only as plain statements: `open` says whether
+// a returned statement still has a home.
+struct StatementCache {
+  bool open = true;
+  std::map<std::string, sqlite3_stmt*, std::less<>> idle;  // null while lent out
+
+  void finalize_all() {
+    for (auto& [sql, st] : idle) {
+      if (st) sqlite3_finalize(st);
+      st = nullptr;
+    }
+    open = false;
+  }
+};
+
 // ---- Statement ----
 
 Statement::Statement(Statement&& o) noexcept
-    : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr)) {}
+    : db_(std::exchange(o.db_, nullptr)),
+      stmt_(std::exchange(o.stmt_, nullptr)),
+      cache_(std::move(o.cache_)),
+      key_(std::exchange(o.key_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& o) noexcept {
   if (this != &o) {
-    if (stmt_) sqlite3_finalize(stmt_);
+    release();
     db_ = std::exchange(o.db_, nullptr);
     stmt_ = std::exchange(o.stmt_, nullptr);
+    cache_ = std::move(o.cache_);
+    key_ = std::exchange(o.key_, nullptr);
   }
   return *this;
 }
 
-Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (!stmt_) return;
+  sqlite3_stmt* st = std::exchange(stmt_, nullptr);
+  if (cache_ && cache_->open && key_) {
+    auto it = cache_->idle.find(*key_);
+    if (it != cache_->idle.end() && it->second == nullptr) {
+      // Ends any read it still holds open, as finalizing would.
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      it->second = st;
+      cache_.reset();
+      return;
+    }
+  }
+  sqlite3_finalize(st);
+  cache_.reset();
 }
 
 Err Statement::last_error() const { return Err{sqlite3_errmsg(db_)}; }
@@ -189,12 +229,16 @@ Result<std::optional<std::string>> Statement::get_opt_text(int col) const {
 
 // ---- Connection ----
 
-Connection::Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_shared<StatementCache>()) {}
+
+Connection::Connection(Connection&& o) noexcept
+    : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)) {}
 
 Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {
     close();
     db_ = std::exchange(o.db_, nullptr);
+    cache_ = std::move(o.cache_);
   }
   return *this;
 }
@@ -202,7 +246,12 @@ Connection& Connection::operator=(Connection&& o) noexcept {
 Connection::~Connection() { close(); }
 
 void Connection::close() {
+  if (cache_) {
+    cache_->finalize_all();
+    cache_.reset();
+  }
   if (db_) {
+    // Statements still lent out keep the handle alive until they finish.
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
@@ -232,13 +281,19 @@ Status Connection::exec(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+  auto it = cache_->idle.find(sql);
+  if (it != cache_->idle.end() && it->second) {
+    return Statement(db_, std::exchange(it->second, nullptr), cache_, &it->first);
+  }
   sqlite3_stmt* st = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
+  const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &st, nullptr);
   if (rc != SQLITE_OK) {
     if (st) sqlite3_finalize(st);
     return Err{sqlite3_errmsg(db_)};
   }
-  return Statement(db_, st);
+  if (it == cache_->idle.end()) it = cache_->idle.emplace(std::string(sql), nullptr).first;
+  return Statement(db_, st, cache_, &it->first);
 }
 
 int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }

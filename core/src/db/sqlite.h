@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 namespace ivlora::db {
 
 class Connection;
+struct StatementCache;
 
 class Statement {
  public:
@@ -57,11 +59,17 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3* db, sqlite3_stmt* s) : db_(db), stmt_(s) {}
+  Statement(sqlite3* db, sqlite3_stmt* s, std::shared_ptr<StatementCache> cache,
+            const std::string* key)
+      : db_(db), stmt_(s), cache_(std::move(cache)), key_(key) {}
   Err last_error() const;
+  // Hands the statement back to its connection's cache, or finalizes it.
+  void release();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  std::shared_ptr<StatementCache> cache_;
+  const std::string* key_ = nullptr;  // its text in the cache
 };
 
 class Connection {
@@ -81,6 +89,10 @@ class Connection {
 
   // Runs a batch of statements separated by ";".
   Status exec(std::string_view sql);
+  // Statements are kept prepared per SQL text: the scheduler and the
+  // commands run the same few statements over and over, and compiling them
+  // each time cost far more than running them. A statement comes back reset
+  // and without bindings; a text in use is prepared afresh.
   Result<Statement> prepare(std::string_view sql);
 
   int64_t last_insert_rowid() const;
@@ -90,8 +102,9 @@ class Connection {
   sqlite3* raw() const { return db_; }
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   sqlite3* db_ = nullptr;
+  std::shared_ptr<StatementCache> cache_;
 };
 
 // "BEGIN DEFERRED" on creation; rolls back on destruction unless commit()
