@@ -82,7 +82,13 @@ async function save(app, name) {
 }
 
 async function closeDialogs(app) {
-  await app.execute(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))`);
+  // Escape where the focus is (menus listen there), then a press on the
+  // main area for anything that closes on an outside press.
+  await app.execute(`
+    const at = document.activeElement ?? document.body;
+    at.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    const main = document.querySelector('.main-area');
+    main?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));`);
   await page.settle();
 }
 
