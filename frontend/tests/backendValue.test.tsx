@@ -24,6 +24,16 @@ const handle = {
 const shown = () => screen.getByTestId('value').textContent;
 const flush = () => act(async () => {});
 
+/** Mounted on a first answer of "start", with every later read held for the test. */
+async function mountHeld() {
+  const shell = installShell();
+  shell.on('first', () => 'start');
+  const held = shell.hold('again');
+  render(<Probe />);
+  await flush();
+  return held;
+}
+
 describe('useBackendValue', () => {
   it('listens before the first read, and reads again on the event', async () => {
     const shell = installShell();
@@ -38,11 +48,7 @@ describe('useBackendValue', () => {
   });
 
   it('never lets an older answer replace a newer one', async () => {
-    const shell = installShell();
-    shell.on('first', () => 'start');
-    const held = shell.hold('again');
-    render(<Probe />);
-    await flush();
+    const held = await mountHeld();
     act(() => {
       handle.read();
       handle.read();
@@ -55,11 +61,7 @@ describe('useBackendValue', () => {
   });
 
   it('keeps the value when a read fails, and a pushed value beats reads still out', async () => {
-    const shell = installShell();
-    shell.on('first', () => 'start');
-    const held = shell.hold('again');
-    render(<Probe />);
-    await flush();
+    const held = await mountHeld();
     act(() => {
       handle.read();
     });

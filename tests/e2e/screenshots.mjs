@@ -81,6 +81,15 @@ async function save(app, name) {
   writeFileSync(join(OUT, `${name}.png`), png);
 }
 
+/** The page as it is now, once in each theme. */
+async function bothThemes(app, name) {
+  for (const theme of THEMES) {
+    await setTheme(app, theme);
+    await sleep(300);
+    await save(app, `${name}-${theme}`);
+  }
+}
+
 async function closeDialogs(app) {
   // Escape where the focus is (menus listen there), then a press on the
   // main area for anything that closes on an outside press.
@@ -98,18 +107,10 @@ async function main() {
   try {
     await page.waitFor(app, '.topbar');
     // A first launch: the welcome letter, then the consent.
-    for (const theme of THEMES) {
-      await setTheme(app, theme);
-      await sleep(300);
-      await save(app, `first-welcome-${theme}`);
-    }
+    await bothThemes(app, 'first-welcome');
     await page.click(app, "Let's Begin");
     await page.waitFor(app, '.consent');
-    for (const theme of THEMES) {
-      await setTheme(app, theme);
-      await sleep(300);
-      await save(app, `first-consent-${theme}`);
-    }
+    await bothThemes(app, 'first-consent');
     await page.click(app, 'Allow');
     await sleep(800);
     await closeDialogs(app);
