@@ -19,6 +19,7 @@
 #include "commands/dispatcher.h"
 #include "crash/crash_notes.h"
 #include "lib/hooks.h"
+#include "lib/process.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/files.h"
@@ -539,6 +540,59 @@ TEST_F(UpdatesTest, AFailedInstallIsCountedWhenTheUserAllowsIt) {
     if (r.target == "/v1/event") events.push_back(json::parse(r.body)["event"]);
   }
   EXPECT_EQ(events, std::vector<std::string>{"update_failed"});
+}
+
+// From a real start to the next one: the install replaces the program in
+// its folder, the exit steps run, the new program starts with the same
+// arguments, and the start after it finds a clean exit.
+TEST_F(UpdatesTest, AnInstalledUpdateStartsTheNewProgramAfterACleanExit) {
+  const fs::path data = tmp_.path() / "home" / "app.ivlora.reminders";
+  const fs::path started = tmp_.path() / "started";
+  const std::string new_program = "#!/bin/sh\necho \"$0 $*\" > '" + started.string() + "'\n";
+  const std::vector<std::string> argv{sh_.program.string(), "--minimized"};
+  // Setup starts threads that use the state, the shell and the clock for
+  // the rest of the process: neither start is ever taken apart.
+  auto* clock = new ManualClock(kNowMs, 0);
+  auto start = [&](WatchedShell* sh) {
+    crash::reset_data_dir_for_testing();
+    sh->data_dir = data;
+    sh->program = sh_.program;
+    auto st = setup_app(*sh, *clock, argv);
+    EXPECT_TRUE(st.ok()) << st.error();
+    return st.ok() ? std::move(st).value().release() : nullptr;
+  };
+
+  auto* first_shell = new WatchedShell;
+  first_shell->spawn_inline = true;
+  AppState* first = start(first_shell);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(fs::exists(data / crash::kRunningMarkerFile));
+  EXPECT_EQ(update_status_snapshot(*first)->state, "off");  // the shipped configuration
+  first->updates.reset();
+  init_updater(*first, usable_config(endpoint_), {factory(), [](AppState&) {}});
+  first_shell->on_restart = [&] {
+    // What the shell does for a restart: the run events, then the program
+    // file found at start, with the arguments it had.
+    const shell::RunEvent request{shell::RunEventKind::ExitRequested, 1};
+    ASSERT_FALSE(on_run_event(first, *first_shell, request));
+    on_run_event(first, *first_shell, shell::RunEvent{shell::RunEventKind::Exit, std::nullopt});
+    auto ran = run_process(argv, StdoutMode::Discard);
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    EXPECT_EQ(ran->exit_code, 0);
+  };
+  offer("1.2.0", new_program);
+
+  testing::send(commands::command_table(), first, "update_check");
+  testing::send(commands::command_table(), first, "update_install");
+  ASSERT_TRUE(first_shell->restarted);
+  EXPECT_EQ(testing::read_file(started), sh_.program.string() + " --minimized\n");
+  EXPECT_FALSE(fs::exists(data / crash::kRunningMarkerFile));
+
+  AppState* next = start(new WatchedShell);
+  ASSERT_TRUE(next);
+  EXPECT_FALSE(fs::exists(data / crash::kCrashNotesFile));
+  EXPECT_TRUE(fs::exists(data / crash::kRunningMarkerFile));
+  crash::reset_data_dir_for_testing();
 }
 
 }  // namespace
