@@ -3,6 +3,8 @@
 // shell's thread pool and answer from there; the page's other commands go
 // on being answered meanwhile.
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "commands/dispatcher.h"
 #include "update/updates.h"
@@ -34,9 +36,15 @@ void spawn_update_check(Call& c, AppState& st) {
 
 void spawn_update_install(Call& c, AppState& st) {
   st.shell.spawn([&st, r = c.invoke().responder] {
-    // A successful install restarts the program and never answers.
     const Status done = update::update_install_task(st);
-    if (r && !done.ok()) r->reject(done.error());
+    if (!r) return;
+    if (!done.ok()) return r->reject(done.error());
+    // A successful install restarts the program and never answers; a
+    // responder dropped unanswered would tell the page it failed.
+    static std::mutex m;
+    static auto* unanswered = new std::vector<std::shared_ptr<shell::Responder>>;
+    std::lock_guard<std::mutex> g(m);
+    unanswered->push_back(r);
   });
 }
 

@@ -140,6 +140,9 @@ void check_for_update(AppState& st, bool manual) {
     return;
   }
   if (!found.value()) {
+    // Nothing is offered any more: a release found earlier must not be
+    // installed behind a status that says there is none.
+    take_pending(u);
     set_and_emit(st, u, [](UpdateStatus& s) {
       s.state = "none";
       s.version.reset();

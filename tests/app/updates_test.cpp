@@ -250,6 +250,8 @@ TEST_F(UpdatesTest, ManualCheckOffersNewerAndOlderReleasesButNotTheRunningOne) {
     const json reply = json::parse(*r.r->resolved);
     EXPECT_EQ(reply["state"], c.state) << c.version;
     EXPECT_EQ(reply["version"], std::string(c.state) == "none" ? json() : json(c.version));
+    // Only what the last check found can be installed.
+    EXPECT_EQ(st_->updates->pending.lock()->has_value(), std::string(c.state) == "available");
     const auto events = statuses();
     ASSERT_EQ(events.size(), 2u) << c.version;
     EXPECT_EQ(events[0]["state"], "checking");
