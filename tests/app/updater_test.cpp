@@ -69,34 +69,15 @@ TEST(Version, DiffersInAnyPartOlderReleasesIncluded) {
 
 std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::string replace_line(const std::string& text, size_t index, const std::string& line) {
-  auto lines = testing::split_lines(text);
-  lines.at(index) = line;
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 class Signatures : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    keys_ = new MinisignKeys("sig");
-    other_ = new MinisignKeys("other");
-  }
-  static void TearDownTestSuite() {
-    delete keys_;
-    delete other_;
-  }
   MinisignKey key() const {
     auto k = parse_minisign_key(keys_->config_pubkey());
     EXPECT_TRUE(k.ok()) << k.error();
     return k.ok() ? k.value() : MinisignKey{};
   }
-  static MinisignKeys* keys_;
-  static MinisignKeys* other_;
+  const MinisignKeys* keys_ = &testing::release_keys();
 };
-MinisignKeys* Signatures::keys_ = nullptr;
-MinisignKeys* Signatures::other_ = nullptr;
 
 TEST_F(Signatures, HashedAndLegacySignaturesVerify) {
   const std::string data = "the new program\n";
@@ -107,30 +88,8 @@ TEST_F(Signatures, HashedAndLegacySignaturesVerify) {
 }
 
 TEST_F(Signatures, EveryTamperingIsRefusedWithATextThatSaysSignature) {
-  const std::string data = "the new program\n";
-  const std::string good = keys_->sign(data);
-  const std::string legacy = keys_->sign(data, true);
-  std::string flipped = data;
-  flipped[3] ^= 0x01;
-  const auto lines = testing::split_lines(good);
-
-  struct Case {
-    const char* what;
-    std::string sig;
-    std::string data;
-  };
-  const std::vector<Case> cases{
-      {"a flipped byte in the file", good, flipped},
-      {"a flipped byte, legacy signature", legacy, flipped},
-      {"an edited trusted comment", replace_line(good, 2, lines[2] + "x"), data},
-      {"another key's signature", other_->sign(data), data},
-      {"a truncated signature", good.substr(0, good.size() / 2), data},
-      {"a signature line cut short", replace_line(good, 1, lines[1].substr(0, 40)), data},
-      {"no signature at all", "", data},
-      {"a global signature that is not Base64", replace_line(good, 3, "!!!"), data},
-  };
-  for (const auto& c : cases) {
-    const Status s = verify_minisign(key(), c.sig, bytes(c.data));
+  for (const auto& c : testing::tampered_signatures("the new program\n")) {
+    const Status s = verify_minisign(key(), c.signature, bytes(c.data));
     ASSERT_FALSE(s.ok()) << c.what;
     EXPECT_NE(s.error().find("signature"), std::string::npos) << c.what << ": " << s.error();
   }
@@ -200,7 +159,7 @@ class Https : public ::testing::Test {
 
   std::unique_ptr<Updater> updater(std::vector<std::string> endpoints) {
     auto s = settings_for(std::move(endpoints));
-    s.pubkey = keys_.config_pubkey();
+    s.pubkey = testing::release_keys().config_pubkey();
     s.ca_file = server_.ca_file().string();
     s.program = tmp_.path() / "bin" / "ivlora";
     fs::create_directories(s.program.parent_path());
@@ -218,7 +177,6 @@ class Https : public ::testing::Test {
 
   TempDir tmp_{"https"};
   HttpsServer server_;
-  MinisignKeys keys_{"https-keys"};
 };
 
 TEST_F(Https, TriesEachEndpointInTurnUntilOneAnswers) {
@@ -264,7 +222,7 @@ TEST_F(Https, OnlyHttpsIsFollowedRedirectsIncluded) {
 
 TEST_F(Https, AServerOutsideTheTrustedRootsIsRefused) {
   UpdaterSettings s = settings_for({server_.url("/latest.json")});
-  s.pubkey = keys_.config_pubkey();  // no CA file: the system's store
+  s.pubkey = testing::release_keys().config_pubkey();  // no CA file: the system's store
   server_.serve("/latest.json", {200, manifest("1.2.0", server_.url("/ivlora"))});
   auto u = make_https_updater(std::move(s));
   ASSERT_TRUE(u.ok());

@@ -69,15 +69,6 @@ config::UpdaterConfig usable_config(std::string endpoint) {
 
 class UpdatesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    keys_ = new MinisignKeys("update-keys");
-    other_keys_ = new MinisignKeys("other-keys");
-  }
-  static void TearDownTestSuite() {
-    delete keys_;
-    delete other_keys_;
-  }
-
   void SetUp() override {
     sh_.spawn_inline = true;
     sh_.data_dir = tmp_.path() / "data";
@@ -146,8 +137,8 @@ class UpdatesTest : public ::testing::Test {
     return n;
   }
 
-  static MinisignKeys* keys_;
-  static MinisignKeys* other_keys_;
+  const MinisignKeys* keys_ = &testing::release_keys();
+  const MinisignKeys* other_keys_ = &testing::other_keys();
   TempDir tmp_{"updates"};
   HttpsServer server_{tmp_.path()};
   WatchedShell sh_;
@@ -156,8 +147,6 @@ class UpdatesTest : public ::testing::Test {
   std::string endpoint_;
   int checkers_ = 0;
 };
-MinisignKeys* UpdatesTest::keys_ = nullptr;
-MinisignKeys* UpdatesTest::other_keys_ = nullptr;
 
 TEST(UpdateStatusJson, KeysInOrderAbsentAndNonFiniteValuesNull) {
   UpdateStatus s;
@@ -418,25 +407,8 @@ TEST_F(UpdatesTest, WithoutALengthNothingIsReportedUntilInstalling) {
 
 TEST_F(UpdatesTest, ASignatureThatDoesNotHoldStopsTheInstallAndTheNextTryStartsAtOnce) {
   init();
-  const std::string good = keys_->sign(kProgram);
-  auto lines = testing::split_lines(good);
-  const std::string edited_comment =
-      lines[0] + "\n" + lines[1] + "\n" + lines[2] + " edited\n" + lines[3] + "\n";
-  std::string flipped = kProgram;
-  flipped[5] ^= 0x01;
-  struct Case {
-    const char* what;
-    std::string served;
-    std::string sig;
-  };
-  const std::vector<Case> cases{
-      {"a flipped byte", flipped, good},
-      {"an edited trusted comment", kProgram, edited_comment},
-      {"another key's signature", kProgram, other_keys_->sign(kProgram)},
-      {"a truncated signature", kProgram, good.substr(0, good.size() - 30)},
-  };
-  for (const auto& c : cases) {
-    offer("1.2.0", c.served, c.sig);
+  for (const auto& c : testing::tampered_signatures(kProgram)) {
+    offer("1.2.0", c.data, c.signature);
     ASSERT_TRUE(send("update_check").r->resolved) << c.what;
     server_.clear();
     for (int attempt = 0; attempt < 2; ++attempt) {

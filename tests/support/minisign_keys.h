@@ -55,4 +55,48 @@ class MinisignKeys {
   TempDir tmp_;
 };
 
+// Key pairs made once per test program: the one releases are signed with,
+// and another one whose signatures must not pass.
+inline const MinisignKeys& release_keys() {
+  static const MinisignKeys keys("release-keys");
+  return keys;
+}
+inline const MinisignKeys& other_keys() {
+  static const MinisignKeys keys("other-keys");
+  return keys;
+}
+
+// A release and a signature that must not pass together.
+struct Tampered {
+  std::string what;
+  std::string data;
+  std::string signature;
+};
+
+// Good signatures of `data` (not empty) spoiled the ways a forger or a
+// broken transfer would spoil them.
+inline std::vector<Tampered> tampered_signatures(const std::string& data) {
+  const std::string good = release_keys().sign(data);
+  std::string flipped = data;
+  flipped[flipped.size() / 2] ^= 0x01;
+  auto with_line = [&](size_t index, const std::string& line) {
+    auto lines = split_lines(good);
+    lines.at(index) = line;
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+  };
+  const auto lines = split_lines(good);
+  return {
+      {"a flipped byte in the file", flipped, good},
+      {"a flipped byte, legacy signature", flipped, release_keys().sign(data, /*legacy=*/true)},
+      {"an edited trusted comment", data, with_line(2, lines[2] + " edited")},
+      {"another key's signature", data, other_keys().sign(data)},
+      {"a truncated signature", data, good.substr(0, good.size() - 30)},
+      {"a signature line cut short", data, with_line(1, lines[1].substr(0, 40))},
+      {"no signature at all", data, ""},
+      {"a second signature that is not Base64", data, with_line(3, "!!!")},
+  };
+}
+
 }  // namespace ivlora::testing
