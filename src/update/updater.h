@@ -34,8 +34,7 @@ struct Release {
   std::string signature;  // the minisign signature file's text
 };
 
-// A finished download: a file beside the program, removed when dropped
-// unless it was installed.
+// A finished download: a temporary file, removed when this goes.
 class Download {
  public:
   explicit Download(std::filesystem::path path) : path_(std::move(path)) {}
@@ -43,7 +42,6 @@ class Download {
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  void release() { path_.clear(); }
 
  private:
   std::filesystem::path path_;

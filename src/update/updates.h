@@ -6,6 +6,8 @@
 // (update/updater.h).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
