@@ -24,7 +24,8 @@ void reply_update_status(shell::Responder& r, const Result<UpdateStatus>& s) {
 }
 
 void update_status(Call& c, AppState& st) {
-  if (c.invoke().responder) reply_update_status(*c.invoke().responder, update::update_status_snapshot(st));
+  if (c.invoke().responder)
+    reply_update_status(*c.invoke().responder, update::update_status_snapshot(st));
 }
 
 void spawn_update_check(Call& c, AppState& st) {

@@ -117,7 +117,8 @@ Status https_get(const Get& g) {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &s);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 20000L);
-  if (g.limit.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(g.limit.count()));
+  if (g.limit.count() > 0)
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(g.limit.count()));
   const CURLcode rc = curl_easy_perform(h);
   long code = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
@@ -191,7 +192,7 @@ class HttpsUpdater final : public Updater {
 
   Status install(const Release& r, Download& file) override {
     Fd in{::open(file.path().c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st{};
+    struct stat st {};
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
       return make_err("cannot read the download: " + os_error(errno));
     }

@@ -23,7 +23,7 @@
 
 namespace ivlora::update {
 
-inline constexpr uint64_t kMaxManifestBytes = 1ull << 20;   // 1 MiB
+inline constexpr uint64_t kMaxManifestBytes = 1ull << 20;    // 1 MiB
 inline constexpr uint64_t kMaxDownloadBytes = 256ull << 20;  // 256 MiB
 
 // One release the manifest offers for this platform.

@@ -31,6 +31,23 @@ void set_and_emit(AppState& st, Updates& u, const std::function<void(UpdateStatu
   emit_update_status(st, change_status(u, f));
 }
 
+bool installing(const UpdateStatus& s) {
+  return s.state == "downloading" || s.state == "installing";
+}
+
+// A check's result, unless an install began while the check ran: the
+// status is then the install's until it ends.
+void finish_check(AppState& st, Updates& u, const std::function<void(UpdateStatus&)>& f) {
+  std::optional<UpdateStatus> after;
+  {
+    auto g = u.status.lock();
+    if (installing(*g)) return;
+    f(*g);
+    after = *g;
+  }
+  emit_update_status(st, *after);
+}
+
 UpdateStatus copy_status(Updates& u) {
   auto g = u.status.lock();
   return *g;
@@ -66,8 +83,9 @@ UpdaterFactory https_factory(AppState& st, const config::UpdaterConfig& cfg) {
   s.differs = [](const std::string& running, const std::string& offered) {
     return version_differs(running, offered);
   };
-  return [s = std::move(s), program_error = program.ok() ? std::string() : program.error()]()
-             -> Result<std::unique_ptr<Updater>> {
+  return [s = std::move(s),
+          program_error = program.ok() ? std::string()
+                                       : program.error()]() -> Result<std::unique_ptr<Updater>> {
     if (!program_error.empty()) return make_err(program_error);
     return make_https_updater(s);
   };
@@ -111,25 +129,29 @@ void update_thread(AppState& st) {
 void check_for_update(AppState& st, bool manual) {
   if (!st.updates) return;
   Updates& u = *st.updates;
-  const UpdateStatus before = copy_status(u);
-  if (before.state == "off" || before.state == "checking" || before.state == "downloading" ||
-      before.state == "installing") {
-    return;
+  // Looking and marking under one lock: of two manual checks at once, only
+  // one runs.
+  UpdateStatus before;
+  std::optional<UpdateStatus> checking;
+  {
+    auto g = u.status.lock();
+    before = *g;
+    if (before.state == "off" || before.state == "checking" || installing(before)) return;
+    if (manual) {
+      g->state = "checking";
+      g->error.reset();
+      checking = *g;
+    }
   }
-  if (manual) {
-    set_and_emit(st, u, [](UpdateStatus& s) {
-      s.state = "checking";
-      s.error.reset();
-    });
-  }
+  if (checking) emit_update_status(st, *checking);
 
   auto updater = u.make_updater();
   Result<std::optional<Release>> found =
-      updater.ok() ? updater.value()->check(kCheckLimit) : Result<std::optional<Release>>(
-                                                               std::move(updater).take_err());
+      updater.ok() ? updater.value()->check(kCheckLimit)
+                   : Result<std::optional<Release>>(std::move(updater).take_err());
   if (!found.ok()) {
     // The failure's own text is neither shown nor logged.
-    set_and_emit(st, u, [&](UpdateStatus& s) {
+    finish_check(st, u, [&](UpdateStatus& s) {
       if (manual) {
         s.state = "error";
         s.error = kCheckFailedText;
@@ -143,7 +165,7 @@ void check_for_update(AppState& st, bool manual) {
     // Nothing is offered any more: a release found earlier must not be
     // installed behind a status that says there is none.
     take_pending(u);
-    set_and_emit(st, u, [](UpdateStatus& s) {
+    finish_check(st, u, [](UpdateStatus& s) {
       s.state = "none";
       s.version.reset();
       s.notes.reset();
@@ -155,7 +177,7 @@ void check_for_update(AppState& st, bool manual) {
   const std::string version = r.version;
   const std::optional<std::string> notes = shown_notes(r.notes);
   put_pending(u, std::move(r));
-  set_and_emit(st, u, [&](UpdateStatus& s) {
+  finish_check(st, u, [&](UpdateStatus& s) {
     s.state = "available";
     s.version = version;
     s.notes = notes;

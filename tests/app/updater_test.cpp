@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "update/minisign.h"
-#include "update/version.h"
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/minisign_keys.h"
+#include "update/minisign.h"
+#include "update/version.h"
 
 namespace ivlora::update {
 namespace {
@@ -37,9 +37,9 @@ TEST(Version, ParsesTheFiveParts) {
   EXPECT_EQ(v->pre, (std::vector<std::string>{"beta", "2"}));
   EXPECT_EQ(v->build, (std::vector<std::string>{"build", "7"}));
 
-  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3+", "1.2.3-01",
-                          "1.2.3-a..b", "1.2.3-a_b", "v1.2.3", " 1.2.3", "1.2.x",
-                          "99999999999999999999.0.0"}) {
+  for (const char* bad :
+       {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3+", "1.2.3-01", "1.2.3-a..b",
+        "1.2.3-a_b", "v1.2.3", " 1.2.3", "1.2.x", "99999999999999999999.0.0"}) {
     EXPECT_FALSE(parse_semver(bad)) << bad;
   }
   EXPECT_TRUE(parse_semver("1.2.3-0a.0"));
@@ -182,8 +182,8 @@ class Https : public ::testing::Test {
 TEST_F(Https, TriesEachEndpointInTurnUntilOneAnswers) {
   server_.serve("/broken.json", {500, "oops"});
   server_.serve("/latest.json", {200, manifest("1.0.0", server_.url("/ivlora"))});
-  auto u = updater({server_.url("/missing.json"), server_.url("/broken.json"),
-                    server_.url("/latest.json")});
+  auto u = updater(
+      {server_.url("/missing.json"), server_.url("/broken.json"), server_.url("/latest.json")});
   auto r = u->check(std::chrono::seconds(20));
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_TRUE(r.value());
@@ -242,7 +242,7 @@ TEST_F(Https, ADroppedDownloadLeavesNoFileBehind) {
 // ---- replacing the program ----
 
 unsigned mode_of(const fs::path& p) {
-  struct stat sb{};
+  struct stat sb {};
   EXPECT_EQ(::stat(p.c_str(), &sb), 0);
   return sb.st_mode & 07777;
 }

@@ -111,9 +111,8 @@ class UpdatesTest : public ::testing::Test {
              ServedReply how = {}) {
     how.body = program;
     server_.serve("/ivlora", how);
-    server_.serve("/latest.json",
-                  {200, manifest(version, server_.url("/ivlora"), sig ? *sig : keys_->sign(program),
-                                 notes)});
+    server_.serve("/latest.json", {200, manifest(version, server_.url("/ivlora"),
+                                                 sig ? *sig : keys_->sign(program), notes)});
   }
 
   testing::Sent send(const std::string& command) {
@@ -315,6 +314,49 @@ TEST_F(UpdatesTest, ACheckWhileOneRunsOrWhileInstallingRepliesTheStatusUntouched
   EXPECT_TRUE(server_.requests().empty());
 }
 
+// An updater whose check runs `during` before it answers `found`.
+class ScriptedUpdater : public Updater {
+ public:
+  ScriptedUpdater(std::function<void()> during, std::optional<Release> found)
+      : during_(std::move(during)), found_(std::move(found)) {}
+  Result<std::optional<Release>> check(std::chrono::milliseconds) override {
+    during_();
+    return found_;
+  }
+  Result<std::unique_ptr<Download>> download(
+      const Release&, const ChunkFn&, const std::function<std::optional<std::string>()>&) override {
+    return make_err("not in this test");
+  }
+  Status install(const Release&, Download&) override { return make_err("not in this test"); }
+
+ private:
+  std::function<void()> during_;
+  std::optional<Release> found_;
+};
+
+TEST_F(UpdatesTest, ACheckThatEndsDuringAnInstallLeavesTheStatusToTheInstall) {
+  for (const auto& found :
+       {std::optional<Release>(), std::optional<Release>(Release{"1.2.0", {}, "https://a", "s"})}) {
+    st_->updates.reset();
+    init_updater(*st_, usable_config(endpoint_),
+                 {[this, found]() -> Result<std::unique_ptr<Updater>> {
+                    return std::unique_ptr<Updater>(new ScriptedUpdater(
+                        [this] {
+                          auto g = st_->updates->status.lock();
+                          g->state = "downloading";
+                          g->progress = 0.5;
+                        },
+                        found));
+                  },
+                  [](AppState&) {}});
+    sh_.clear_events();
+    check_for_update(*st_, false);
+    EXPECT_EQ(status().state, "downloading");
+    EXPECT_EQ(status().progress, 0.5);
+    EXPECT_TRUE(sh_.events_named(kEventUpdate).empty());
+  }
+}
+
 TEST_F(UpdatesTest, InstallIsRefusedDuringFocusOrWithNothingPending) {
   init();
   EXPECT_EQ(send("update_install").r->rejected, kNothingPendingText);
@@ -344,7 +386,7 @@ TEST_F(UpdatesTest, AGoodReleaseReplacesTheProgramAndRestartsWithoutAnswering) {
   EXPECT_EQ(r.r->calls, 0);  // the program restarts instead
   EXPECT_TRUE(sh_.restarted);
   EXPECT_EQ(testing::read_file(sh_.program), kProgram);
-  struct stat sb{};
+  struct stat sb {};
   ASSERT_EQ(::stat(sh_.program.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 07777, 0755u);
   const auto events = statuses();
@@ -441,7 +483,9 @@ TEST_F(UpdatesTest, OtherInstallFailuresKeepTheProgramAndSayTheVersionStillWorks
   const std::string plain = "http://127.0.0.1:" + std::to_string(server_.port()) + "/ivlora";
   const std::vector<Case> cases{
       {"the download is gone",
-       [&] { server_.serve("/ivlora", {404, "gone"}); },
+       [&] {
+         server_.serve("/ivlora", {404, "gone"});
+       },
        "Download request failed with status: 404"},
       {"a redirect to plain http",
        [&] {
@@ -479,7 +523,8 @@ TEST_F(UpdatesTest, OtherInstallFailuresKeepTheProgramAndSayTheVersionStillWorks
 
 TEST_F(UpdatesTest, ADownloadPastFifteenMinutesFailsAsTimedOut) {
   init();
-  offer("1.2.0", std::string(2 * 1024 * 1024, 'x'), std::nullopt, std::nullopt, {200, "", true, 1024});
+  offer("1.2.0", std::string(2 * 1024 * 1024, 'x'), std::nullopt, std::nullopt,
+        {200, "", true, 1024});
   ASSERT_TRUE(send("update_check").r->resolved);
   // The monotonic clock passes the deadline as the first progress shows.
   sh_.on_emit = [this](std::string_view, const std::string& payload) {

@@ -41,8 +41,8 @@ class MinisignKeys {
     const auto file = tmp_.path() / "payload";
     const auto sig = tmp_.path() / "payload.minisig";
     write_file(file, data);
-    std::vector<std::string> argv{"minisign", "-S", "-s", sec().string(), "-m", file.string(),
-                                  "-x", sig.string(), "-t", trusted};
+    std::vector<std::string> argv{"minisign",    "-S", "-s",         sec().string(), "-m",
+                                  file.string(), "-x", sig.string(), "-t",           trusted};
     if (legacy) argv.push_back("-l");
     const auto r = run_process(argv, StdoutMode::Discard);
     EXPECT_TRUE(r.ok() && r->exit_code == 0) << "minisign -S failed";
