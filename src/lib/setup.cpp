@@ -78,7 +78,7 @@ bool started_minimized(const std::vector<std::string>& argv) {
 // checker, the usage counts.
 void start_background_work(AppState& st) {
   start_scheduler(st);
-  update::init_updater(st, config::updater_config());
+  update::set_up_updates(st);
   start_usage_thread(st);
 }
 

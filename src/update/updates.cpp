@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -71,8 +73,10 @@ bool mentions_signature(std::string text) {
   return text.find("signature") != std::string::npos;
 }
 
-UpdaterFactory https_factory(AppState& st, const config::UpdaterConfig& cfg) {
+UpdaterFactory https_factory(AppState& st, const config::UpdaterConfig& cfg,
+                             std::string ca_file = {}) {
   UpdaterSettings s;
+  s.ca_file = std::move(ca_file);
   s.endpoints = cfg.endpoints;
   s.pubkey = cfg.pubkey;
   s.current_version = kAppVersion;
@@ -114,6 +118,25 @@ void init_updater(AppState& st, const config::UpdaterConfig& cfg, UpdaterHooks h
   } else {
     std::thread([&st] { update_thread(st); }).detach();
   }
+}
+
+void set_up_updates(AppState& st) {
+#ifdef IVLORA_TEST_UPDATER
+  if (const char* path = std::getenv("IVLORA_TEST_UPDATER"); path && *path) {
+    std::ifstream in(path);
+    const auto j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    config::UpdaterConfig cfg;
+    std::string ca;
+    if (j.is_object()) {
+      cfg.endpoints = j.value("endpoints", std::vector<std::string>{});
+      cfg.pubkey = j.value("pubkey", std::string());
+      ca = j.value("ca_file", std::string());
+    }
+    init_updater(st, cfg, {https_factory(st, cfg, ca), {}});
+    return;
+  }
+#endif
+  init_updater(st, config::updater_config());
 }
 
 void update_thread(AppState& st) {

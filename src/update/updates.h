@@ -73,6 +73,13 @@ struct UpdaterHooks {
 // usable, else "off" for good. A second call keeps the first state.
 void init_updater(AppState& st, const config::UpdaterConfig& cfg, UpdaterHooks hooks = {});
 
+// What setup calls: init_updater with the application configuration. Test
+// builds (IVLORA_TEST_UPDATER) instead take the endpoints, the key and a CA
+// file to trust from the JSON file named by $IVLORA_TEST_UPDATER when it is
+// set, so that the end-to-end tests can update the real program from their
+// own server; other builds have no such switch.
+void set_up_updates(AppState& st);
+
 // The checker thread's body: never returns.
 [[noreturn]] void update_thread(AppState& st);
 
