@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,5 +32,9 @@ Result<MinisignKey> parse_minisign_key(std::string_view config_text);
 // match; every failure text contains "signature".
 Status verify_minisign(const MinisignKey& key, std::string_view signature_text,
                        std::span<const uint8_t> data);
+// The same for a file, read in pieces where the signature allows it. A file
+// that cannot be read fails with a text of its own.
+Status verify_minisign_file(const MinisignKey& key, std::string_view signature_text,
+                            const std::filesystem::path& file);
 
 }  // namespace ivlora::update

@@ -1,7 +1,6 @@
 #include "update/updater.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,18 +190,7 @@ class HttpsUpdater final : public Updater {
   }
 
   Status install(const Release& r, Download& file) override {
-    Fd in{::open(file.path().c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
-      return make_err("cannot read the download: " + os_error(errno));
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
-    void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, in.fd, 0) : nullptr;
-    if (size && map == MAP_FAILED) return make_err("cannot read the download: " + os_error(errno));
-    const Status verified =
-        verify_minisign(key_, r.signature, {static_cast<const uint8_t*>(map), size});
-    if (size) ::munmap(map, size);
-    if (!verified.ok()) return verified;
+    IVL_TRY(verify_minisign_file(key_, r.signature, file.path()));
     return replace_program(file.path(), s_.program);
   }
 

@@ -79,19 +79,33 @@ class Signatures : public ::testing::Test {
   const MinisignKeys* keys_ = &testing::release_keys();
 };
 
-TEST_F(Signatures, HashedAndLegacySignaturesVerify) {
-  const std::string data = "the new program\n";
-  EXPECT_TRUE(verify_minisign(key(), keys_->sign(data), bytes(data)).ok());
-  EXPECT_TRUE(verify_minisign(key(), keys_->sign(data, /*legacy=*/true), bytes(data)).ok());
-  const std::string empty;
-  EXPECT_TRUE(verify_minisign(key(), keys_->sign(empty), bytes(empty)).ok());
+TEST_F(Signatures, HashedAndLegacySignaturesVerifyInMemoryAndFromAFile) {
+  TempDir tmp("signed");
+  const fs::path file = tmp.path() / "ivlora";
+  for (const std::string data : {"the new program\n", ""}) {
+    testing::write_file(file, data);
+    for (bool legacy : {false, true}) {
+      const std::string sig = keys_->sign(data, legacy);
+      EXPECT_TRUE(verify_minisign(key(), sig, bytes(data)).ok()) << legacy;
+      const Status from_file = verify_minisign_file(key(), sig, file);
+      EXPECT_TRUE(from_file.ok()) << legacy << ": " << from_file.error();
+    }
+  }
+  const Status missing = verify_minisign_file(key(), keys_->sign("x"), tmp.path() / "gone");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("cannot read the download"), std::string::npos);
 }
 
 TEST_F(Signatures, EveryTamperingIsRefusedWithATextThatSaysSignature) {
+  TempDir tmp("tampered");
+  const fs::path file = tmp.path() / "ivlora";
   for (const auto& c : testing::tampered_signatures("the new program\n")) {
-    const Status s = verify_minisign(key(), c.signature, bytes(c.data));
-    ASSERT_FALSE(s.ok()) << c.what;
-    EXPECT_NE(s.error().find("signature"), std::string::npos) << c.what << ": " << s.error();
+    testing::write_file(file, c.data);
+    for (const Status& s : {verify_minisign(key(), c.signature, bytes(c.data)),
+                            verify_minisign_file(key(), c.signature, file)}) {
+      ASSERT_FALSE(s.ok()) << c.what;
+      EXPECT_NE(s.error().find("signature"), std::string::npos) << c.what << ": " << s.error();
+    }
   }
 }
 
