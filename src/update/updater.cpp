@@ -235,7 +235,9 @@ Result<std::optional<Release>> read_manifest(const std::string& text, const Upda
   const std::string key = s.platform.empty() ? platform_key() : s.platform;
   const auto entry = platforms->find(key);
   if (entry == platforms->end()) return std::optional<Release>{};
-  if (!s.differs(s.current_version, v)) return std::optional<Release>{};
+  const bool differs =
+      s.differs ? s.differs(s.current_version, v) : version_differs(s.current_version, v);
+  if (!differs) return std::optional<Release>{};
   const auto url = entry->find("url");
   const auto sig = entry->find("signature");
   if (!entry->is_object() || url == entry->end() || !url->is_string() || sig == entry->end() ||

@@ -72,7 +72,8 @@ struct UpdaterSettings {
   std::string pubkey;             // Base64 of the minisign public-key file
   std::string current_version;    // the running version
   std::filesystem::path program;  // the file an install replaces
-  // The comparison that decides whether a release counts as an update.
+  // The comparison that decides whether a release counts as an update;
+  // none: version_differs.
   std::function<bool(const std::string& running, const std::string& offered)> differs;
   // A PEM CA file to trust instead of the system's store (tests only; the
   // certificate and host name checks stay on).
