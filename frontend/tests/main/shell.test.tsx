@@ -7,6 +7,9 @@ import { useStore } from '../../src/main/frame/store';
 import type { EditorArgs } from '../../src/main/frame/editor';
 import { makeSettings, mainShell, mountMain, settle } from './fixtures';
 
+const undoCount = { made: 0, runs: 0 };
+const ran: { result?: unknown } = {};
+
 // The screens are stand-ins that reach the frame the way real ones do.
 vi.mock('../../src/main/reminders/RemindersScreen', () => ({
   RemindersScreen: ({ nav }: ScreenProps) => (
@@ -25,6 +28,16 @@ vi.mock('../../src/main/today/TodayScreen', () => ({
       <div>
         <span data-testid="quiet">{`${store.settings.quietEnabled} ${store.settings.quietStart}`}</span>
         <span data-testid="count">{store.reminders.length}</span>
+        <span data-testid="colors">
+          {[
+            store.colorOf({ gradientId: '', categoryId: 2 }),
+            store.colorOf({ gradientId: null, categoryId: null }),
+            store.colorOf({ gradientId: 'coral', categoryId: 2 }),
+            store.colorOf({ gradientId: null, categoryId: 99 }),
+            store.categoryById(null)?.name ?? '-',
+            store.categoryById(2)?.name,
+          ].join(' ')}
+        </span>
         <button type="button" onClick={() => void store.updateSettings({ quietEnabled: true })}>
           quiet on
         </button>
@@ -36,6 +49,12 @@ vi.mock('../../src/main/today/TodayScreen', () => ({
           onClick={() => void store.run(Promise.reject('That reminder no longer exists.'))}
         >
           fail
+        </button>
+        <button type="button" onClick={() => store.toast(`Deleted ${++undoCount.made}`, 'info', { label: 'Undo', run: () => undoCount.runs++ })}>
+          delete
+        </button>
+        <button type="button" onClick={() => void store.run(Promise.resolve(null), 'Saved.').then((r) => (ran.result = r))}>
+          save
         </button>
       </div>
     );
@@ -192,6 +211,11 @@ describe('shared state', () => {
     expect(screen.getByRole('alert').textContent).toContain('The settings could not be saved.');
   });
 
+  it('colours an item by its own gradient, else its category, else lilac', async () => {
+    await mountMain();
+    expect(screen.getByTestId('colors').textContent).toBe('sky lilac coral lilac - Hydration');
+  });
+
   it('takes settings from the change event without reloading', async () => {
     const { shell } = await mountMain();
     act(() => shell.emit(eventNames.settingsChanged, makeSettings({ quietEnabled: true, quietStart: '20:15' })));
@@ -213,6 +237,43 @@ describe('shared state', () => {
       vi.advanceTimersByTime(1);
     });
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('keeps three toasts, newest in front, and runs an action once', async () => {
+    vi.useFakeTimers();
+    undoCount.made = 0;
+    undoCount.runs = 0;
+    await mountMain();
+    for (let i = 0; i < 4; i++) fireEvent.click(screen.getByRole('button', { name: 'delete' }));
+    const toasts = screen.getAllByRole('status');
+    expect(toasts.map((t) => t.textContent)).toEqual(['Deleted 4Undo', 'Deleted 3Undo', 'Deleted 2Undo']);
+    // Only the front toast's action is on the Tab path.
+    expect(screen.getAllByRole('button', { name: 'Undo' }).map((b) => b.tabIndex)).toEqual([0, -1, -1]);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Undo' })[0]);
+    expect(undoCount.runs).toBe(1);
+    expect(screen.getAllByRole('status')).toHaveLength(2);
+    await act(async () => {
+      vi.advanceTimersByTime(6499);
+    });
+    expect(screen.getAllByRole('status')).toHaveLength(2);
+    await act(async () => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(screen.queryAllByRole('status')).toHaveLength(0);
+  });
+
+  it('counts a null answer as success, with its text as a short toast', async () => {
+    vi.useFakeTimers();
+    await mountMain();
+    ran.result = undefined;
+    fireEvent.click(screen.getByRole('button', { name: 'save' }));
+    await settle();
+    expect(ran.result).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('Saved.');
+    await act(async () => {
+      vi.advanceTimersByTime(2800);
+    });
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('releases its listeners when it goes away', async () => {
