@@ -1,5 +1,5 @@
 // The shared state and the shell around the screens, against the fake shell.
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { eventNames } from '../../src/lib/bridge';
 import type { ScreenProps } from '../../src/main/frame/nav';
@@ -316,6 +316,15 @@ describe('window dragging', () => {
     fireEvent.mouseDown(screen.getByText('Ivlora', { selector: '.brand-name' }), { button: 0 });
     await settle();
     expect(shell.dragStarts).toBe(2);
+  });
+
+  it('never starts from a letter opened from the band', async () => {
+    const { shell } = await mountMain(mainShell({ settings: { welcomeShown: false } }));
+    const letter = screen.getByRole('dialog', { name: 'A message from Ivlora' });
+    fireEvent.mouseDown(within(letter).getByText("Hi, I'm Ivlora"), { button: 0 });
+    fireEvent.mouseDown(letter.parentElement!, { button: 0 });
+    await settle();
+    expect(shell.dragStarts).toBe(0);
   });
 });
 
