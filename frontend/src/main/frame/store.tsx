@@ -23,7 +23,14 @@ import type {
   StatsReply,
 } from '../../lib/types';
 import { createCoalescer } from './coalesce';
-import { toastLifetime, withToast, withoutToast, type Toast, type ToastAction, type ToastTone } from './toasts';
+import {
+  toastLifetime,
+  withToast,
+  withoutToast,
+  type Toast,
+  type ToastAction,
+  type ToastTone,
+} from './toasts';
 
 export const RELOAD_DELAY_MS = 120;
 export const RELOAD_PERIOD_MS = 60_000;
@@ -108,10 +115,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       const id = nextToastId.current++;
       const record: Toast = action ? { id, text, tone, action } : { id, text, tone };
       setToasts((list) => withToast(list, record));
-      toastTimers.current.set(
-        id,
-        setTimeout(() => dismissToast(id), toastLifetime(record)),
-      );
+      toastTimers.current.set(id, setTimeout(() => dismissToast(id), toastLifetime(record)));
       return id;
     },
     [dismissToast],
@@ -231,7 +235,24 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       dismissToast,
       run,
     }),
-    [boot, settings, theme, categories, reminders, agenda, stats, toasts, categoryById, colorOf, refresh, updateSettings, setCategories, toast, dismissToast, run],
+    [
+      boot,
+      settings,
+      theme,
+      categories,
+      reminders,
+      agenda,
+      stats,
+      toasts,
+      categoryById,
+      colorOf,
+      refresh,
+      updateSettings,
+      setCategories,
+      toast,
+      dismissToast,
+      run,
+    ],
   );
 
   return <StoreContext.Provider value={store}>{children}</StoreContext.Provider>;
