@@ -216,6 +216,21 @@ describe('shared state', () => {
     expect(screen.getByTestId('colors').textContent).toBe('sky lilac coral lilac - Hydration');
   });
 
+  it('goes back to the last saved settings when neither saving nor reading works', async () => {
+    const shell = mainShell();
+    const refuse = () => {
+      throw 'The database is locked.';
+    };
+    shell.on('update_settings', refuse).on('get_settings', refuse);
+    await mountMain(shell);
+    act(() => shell.emit(eventNames.settingsChanged, makeSettings({ quietStart: '20:30' })));
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    expect(screen.getByTestId('quiet').textContent).toBe('true 20:30');
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('false 20:30');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+  });
+
   it('takes settings from the change event without reloading', async () => {
     const { shell } = await mountMain();
     act(() => shell.emit(eventNames.settingsChanged, makeSettings({ quietEnabled: true, quietStart: '20:15' })));
