@@ -184,6 +184,21 @@ describe('letters', () => {
   });
 });
 
+describe('welcome letter when saving fails', () => {
+  it('still closes, and the consent waits for a start that saved it', async () => {
+    const shell = mainShell({ settings: { welcomeShown: false, usageChoice: 'unset' } });
+    const refuse = () => {
+      throw 'The database is locked.';
+    };
+    shell.on('update_settings', refuse).on('get_settings', refuse);
+    await mountMain(shell);
+    fireEvent.click(screen.getByRole('button', { name: "Let's Begin" }));
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByRole('alert').textContent).toBe('The database is locked.');
+  });
+});
+
 describe('update pill', () => {
   it.each([
     [null, undefined],
