@@ -61,6 +61,12 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
 Result<std::string> arg_string(const Call& c, std::string_view key) {
   return required<std::string>(c, key, json_get_string);
 }
+Result<const std::string*> arg_string_ref(const Call& c, std::string_view key) {
+  return required<const std::string*>(c, key, [](const nlohmann::json& v) -> Result<const std::string*> {
+    if (!v.is_string()) return json_invalid_type(v, "a string");
+    return &v.get_ref<const std::string&>();
+  });
+}
 Result<int64_t> arg_i64(const Call& c, std::string_view key) {
   return required<int64_t>(c, key, json_get_i64);
 }

@@ -25,6 +25,9 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
                               std::string_view detail);
 
 Result<std::string> arg_string(const Call& c, std::string_view key);
+// The same string read in place, for texts too large to copy (a backup's
+// whole text); it lives as long as the call.
+Result<const std::string*> arg_string_ref(const Call& c, std::string_view key);
 Result<int64_t> arg_i64(const Call& c, std::string_view key);
 Result<bool> arg_bool(const Call& c, std::string_view key);
 Result<double> arg_f64(const Call& c, std::string_view key);

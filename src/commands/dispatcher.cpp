@@ -49,6 +49,8 @@ const CommandTable& command_table() {
     register_notify_commands(t);
     register_pause_commands(t);
     register_preview_commands(t);
+    register_data_commands(t);
+    register_link_commands(t);
     return t;
   }();
   return table;

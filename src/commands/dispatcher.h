@@ -96,5 +96,10 @@ void register_notify_commands(CommandTable& t);
 void register_pause_commands(CommandTable& t);
 // preview_reminder and preview_notification.
 void register_preview_commands(CommandTable& t);
+// export_data, import_data, clear_history, reset_all, crash_notes and
+// crash_notes_clear.
+void register_data_commands(CommandTable& t);
+// contact_developer and open_support.
+void register_link_commands(CommandTable& t);
 
 }  // namespace ivlora::commands

@@ -230,19 +230,34 @@ size_t remove_shown_cards_of(std::vector<NotifyCard>& shown, int64_t reminder_id
   return before - shown.size();
 }
 
-void drop_reminder_cards(AppState& st, int64_t reminder_id) {
+namespace {
+
+// Takes away the pending and shown cards that match; hides the window at
+// once when none is left in view, and tells the page when any was in view.
+template <class Pred>
+void drop_cards_if(AppState& st, Pred match) {
   size_t lost = 0;
   bool empty = false;
   {
     auto g = st.notify.lock();
-    remove_pending_cards_of(g->pending, reminder_id);
-    lost = remove_shown_cards_of(g->shown, reminder_id);
+    std::erase_if(g->pending, match);
+    lost = std::erase_if(g->shown, match);
     empty = g->shown.empty();
   }
   if (lost == 0) return;  // only pending cards went: nothing on screen changed
   if (empty) hide_notify_window(st);
   (void)emit_notify_changed(st);
   present_cards(st);
+}
+
+}  // namespace
+
+void drop_reminder_cards(AppState& st, int64_t reminder_id) {
+  drop_cards_if(st, [&](const NotifyCard& c) { return c.reminderId == reminder_id; });
+}
+
+void drop_occurrence_cards(AppState& st) {
+  drop_cards_if(st, [](const NotifyCard& c) { return c.historyId.has_value(); });
 }
 
 }  // namespace ivlora

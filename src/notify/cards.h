@@ -85,4 +85,10 @@ size_t remove_shown_cards_of(std::vector<NotifyCard>& shown, int64_t reminder_id
 // once when they were the last in view.
 void drop_reminder_cards(AppState& st, int64_t reminder_id);
 
+// Takes every card of an occurrence away, pending or shown, the same way.
+// After the history was replaced or emptied their keys ("h" + row id) would
+// name other rows once ids are used again, and an answer would land on the
+// wrong occurrence. Focus, preview and information cards stay.
+void drop_occurrence_cards(AppState& st);
+
 }  // namespace ivlora

@@ -48,17 +48,6 @@ LocalInstant local_or(int64_t unix, const LocalInstant& fallback) {
   return fallback;
 }
 
-// The local time of a Unix second that has none (beyond the C library's
-// range): read as UTC, so the computations still get a value.
-LocalInstant local_now(int64_t now) {
-  if (auto l = local_from_unix(now)) return *l;
-  LocalInstant li;
-  li.unix = now;
-  li.date = LocalDate{std::chrono::days{floor_div(now, 86400)}};
-  li.second_of_day = static_cast<int32_t>(now - floor_div(now, 86400) * 86400);
-  return li;
-}
-
 }  // namespace
 
 SchedulerMemory SchedulerMemory::starting_now(const Clock& clock) {

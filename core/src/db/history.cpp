@@ -1,5 +1,6 @@
 #include "db/history.h"
 
+#include <functional>
 #include <string>
 
 namespace ivlora {
@@ -7,18 +8,37 @@ namespace ivlora {
 namespace {
 
 template <class T, class F>
-Result<std::vector<T>> range_query(db::Connection& c, const std::string& sql, int64_t start,
-                                   int64_t end, F read) {
+Status range_each(db::Connection& c, const std::string& sql, int64_t start, int64_t end, F read,
+                  const std::function<Status(T&)>& visit) {
   IVL_ASSIGN_OR_RETURN(auto st, c.prepare(sql));
   IVL_TRY(st.bind(1, start));
   IVL_TRY(st.bind(2, end));
-  std::vector<T> out;
   for (;;) {
     IVL_ASSIGN_OR_RETURN(const bool row, st.step());
-    if (!row) return out;
-    IVL_ASSIGN_OR_RETURN(auto v, read(st));
-    out.push_back(std::move(v));
+    if (!row) return {};
+    IVL_ASSIGN_OR_RETURN(T v, read(st));
+    IVL_TRY(visit(v));
   }
+}
+
+template <class T>
+Result<std::vector<T>> collect_each(
+    const std::function<Status(const std::function<Status(T&)>&)>& each) {
+  std::vector<T> out;
+  IVL_TRY(each([&](T& v) -> Status {
+    out.push_back(std::move(v));
+    return {};
+  }));
+  return out;
+}
+
+std::string history_range_sql() {
+  std::string sql = "SELECT ";
+  sql += HISTORY_COLS;
+  sql +=
+      " FROM reminder_history WHERE scheduled_at >= ?1 AND scheduled_at < ?2 ORDER BY "
+      "scheduled_at";
+  return sql;
 }
 
 }  // namespace
@@ -56,19 +76,26 @@ Result<std::pair<std::optional<int64_t>, int64_t>> read_category_done_count(
   return std::pair<std::optional<int64_t>, int64_t>{category, count};
 }
 
+Status history_each_between(db::Connection& c, int64_t start, int64_t end,
+                            const std::function<Status(HistoryEntry&)>& visit) {
+  return range_each<HistoryEntry>(c, history_range_sql(), start, end, map_history_row, visit);
+}
+
+Status focus_sessions_each_between(db::Connection& c, int64_t start, int64_t end,
+                                   const std::function<Status(FocusSession&)>& visit) {
+  return range_each<FocusSession>(c, std::string(FOCUS_SESSION_SELECT_SQL), start, end,
+                                  read_focus_session_row, visit);
+}
+
 Result<std::vector<HistoryEntry>> history_between(db::Connection& c, int64_t start, int64_t end) {
-  std::string sql = "SELECT ";
-  sql += HISTORY_COLS;
-  sql +=
-      " FROM reminder_history WHERE scheduled_at >= ?1 AND scheduled_at < ?2 ORDER BY "
-      "scheduled_at";
-  return range_query<HistoryEntry>(c, sql, start, end, map_history_row);
+  return collect_each<HistoryEntry>(
+      [&](const auto& visit) { return history_each_between(c, start, end, visit); });
 }
 
 Result<std::vector<FocusSession>> focus_sessions_between(db::Connection& c, int64_t start,
                                                          int64_t end) {
-  return range_query<FocusSession>(c, std::string(FOCUS_SESSION_SELECT_SQL), start, end,
-                                   read_focus_session_row);
+  return collect_each<FocusSession>(
+      [&](const auto& visit) { return focus_sessions_each_between(c, start, end, visit); });
 }
 
 Result<std::optional<int64_t>> history_record_occurrence(db::Connection& c, const Reminder& r,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,12 @@ Result<std::pair<std::optional<int64_t>, int64_t>> read_category_done_count(
 Result<std::vector<HistoryEntry>> history_between(db::Connection& c, int64_t start, int64_t end);
 Result<std::vector<FocusSession>> focus_sessions_between(db::Connection& c, int64_t start,
                                                          int64_t end);
+// The same rows handed over one at a time, for readers of the whole history
+// that must not hold all of it at once; a failing visit ends the walk.
+Status history_each_between(db::Connection& c, int64_t start, int64_t end,
+                            const std::function<Status(HistoryEntry&)>& visit);
+Status focus_sessions_each_between(db::Connection& c, int64_t start, int64_t end,
+                                   const std::function<Status(FocusSession&)>& visit);
 
 // Records one occurrence; answers the new row's id, or none when this
 // reminder and instant are already recorded (the old row is kept as it is).

@@ -238,14 +238,47 @@ Result<CategoryInput> read_category_input(const json& v) {
   return in;
 }
 
+namespace {
+
+Reminder backup_reminder_proto() {
+  Reminder proto;
+  proto.ringInQuiet = false;
+  return proto;
+}
+
+}  // namespace
+
 Result<std::vector<Category>> decode_categories(const json& v) {
   return read_record_list<Category>(v, Category{}, kCategoryFields, "struct Category");
 }
 
 Result<std::vector<Reminder>> decode_reminders(const json& v) {
-  Reminder proto;
-  proto.ringInQuiet = false;
-  return read_record_list<Reminder>(v, proto, kBackupReminderFields, "struct Reminder");
+  return read_record_list<Reminder>(v, backup_reminder_proto(), kBackupReminderFields,
+                                    "struct Reminder");
+}
+
+Result<Category> decode_category(const json& v) {
+  Category c;
+  IVL_TRY(read_record<Category>(v, c, kCategoryFields, "struct Category"));
+  return c;
+}
+
+Result<Reminder> decode_reminder(const json& v) {
+  Reminder r = backup_reminder_proto();
+  IVL_TRY(read_record<Reminder>(v, r, kBackupReminderFields, "struct Reminder"));
+  return r;
+}
+
+Result<HistoryEntry> decode_history_entry(const json& v) {
+  HistoryEntry h;
+  IVL_TRY(read_record<HistoryEntry>(v, h, kHistoryFields, "struct HistoryEntry"));
+  return h;
+}
+
+Result<FocusSession> decode_focus_session(const json& v) {
+  FocusSession f;
+  IVL_TRY(read_record<FocusSession>(v, f, kFocusFields, "struct FocusSession"));
+  return f;
 }
 
 Result<std::vector<HistoryEntry>> read_backup_history(const json& backup) {

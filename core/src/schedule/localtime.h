@@ -77,6 +77,10 @@ std::optional<int32_t> utc_offset_at(int64_t unix);
 // in the C library's range.
 std::optional<LocalInstant> local_from_unix(int64_t unix);
 
+// The same, for a Unix second that has no local date (beyond the C
+// library's range) read as UTC, so that computations still get a value.
+LocalInstant local_now(int64_t unix);
+
 class ZoneCache;
 
 // The instant of a wall-clock time on a local date. A time that exists twice
