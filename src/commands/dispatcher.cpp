@@ -1,5 +1,7 @@
 #include "commands/dispatcher.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 
 #include "crash/panic.h"
@@ -61,9 +63,23 @@ std::string missing_state_text(std::string_view command) {
   return s;
 }
 
+bool window_may_call(std::string_view label, std::string_view command) {
+  static constexpr std::array<std::string_view, 5> kNotifyPage = {
+      "notify_current", "notify_mounted", "notify_layout", "notify_action", "notify_all"};
+  static constexpr std::array<std::string_view, 4> kTimerPage = {"focus_get", "focus_pause",
+                                                                 "focus_resume", "focus_reset"};
+  auto listed = [&](const auto& names) {
+    return std::find(names.begin(), names.end(), command) != names.end();
+  };
+  if (label == "main") return true;
+  if (label == "notify") return listed(kNotifyPage);
+  if (label == "timer") return listed(kTimerPage);
+  return false;
+}
+
 bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv) {
   const CommandTable::Entry* e = table.find(inv.command);
-  if (e == nullptr) return false;
+  if (e == nullptr || !window_may_call(inv.window_label, inv.command)) return false;
   Call call(inv);
   try {
     if (e->plain) {

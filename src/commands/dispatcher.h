@@ -80,6 +80,12 @@ const CommandTable& command_table();
 // Dispatches against a given table; dispatch_command uses command_table().
 bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv);
 
+// Whether the window labelled `label` may call `command`. The main window
+// may call every command; the notification and timer windows only those
+// their pages use; any other label none. A command a window may not call is
+// treated as unknown there, so it meets the shell's "not found" rejection.
+bool window_may_call(std::string_view label, std::string_view command);
+
 // The text a state-parameter command is rejected with before setup has
 // registered the state.
 std::string missing_state_text(std::string_view command);
