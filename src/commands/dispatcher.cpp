@@ -51,6 +51,10 @@ const CommandTable& command_table() {
     register_notify_commands(t);
     register_pause_commands(t);
     register_preview_commands(t);
+    register_reminder_commands(t);
+    register_category_commands(t);
+    register_settings_commands(t);
+    register_view_commands(t);
     return t;
   }();
   return table;

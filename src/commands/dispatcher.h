@@ -102,5 +102,13 @@ void register_notify_commands(CommandTable& t);
 void register_pause_commands(CommandTable& t);
 // preview_reminder and preview_notification.
 void register_preview_commands(CommandTable& t);
+// save_reminder, delete_reminder, set_reminder_enabled.
+void register_reminder_commands(CommandTable& t);
+// list_categories, save_category, delete_category.
+void register_category_commands(CommandTable& t);
+// get_settings, update_settings.
+void register_settings_commands(CommandTable& t);
+// agenda_today, agenda_range, recent_history, get_stats, journey.
+void register_view_commands(CommandTable& t);
 
 }  // namespace ivlora::commands

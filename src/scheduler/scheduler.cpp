@@ -48,17 +48,6 @@ LocalInstant local_or(int64_t unix, const LocalInstant& fallback) {
   return fallback;
 }
 
-// The local time of a Unix second that has none (beyond the C library's
-// range): read as UTC, so the computations still get a value.
-LocalInstant local_now(int64_t now) {
-  if (auto l = local_from_unix(now)) return *l;
-  LocalInstant li;
-  li.unix = now;
-  li.date = LocalDate{std::chrono::days{floor_div(now, 86400)}};
-  li.second_of_day = static_cast<int32_t>(now - floor_div(now, 86400) * 86400);
-  return li;
-}
-
 }  // namespace
 
 SchedulerMemory SchedulerMemory::starting_now(const Clock& clock) {
@@ -347,7 +336,7 @@ int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
     // plan from the previous pass: what fell due in between, such as a time
     // inside a spring-forward gap that resolves to the first minute after
     // it, is still found and recorded below instead of moving to tomorrow.
-    const LocalInstant base = jumped ? local_now(wall) : local_or(mem.wall, local_now(wall));
+    const LocalInstant base = jumped ? local_or_utc(wall) : local_or(mem.wall, local_or_utc(wall));
     {
       auto db = st.db.lock();
       (void)reschedule_all(*db, s, base);
@@ -361,7 +350,7 @@ int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
   // 2-5. Due reminders and snoozes.
   const Settings s = settings_snapshot(st);
   const int64_t now = st.clock.unix_seconds();
-  const LocalInstant local = local_now(now);
+  const LocalInstant local = local_or_utc(now);
   const bool quiet = quiet_window(s, local).first;
   auto kept = record_due(st, s, now, local, quiet);
   if (!kept.ok()) {
