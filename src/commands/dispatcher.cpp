@@ -1,7 +1,6 @@
 #include "commands/dispatcher.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 
 #include "crash/panic.h"
@@ -43,6 +42,15 @@ std::size_t CommandTable::size() const {
   return n;
 }
 
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> out;
+  for (const auto& v : by_length_) {
+    for (const auto& e : v) out.push_back(e.name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
@@ -68,16 +76,12 @@ std::string missing_state_text(std::string_view command) {
 }
 
 bool window_may_call(std::string_view label, std::string_view command) {
-  static constexpr std::array<std::string_view, 5> kNotifyPage = {
-      "notify_current", "notify_mounted", "notify_layout", "notify_action", "notify_all"};
-  static constexpr std::array<std::string_view, 4> kTimerPage = {"focus_get", "focus_pause",
-                                                                 "focus_resume", "focus_reset"};
   auto listed = [&](const auto& names) {
     return std::find(names.begin(), names.end(), command) != names.end();
   };
   if (label == "main") return true;
-  if (label == "notify") return listed(kNotifyPage);
-  if (label == "timer") return listed(kTimerPage);
+  if (label == "notify") return listed(kNotifyPageCommands);
+  if (label == "timer") return listed(kTimerPageCommands);
   return false;
 }
 

@@ -68,6 +68,8 @@ class CommandTable {
   // nullptr when the name is not a command.
   const Entry* find(std::string_view name) const;
   std::size_t size() const;
+  // Every name, sorted.
+  std::vector<std::string> names() const;
 
  private:
   void insert(Entry e);
@@ -79,6 +81,12 @@ const CommandTable& command_table();
 
 // Dispatches against a given table; dispatch_command uses command_table().
 bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv);
+
+// The commands the notification and timer pages call.
+inline constexpr std::array<std::string_view, 5> kNotifyPageCommands = {
+    "notify_current", "notify_mounted", "notify_layout", "notify_action", "notify_all"};
+inline constexpr std::array<std::string_view, 4> kTimerPageCommands = {
+    "focus_get", "focus_pause", "focus_resume", "focus_reset"};
 
 // Whether the window labelled `label` may call `command`. The main window
 // may call every command; the notification and timer windows only those

@@ -9,6 +9,7 @@
 // sending a usage event or sleeping; debug builds check that.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -238,6 +239,9 @@ inline constexpr const char* kEventFocusChanged = "pavix://focus-changed";
 inline constexpr const char* kEventUpdate = "pavix://update";
 inline constexpr const char* kEventNotifyChanged = "notify://changed";
 inline constexpr const char* kEventDndFailed = "dnd-failed";
+inline constexpr std::array<const char*, 6> kEventNames = {
+    kEventDataChanged, kEventSettingsChanged, kEventFocusChanged,
+    kEventUpdate,      kEventNotifyChanged,   kEventDndFailed};
 
 // The running version, from the application configuration.
 inline constexpr const char* kAppVersion = config::kVersion.data();
