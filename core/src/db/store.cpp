@@ -235,6 +235,25 @@ Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64
   return sp.release();
 }
 
+Result<std::vector<Reminder>> due_reminders(db::Connection& c, int64_t now) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(with_cols("SELECT ", " FROM reminders r WHERE "
+                                                              "r.enabled = 1 AND r.next_fire_at "
+                                                              "IS NOT NULL AND r.next_fire_at <= "
+                                                              "?1 ORDER BY r.next_fire_at")));
+  IVL_TRY(st.bind(1, now));
+  return collect<Reminder>(st, map_reminder_row);
+}
+
+Result<std::optional<int64_t>> next_planned_instant(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT MIN(t) FROM (SELECT MIN(next_fire_at) AS t "
+                                          "FROM reminders WHERE enabled = 1 UNION ALL SELECT "
+                                          "MIN(snoozed_until) AS t FROM reminder_history WHERE "
+                                          "status = 'snoozed')"));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<int64_t>{};
+  return st.get_opt_int(0);
+}
+
 Status delete_reminder_row(db::Connection& c, int64_t id) {
   // One transaction: a reminder whose deletion failed after its open
   // occurrences were dismissed would otherwise live on with its cards gone.

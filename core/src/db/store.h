@@ -59,6 +59,13 @@ Result<std::optional<Category>> find_category(db::Connection& c, int64_t id);
 // on forgets the last firing, switching off dismisses its snoozed
 // occurrences. All or nothing.
 Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64_t now);
+// The enabled reminders whose next firing time is at or before `now`,
+// earliest first.
+Result<std::vector<Reminder>> due_reminders(db::Connection& c, int64_t now);
+// The earliest moment anything is planned: a next firing time of an enabled
+// reminder or the end of a snooze. None when nothing is.
+Result<std::optional<int64_t>> next_planned_instant(db::Connection& c);
+
 // Deletes a reminder and dismisses its open (queued, shown or snoozed)
 // occurrences, all or nothing. Its history rows stay, without a reminder.
 // An id that matches nothing is no error.
