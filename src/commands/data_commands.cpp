@@ -28,7 +28,7 @@ namespace {
 // ---- export ----
 
 std::filesystem::path backup_file_name(int64_t unix_seconds) {
-  const LocalInstant t = local_now(unix_seconds);
+  const LocalInstant t = local_or_utc(unix_seconds);
   const CivilDate d = civil_from_date(t.date);
   char name[64];
   std::snprintf(name, sizeof name, "ivlora-backup-%04lld%02u%02u-%02d%02d.json",
@@ -59,7 +59,7 @@ void export_data(Call& c, AppState& st) {
     return write_backup_document(reader, exported_at, sink);
   });
   if (!written.ok()) return c.reject(written.error());
-  c.resolve(nlohmann::json(utf8_lossy(path.native())).dump());
+  reply_json(c, utf8_lossy(path.native()));
 }
 
 // ---- import ----
@@ -75,18 +75,14 @@ void import_data(Call& c, AppState& st) {
     if (!content.ok()) return c.reject(content.error());
     count = content->reminders.size();
     const int64_t now = now_unix(st);
-    Status replaced = [&]() -> Status {
-      auto db = st.db.lock();
-      IVL_ASSIGN_OR_RETURN(const Settings current, load_settings(*db));
+    Status replaced = with_db(st, [&](db::Connection& db) -> Status {
+      IVL_ASSIGN_OR_RETURN(const Settings current, load_settings(db));
       const Settings to_store = settings_for_import(content->settings, current);
-      IVL_TRY(replace_with_backup(*db, *content, to_store, now));
-      stored = load_settings(*db);
-      if (stored.ok()) {
-        auto g = st.settings.lock();
-        *g = stored.value();
-      }
+      IVL_TRY(replace_with_backup(db, *content, to_store, now));
+      stored = load_settings(db);
+      if (stored.ok()) *st.settings.lock() = stored.value();
       return {};
-    }();
+    });
     if (!replaced.ok()) return c.reject(replaced.error());
   }
   // The history was replaced: cards that name its rows name nothing, or
@@ -95,10 +91,9 @@ void import_data(Call& c, AppState& st) {
   if (!stored.ok()) return c.reject(stored.error());
 
   const Settings snapshot = settings_snapshot(st);
-  Status planned = [&] {
-    auto db = st.db.lock();
-    return reschedule_all(*db, snapshot, local_now(now_unix(st)));
-  }();
+  Status planned = with_db(st, [&](db::Connection& db) {
+    return reschedule_all(db, snapshot, local_or_utc(now_unix(st)));
+  });
   if (!planned.ok()) return c.reject(planned.error());
   (void)emit_settings_changed(st, snapshot);
   notify_data_changed(st);
@@ -108,24 +103,18 @@ void import_data(Call& c, AppState& st) {
 // ---- clearing and reset ----
 
 void clear_history(Call& c, AppState& st) {
-  Status r = [&] {
-    auto db = st.db.lock();
-    return clear_finished_history(*db);
-  }();
-  if (!r.ok()) return c.reject(r.error());
-  notify_data_changed(st);
-  c.resolve("null");
+  Status r = with_db(st, clear_finished_history);
+  if (r.ok()) notify_data_changed(st);
+  reply_null(c, r);
 }
 
 void reset_all(Call& c, AppState& st) {
-  Status r = [&]() -> Status {
-    auto db = st.db.lock();
-    IVL_TRY(reset_to_first_run(*db, now_unix(st)));
-    IVL_ASSIGN_OR_RETURN(const Settings s, load_settings(*db));
-    auto g = st.settings.lock();
-    *g = s;
+  Status r = with_db(st, [&](db::Connection& db) -> Status {
+    IVL_TRY(reset_to_first_run(db, now_unix(st)));
+    IVL_ASSIGN_OR_RETURN(const Settings s, load_settings(db));
+    *st.settings.lock() = s;
     return {};
-  }();
+  });
   if (!r.ok()) return c.reject(r.error());
   drop_occurrence_cards(st);
   const Settings snapshot = settings_snapshot(st);
@@ -140,13 +129,13 @@ void reset_all(Call& c, AppState& st) {
 void crash_notes(Call& c, AppState& st) {
   auto text = read_whole_file(st.data_dir / crash::kCrashNotesFile);
   if (!text || !db::is_valid_utf8(*text)) text = std::string();
-  c.resolve(nlohmann::json(*text).dump());
+  reply_json(c, *text);
 }
 
 void crash_notes_clear(Call& c, AppState& st) {
   std::error_code ec;
   std::filesystem::remove(st.data_dir / crash::kCrashNotesFile, ec);
-  c.resolve("null");
+  reply_null(c, {});
 }
 
 }  // namespace

@@ -39,15 +39,11 @@ bool has_mail_program() {
 
 void contact_developer(Call& c) {
   IVL_ARG(c, via, arg_string(c, "via"));
-  Status r = contact_developer_via(via, config::kVersion);
-  if (!r.ok()) return c.reject(r.error());
-  c.resolve("null");
+  reply_null(c, contact_developer_via(via, config::kVersion));
 }
 
 void open_support(Call& c) {
-  Status r = open_url(support_url());
-  if (!r.ok()) return c.reject(r.error());
-  c.resolve("null");
+  reply_null(c, open_url(support_url()));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/store.h"
+
 namespace ivlora {
 
 namespace detail {
@@ -129,6 +131,25 @@ bool WakeChannel::take_pending() {
 Settings settings_snapshot(AppState& st) {
   auto g = st.settings.lock();
   return *g;
+}
+
+Result<SettingsChange> change_settings(AppState& st, const SettingsEdit& edit,
+                                       OnSaveFailure on_failure, const SettingsSave& save) {
+  auto db = st.db.lock();
+  SettingsChange change;
+  {
+    auto g = st.settings.lock();
+    change.before = *g;
+  }
+  change.after = change.before;
+  IVL_TRY(edit(change.after));
+  Status saved = save ? save(*db, change.after) : save_settings(*db, change.after);
+  if (saved.ok() || on_failure == OnSaveFailure::Keep) {
+    auto g = st.settings.lock();
+    *g = change.after;
+  }
+  if (!saved.ok()) return std::move(saved).take_err();
+  return change;
 }
 
 void wake_scheduler(AppState& st) {

@@ -9,10 +9,12 @@
 // sending a usage event or sleeping; debug builds check that.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -192,6 +194,34 @@ struct AppState {
 // A copy of the settings, taken under the settings lock.
 Settings settings_snapshot(AppState& st);
 
+// ---- changing the settings ----
+//
+// Every change of the stored settings goes through change_settings: under
+// the database lock, the settings lock is taken to copy the record, `edit`
+// changes the copy, `save` stores it, and the settings lock is taken again
+// to put it in place. Holding the database lock across the whole step keeps
+// two changes from storing in one order and landing in memory in the other.
+
+struct SettingsChange {
+  Settings before;
+  Settings after;
+};
+
+// What happens in memory when storing fails: Revert answers the error and
+// leaves memory as it was; Keep puts the change in memory anyway and answers
+// the error (for changes the user must see take effect, such as a pause).
+enum class OnSaveFailure { Revert, Keep };
+
+using SettingsEdit = std::function<Status(Settings&)>;
+using SettingsSave = std::function<Status(db::Connection&, const Settings&)>;
+
+// A failing `edit` changes nothing. `save` defaults to save_settings; a
+// caller that writes more than the settings rows (a whole import) passes
+// its own, which runs under the same lock.
+Result<SettingsChange> change_settings(AppState& st, const SettingsEdit& edit,
+                                       OnSaveFailure on_failure = OnSaveFailure::Revert,
+                                       const SettingsSave& save = {});
+
 // Wakes the scheduler; nothing when it has not started.
 void wake_scheduler(AppState& st);
 
@@ -209,6 +239,9 @@ inline constexpr const char* kEventFocusChanged = "pavix://focus-changed";
 inline constexpr const char* kEventUpdate = "pavix://update";
 inline constexpr const char* kEventNotifyChanged = "notify://changed";
 inline constexpr const char* kEventDndFailed = "dnd-failed";
+inline constexpr std::array<const char*, 6> kEventNames = {
+    kEventDataChanged, kEventSettingsChanged, kEventFocusChanged,
+    kEventUpdate,      kEventNotifyChanged,   kEventDndFailed};
 
 // The running version, from the application configuration.
 inline constexpr const char* kAppVersion = config::kVersion.data();

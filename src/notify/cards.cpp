@@ -121,17 +121,8 @@ void present_cards(AppState& st) {
 
   if (!moved_history.empty()) {
     auto db = st.db.lock();
-    auto stmt = db->prepare(
-        "UPDATE reminder_history SET status='shown', displayed_at=COALESCE(displayed_at, ?2) "
-        "WHERE id=?1 AND status IN ('queued','shown')");
-    if (stmt.ok()) {
-      for (int64_t id : moved_history) {
-        // Best effort: the card is in view whatever the row says.
-        if (stmt->reset().ok() && stmt->bind(1, id).ok() && stmt->bind(2, now).ok()) {
-          (void)stmt->run();
-        }
-      }
-    }
+    // Best effort: the card is in view whatever the row says.
+    for (int64_t id : moved_history) (void)history_mark_shown(*db, id, now);
   }
   (void)emit_notify_changed(st);
   (void)emit_data_changed(st);

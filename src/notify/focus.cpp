@@ -332,15 +332,15 @@ void handle_timer_window_event(AppState& st, const shell::WindowEvent& ev) {
   if (!visible.ok() || !*visible) return;
   auto scale = w->scale_factor();
   const double s = scale.ok() ? usable_scale(*scale) : 1.0;
-  Settings copy;
-  {
-    auto g = st.settings.lock();
-    g->timerX = ev.position.x / s;
-    g->timerY = ev.position.y / s;
-    copy = *g;
-  }
-  auto db = st.db.lock();
-  (void)save_settings(*db, copy);
+  // The widget stays where the user put it even when the save fails.
+  (void)change_settings(
+      st,
+      [&](Settings& set) {
+        set.timerX = ev.position.x / s;
+        set.timerY = ev.position.y / s;
+        return ok_status();
+      },
+      OnSaveFailure::Keep);
 }
 
 }  // namespace ivlora

@@ -27,22 +27,6 @@ void log_scheduler_error(const std::string& text) {
   std::fprintf(stderr, "[pavix] scheduler error: %s\n", text.c_str());
 }
 
-// Every row of a query with one bound instant, read with `read`.
-template <class T, class Read>
-Result<std::vector<T>> query_rows(db::Connection& c, const std::string& sql,
-                                  std::optional<int64_t> param, Read read) {
-  IVL_ASSIGN_OR_RETURN(auto stmt, c.prepare(sql));
-  if (param) IVL_TRY(stmt.bind(1, *param));
-  std::vector<T> out;
-  for (;;) {
-    IVL_ASSIGN_OR_RETURN(bool row, stmt.step());
-    if (!row) break;
-    IVL_ASSIGN_OR_RETURN(T v, read(stmt));
-    out.push_back(std::move(v));
-  }
-  return out;
-}
-
 LocalInstant local_or(int64_t unix, const LocalInstant& fallback) {
   if (auto l = local_from_unix(unix)) return *l;
   return fallback;
@@ -78,12 +62,7 @@ void restore_open_occurrences(AppState& st) {
   // stay as they were and are restored then.
   (void)[&]()->Status {
     auto db = st.db.lock();
-    IVL_ASSIGN_OR_RETURN(auto open,
-                         query_rows<HistoryEntry>(*db,
-                                                  "SELECT " + std::string(HISTORY_COLS) +
-                                                      " FROM reminder_history WHERE status IN "
-                                                      "('queued','shown') ORDER BY scheduled_at",
-                                                  std::nullopt, map_history_row));
+    IVL_ASSIGN_OR_RETURN(auto open, open_occurrences(*db));
     for (const HistoryEntry& h : open) {
       const int64_t age = sat_sub(now, h.scheduledAt);
       std::optional<Reminder> reminder;
@@ -130,13 +109,7 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
   // next pass finds the same reminders due again. One commit is also one
   // sync of the log instead of two per due reminder.
   IVL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(*db));
-  IVL_ASSIGN_OR_RETURN(
-      auto due,
-      query_rows<Reminder>(*db,
-                           "SELECT " + std::string(REMINDER_COLS) +
-                               " FROM reminders r WHERE r.enabled = 1 AND r.next_fire_at IS NOT "
-                               "NULL AND r.next_fire_at <= ?1 ORDER BY r.next_fire_at",
-                           now, map_reminder_row));
+  IVL_ASSIGN_OR_RETURN(auto due, due_reminders(*db, now));
   for (const Reminder& r : due) {
     const int64_t at = *r.nextFireAt;
     const int64_t late = sat_sub(now, at);
@@ -175,12 +148,7 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
     if (card) kept.push_back(std::move(*card));
   }
 
-  IVL_ASSIGN_OR_RETURN(auto snoozes, query_rows<HistoryEntry>(
-                                         *db,
-                                         "SELECT " + std::string(HISTORY_COLS) +
-                                             " FROM reminder_history WHERE status='snoozed' AND "
-                                             "snoozed_until <= ?1 ORDER BY snoozed_until",
-                                         now, map_history_row));
+  IVL_ASSIGN_OR_RETURN(auto snoozes, due_snoozes(*db, now));
   for (const HistoryEntry& h : snoozes) {
     std::optional<Reminder> reminder;
     if (h.reminderId) {
@@ -234,15 +202,10 @@ void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
   if (was_focus) track_usage(st, "focus_finished", "");
   {
     auto db = st.db.lock();
-    auto stmt = db->prepare(
-        "INSERT INTO focus_sessions (kind, started_at, ended_at, planned_minutes, completed) "
-        "VALUES (?1,?2,?3,?4,?5)");
-    if (stmt.ok() && stmt->bind(1, ended->phase).ok() &&
-        stmt->bind(2, floor_div(ended->startedAt.value_or(now_ms), 1000)).ok() &&
-        stmt->bind(3, now).ok() && stmt->bind(4, floor_div(ended->durationMs, 60000)).ok() &&
-        stmt->bind(5, int64_t{1}).ok()) {
-      (void)stmt->run();  // a lost session row is not worth stopping for
-    }
+    // A lost session row is not worth stopping for.
+    (void)insert_focus_session(*db, ended->phase,
+                               floor_div(ended->startedAt.value_or(now_ms), 1000), now,
+                               floor_div(ended->durationMs, 60000), true);
   }
   const std::string n = std::to_string(focus_minutes(s, ended->nextPhase));
 
@@ -289,17 +252,8 @@ int64_t next_wait(AppState& st, const Settings& s, const LocalInstant& local) {
   std::vector<int64_t> candidates;
   {
     auto db = st.db.lock();
-    auto stmt = db->prepare(
-        "SELECT MIN(t) FROM (SELECT MIN(next_fire_at) AS t FROM reminders WHERE enabled = 1 "
-        "UNION ALL SELECT MIN(snoozed_until) AS t FROM reminder_history WHERE status = "
-        "'snoozed')");
-    if (stmt.ok()) {
-      auto row = stmt->step();
-      if (row.ok() && *row) {
-        auto t = stmt->get_opt_int(0);
-        if (t.ok() && *t) candidates.push_back(sat_mul(**t, 1000));
-      }
-    }
+    auto t = next_planned_instant(*db);
+    if (t.ok() && *t) candidates.push_back(sat_mul(**t, 1000));
   }
   {
     auto f = st.focus.lock();
@@ -336,7 +290,7 @@ int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
     // plan from the previous pass: what fell due in between, such as a time
     // inside a spring-forward gap that resolves to the first minute after
     // it, is still found and recorded below instead of moving to tomorrow.
-    const LocalInstant base = jumped ? local_now(wall) : local_or(mem.wall, local_now(wall));
+    const LocalInstant base = jumped ? local_or_utc(wall) : local_or(mem.wall, local_or_utc(wall));
     {
       auto db = st.db.lock();
       (void)reschedule_all(*db, s, base);
@@ -350,7 +304,7 @@ int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
   // 2-5. Due reminders and snoozes.
   const Settings s = settings_snapshot(st);
   const int64_t now = st.clock.unix_seconds();
-  const LocalInstant local = local_now(now);
+  const LocalInstant local = local_or_utc(now);
   const bool quiet = quiet_window(s, local).first;
   auto kept = record_due(st, s, now, local, quiet);
   if (!kept.ok()) {

@@ -198,7 +198,7 @@ TEST_F(DataCommandsTest, ExportThenImportRestoresTheData) {
     s.lastLetter = 2;
     s.usageChoice = "on";
     ASSERT_TRUE(save_settings(*db, s).ok());
-    ASSERT_TRUE(reschedule_all(*db, s, local_now(kT0)).ok());
+    ASSERT_TRUE(reschedule_all(*db, s, local_or_utc(kT0)).ok());
   }
   const std::string file = exported_file();
   std::vector<Reminder> before;
@@ -382,10 +382,23 @@ TEST_F(DataCommandsTest, ExtremeValuesSurviveImportAndLaterComputations) {
   const Settings s = settings_snapshot(*st);
   for (int64_t now : {kT0, int64_t{0}, int64_t{253402300799}}) {
     auto db = st->db.lock();
-    EXPECT_TRUE(reschedule_all(*db, s, local_now(now)).ok());
+    EXPECT_TRUE(reschedule_all(*db, s, local_or_utc(now)).ok());
     EXPECT_TRUE(compute_stats(*db, s, 365, now).ok());
     EXPECT_TRUE(compute_journey(*db, s, now).ok());
-    EXPECT_TRUE(build_day_agenda(*db, s, local_now(now).date, now).ok());
+    EXPECT_TRUE(build_day_agenda(*db, s, local_or_utc(now).date, now).ok());
+  }
+  // And the pages' reads of them answer.
+  clock.set_unix(kT0);
+  for (const auto& [name, args] : std::vector<std::pair<std::string, json>>{
+           {"get_stats", {{"days", 365}}},
+           {"journey", json::object()},
+           {"agenda_today", json::object()},
+           {"agenda_range", {{"start", "2025-06-01"}, {"days", 31}}},
+           {"recent_history", {{"limit", 100}}},
+           {"list_reminders", json::object()},
+       }) {
+    const Answer r = call(name, args);
+    EXPECT_TRUE(r.ok) << name << ": " << r.text;
   }
   // A second export carries the values as they are.
   const json again = json::parse(exported_file());

@@ -41,6 +41,16 @@ std::string history_range_sql() {
   return sql;
 }
 
+Result<std::vector<HistoryEntry>> collect_entries(db::Statement& st) {
+  std::vector<HistoryEntry> out;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) return out;
+    IVL_ASSIGN_OR_RETURN(auto h, map_history_row(st));
+    out.push_back(std::move(h));
+  }
+}
+
 }  // namespace
 
 Result<HistoryEntry> map_history_row(const db::Statement& st) {
@@ -150,6 +160,43 @@ Status history_requeue(db::Connection& c, int64_t id) {
       auto st, c.prepare("UPDATE reminder_history SET status='queued', snoozed_until=NULL WHERE "
                          "id=?1"));
   IVL_TRY(st.bind(1, id));
+  return st.run();
+}
+
+Result<std::vector<HistoryEntry>> open_occurrences(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + std::string(HISTORY_COLS) +
+                                          " FROM reminder_history WHERE status IN "
+                                          "('queued','shown') ORDER BY scheduled_at"));
+  return collect_entries(st);
+}
+
+Result<std::vector<HistoryEntry>> due_snoozes(db::Connection& c, int64_t now) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + std::string(HISTORY_COLS) +
+                                          " FROM reminder_history WHERE status='snoozed' AND "
+                                          "snoozed_until <= ?1 ORDER BY snoozed_until"));
+  IVL_TRY(st.bind(1, now));
+  return collect_entries(st);
+}
+
+Status history_mark_shown(db::Connection& c, int64_t id, int64_t now) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE reminder_history SET status='shown', "
+                                          "displayed_at=COALESCE(displayed_at, ?2) WHERE id=?1 "
+                                          "AND status IN ('queued','shown')"));
+  IVL_TRY(st.bind(1, id));
+  IVL_TRY(st.bind(2, now));
+  return st.run();
+}
+
+Status insert_focus_session(db::Connection& c, std::string_view kind, int64_t started_at,
+                            int64_t ended_at, int64_t planned_minutes, bool completed) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("INSERT INTO focus_sessions (kind, started_at, "
+                                          "ended_at, planned_minutes, completed) VALUES "
+                                          "(?1,?2,?3,?4,?5)"));
+  IVL_TRY(st.bind(1, kind));
+  IVL_TRY(st.bind(2, started_at));
+  IVL_TRY(st.bind(3, ended_at));
+  IVL_TRY(st.bind(4, planned_minutes));
+  IVL_TRY(st.bind(5, int64_t{completed ? 1 : 0}));
   return st.run();
 }
 

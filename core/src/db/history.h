@@ -56,4 +56,16 @@ Status history_set_status(db::Connection& c, int64_t id, HistoryStatus status, i
 Status history_snooze(db::Connection& c, int64_t id, int64_t until, int64_t acted_at);
 Status history_requeue(db::Connection& c, int64_t id);
 
+// The occurrences still open (queued or shown), oldest first.
+Result<std::vector<HistoryEntry>> open_occurrences(db::Connection& c);
+// The snoozed occurrences whose snooze ended by `now`, earliest end first.
+Result<std::vector<HistoryEntry>> due_snoozes(db::Connection& c, int64_t now);
+// A queued or shown occurrence has come into view: shown, with the first
+// time it was displayed kept. Other rows are left alone.
+Status history_mark_shown(db::Connection& c, int64_t id, int64_t now);
+
+// One finished focus-timer phase.
+Status insert_focus_session(db::Connection& c, std::string_view kind, int64_t started_at,
+                            int64_t ended_at, int64_t planned_minutes, bool completed);
+
 }  // namespace ivlora

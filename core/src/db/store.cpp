@@ -235,6 +235,100 @@ Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64
   return sp.release();
 }
 
+Result<std::vector<Reminder>> due_reminders(db::Connection& c, int64_t now) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(with_cols("SELECT ", " FROM reminders r WHERE "
+                                                              "r.enabled = 1 AND r.next_fire_at "
+                                                              "IS NOT NULL AND r.next_fire_at <= "
+                                                              "?1 ORDER BY r.next_fire_at")));
+  IVL_TRY(st.bind(1, now));
+  return collect<Reminder>(st, map_reminder_row);
+}
+
+Result<std::optional<int64_t>> next_planned_instant(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT MIN(t) FROM (SELECT MIN(next_fire_at) AS t "
+                                          "FROM reminders WHERE enabled = 1 UNION ALL SELECT "
+                                          "MIN(snoozed_until) AS t FROM reminder_history WHERE "
+                                          "status = 'snoozed')"));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<int64_t>{};
+  return st.get_opt_int(0);
+}
+
+Status delete_reminder_row(db::Connection& c, int64_t id) {
+  // One transaction: a reminder whose deletion failed after its open
+  // occurrences were dismissed would otherwise live on with its cards gone.
+  IVL_ASSIGN_OR_RETURN(auto sp, db::Savepoint::begin(c));
+  {
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE reminder_history SET status='dismissed' WHERE "
+                                            "reminder_id=?1 AND status IN "
+                                            "('queued','shown','snoozed')"));
+    IVL_TRY(st.bind(1, id));
+    IVL_TRY(st.run());
+  }
+  {
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare("DELETE FROM reminders WHERE id = ?1"));
+    IVL_TRY(st.bind(1, id));
+    IVL_TRY(st.run());
+  }
+  return sp.release();
+}
+
+Result<std::optional<int64_t>> reminder_next_fire(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT next_fire_at FROM reminders WHERE id = ?1"));
+  IVL_TRY(st.bind(1, id));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<int64_t>{};
+  return st.get_opt_int(0);
+}
+
+Status insert_category(db::Connection& c, std::string_view name, std::string_view icon,
+                       std::string_view gradient_id, int64_t now) {
+  int64_t position = 1;
+  {
+    IVL_ASSIGN_OR_RETURN(auto st,
+                         c.prepare("SELECT COALESCE(MAX(sort_order), 0) + 1 FROM categories"));
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (row) {
+      IVL_ASSIGN_OR_RETURN(position, st.get_int(0));
+    }
+  }
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("INSERT INTO categories (name, icon, gradient_id, "
+                                          "builtin, sort_order, created_at) VALUES (?1, ?2, ?3, "
+                                          "0, ?4, ?5)"));
+  IVL_TRY(st.bind(1, name));
+  IVL_TRY(st.bind(2, icon));
+  IVL_TRY(st.bind(3, gradient_id));
+  IVL_TRY(st.bind(4, position));
+  IVL_TRY(st.bind(5, now));
+  return st.run();
+}
+
+Status update_category(db::Connection& c, int64_t id, std::string_view name,
+                       std::string_view icon, std::string_view gradient_id) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE categories SET name = ?1, icon = ?2, "
+                                          "gradient_id = ?3 WHERE id = ?4"));
+  IVL_TRY(st.bind(1, name));
+  IVL_TRY(st.bind(2, icon));
+  IVL_TRY(st.bind(3, gradient_id));
+  IVL_TRY(st.bind(4, id));
+  return st.run();
+}
+
+Result<std::optional<bool>> category_builtin(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT builtin FROM categories WHERE id = ?1"));
+  IVL_TRY(st.bind(1, id));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<bool>{};
+  IVL_ASSIGN_OR_RETURN(const int64_t builtin, st.get_int(0));
+  return std::optional<bool>{builtin == 1};
+}
+
+Status delete_category_row(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("DELETE FROM categories WHERE id = ?1"));
+  IVL_TRY(st.bind(1, id));
+  return st.run();
+}
+
 Status mark_fired(db::Connection& c, int64_t id, int64_t last_fired,
                   std::optional<int64_t> next_fire) {
   IVL_ASSIGN_OR_RETURN(

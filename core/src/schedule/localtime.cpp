@@ -132,13 +132,9 @@ std::optional<LocalInstant> local_from_unix(int64_t unix) {
   return make_local(unix, *off);
 }
 
-LocalInstant local_now(int64_t unix) {
+LocalInstant local_or_utc(int64_t unix) {
   if (auto l = local_from_unix(unix)) return *l;
-  LocalInstant li;
-  li.unix = unix;
-  li.date = LocalDate{std::chrono::days{floor_div(unix, 86400)}};
-  li.second_of_day = static_cast<int32_t>(unix - floor_div(unix, 86400) * 86400);
-  return li;
+  return make_local(unix, 0);
 }
 
 std::optional<int32_t> ZoneCache::offset_at(int64_t unix) {
