@@ -32,30 +32,20 @@ using nlohmann::json;
 
 constexpr int64_t kT0 = 1748851200;  // Monday 2025-06-02 10:00 in Berlin
 
-struct Answer {
-  bool ok = false;
-  std::string text;  // the JSON text, or the error
-  json value() const { return json::parse(text); }
-};
+using testing::Answer;
 
 class DataCommandsTest : public testing::AppFixture {
  protected:
+  Answer call(const std::string& name, json args = json::object()) {
+    return testing::call_command(st.get(), name, std::move(args));
+  }
+
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(start_at(kT0));
     downloads = dir / "Downloads";
     fs::create_directory(downloads);
     sh.downloads = downloads;
     sh.documents.reset();
-  }
-
-  Answer call(const std::string& name, json args = json::object()) {
-    const testing::Sent sent =
-        testing::send(commands::command_table(), st.get(), name, std::move(args));
-    EXPECT_TRUE(sent.handled) << name;
-    EXPECT_EQ(sent.r->calls, 1) << name;
-    if (sent.r->resolved) return Answer{true, *sent.r->resolved};
-    if (sent.r->rejected) return Answer{false, *sent.r->rejected};
-    return Answer{};
   }
 
   int64_t add_reminder(const std::string& title, bool enabled = true) {

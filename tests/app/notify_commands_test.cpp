@@ -25,27 +25,17 @@ using testing::FakeShell;
 
 constexpr int64_t kT0 = 1748851200;  // Monday 2025-06-02 10:00 in Berlin
 
-struct Answer {
-  bool ok = false;
-  std::string text;  // the JSON text, or the error
-  json value() const { return json::parse(text); }
-};
+using testing::Answer;
 
 class NotifyCommandsTest : public testing::AppFixture {
  protected:
+  Answer call(const std::string& name, json args = json::object()) {
+    return testing::call_command(st.get(), name, std::move(args));
+  }
+
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(start_at(kT0));
     testing::build_hidden_window(sh, "main");
-  }
-
-  Answer call(const std::string& name, json args = json::object()) {
-    const testing::Sent sent =
-        testing::send(commands::command_table(), st.get(), name, std::move(args));
-    EXPECT_TRUE(sent.handled) << name;
-    EXPECT_GT(sent.r->calls, 0) << name << " gave no answer";
-    if (sent.r->resolved) return Answer{true, *sent.r->resolved};
-    if (sent.r->rejected) return Answer{false, *sent.r->rejected};
-    return Answer{};
   }
 
   int64_t add_reminder(const std::string& title, std::optional<int64_t> category = std::nullopt,

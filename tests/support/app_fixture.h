@@ -94,6 +94,24 @@ inline Sent send(const commands::CommandTable& t, AppState* st, std::string comm
   return {handled, r};
 }
 
+// What one command answered: its JSON text, or its failure's text.
+struct Answer {
+  bool ok = false;
+  std::string text;
+  nlohmann::json value() const { return nlohmann::json::parse(text); }
+};
+
+// Sends through the program's own table and expects exactly one answer.
+inline Answer call_command(AppState* st, const std::string& name,
+                           nlohmann::json args = nlohmann::json::object()) {
+  const Sent sent = send(commands::command_table(), st, name, std::move(args));
+  EXPECT_TRUE(sent.handled) << name;
+  EXPECT_EQ(sent.r->calls, 1) << name << " gave " << sent.r->calls << " answers";
+  if (sent.r->resolved) return Answer{true, *sent.r->resolved};
+  if (sent.r->rejected) return Answer{false, *sent.r->rejected};
+  return Answer{};
+}
+
 // ---- shells that fail ----
 
 // A shell that cannot build windows; counts the tries.
