@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/history.h"
+#include "db/store.h"
 #include "engine/agenda.h"
 #include "schedule/recurrence.h"
 #include "schedule/saturate.h"
