@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -52,40 +53,65 @@ int64_t scheduler_wait_ms(const std::vector<int64_t>& candidates_ms, int64_t now
 
 // ---- restore ----
 
+namespace {
+
+// One open occurrence: missed, or back in the queue with its card content
+// added to `cards`. Each writes at most one statement, so a failure leaves
+// the row as it was.
+Status restore_one(db::Connection& db, const HistoryEntry& h, const Settings& s, int64_t now,
+                   std::vector<CardContent>& cards) {
+  const int64_t age = sat_sub(now, h.scheduledAt);
+  std::optional<Reminder> reminder;
+  if (h.reminderId) {
+    IVL_ASSIGN_OR_RETURN(reminder, fetch_reminder(db, *h.reminderId));
+  }
+  const bool live = reminder && reminder->enabled;
+  const bool keep = live && age <= 86400 &&
+                    (reminder->recurrenceType == "once" || age < 7201 || h.snoozeCount != 0);
+  if (!keep) return history_set_status(db, h.id, HistoryStatus::Missed, now);
+  // The content first: a failing read leaves the row as it was instead of
+  // queued without a card.
+  IVL_ASSIGN_OR_RETURN(CardContent cc, build_notify_card(db, *reminder, s.defaultSnooze, h, now));
+  IVL_TRY(history_requeue(db, h.id));
+  cards.push_back(std::move(cc));
+  return ok_status();
+}
+
+}  // namespace
+
 void restore_open_occurrences(AppState& st) {
   const Settings s = settings_snapshot(st);
   const int64_t now = st.clock.unix_seconds();
   std::vector<CardContent> kept;
-  // A failure stops the restore quietly. Every row put back in the queue
-  // before it still gets its card: dropping those would leave occurrences
-  // queued that no window shows until the next start. The rows after it
-  // stay as they were and are restored then.
-  (void)[&]()->Status {
+  // Thousands of rows can be open after a long time away: they are written
+  // in batches of one commit each instead of one disk sync per row. A
+  // failure stops the restore quietly. The rows before it, in its batch and
+  // in the batches committed earlier, stay written and get their cards:
+  // dropping those would leave occurrences queued that no window shows
+  // until the next start. The rows after it stay as they were and are
+  // restored then.
+  {
     auto db = st.db.lock();
-    IVL_ASSIGN_OR_RETURN(auto open, open_occurrences(*db));
-    for (const HistoryEntry& h : open) {
-      const int64_t age = sat_sub(now, h.scheduledAt);
-      std::optional<Reminder> reminder;
-      if (h.reminderId) {
-        IVL_ASSIGN_OR_RETURN(reminder, fetch_reminder(*db, *h.reminderId));
+    auto open = open_occurrences(*db);
+    if (open.ok()) {
+      bool failed = false;
+      for (size_t i = 0; i < open->size() && !failed;) {
+        auto tx = db::Transaction::begin(*db);
+        if (!tx.ok()) break;
+        std::vector<CardContent> batch;
+        for (const size_t end = std::min(i + kRestoreBatch, open->size()); i < end; ++i) {
+          if (!restore_one(*db, (*open)[i], s, now, batch).ok()) {
+            failed = true;
+            break;
+          }
+        }
+        // A commit that fails has rolled the whole batch back: its cards go
+        // with it.
+        if (!tx->commit().ok()) break;
+        std::move(batch.begin(), batch.end(), std::back_inserter(kept));
       }
-      const bool live = reminder && reminder->enabled;
-      const bool keep = live && age <= 86400 &&
-                        (reminder->recurrenceType == "once" || age < 7201 || h.snoozeCount != 0);
-      if (!keep) {
-        IVL_TRY(history_set_status(*db, h.id, HistoryStatus::Missed, now));
-        continue;
-      }
-      // The content first: a failing read leaves the row as it was instead of
-      // queued without a card.
-      IVL_ASSIGN_OR_RETURN(CardContent cc,
-                           build_notify_card(*db, *reminder, s.defaultSnooze, h, now));
-      IVL_TRY(history_requeue(*db, h.id));
-      kept.push_back(std::move(cc));
     }
-    return ok_status();
   }
-  ();
   enqueue_cards(st, cards_from_content(kept));
 }
 

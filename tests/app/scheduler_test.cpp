@@ -370,6 +370,35 @@ TEST_F(SchedulerTest, AFailedRestoreKeepsTheCardsOfWhatItRequeued) {
   EXPECT_EQ(g->pending.front().key, "h" + std::to_string(ha));
 }
 
+// Many open rows are written batch by batch; a failure in a later batch
+// keeps the batches before it and the rows of its own batch before it.
+TEST_F(SchedulerTest, RestoreWritesInBatchesAndKeepsWhatCameBeforeAFailure) {
+  const int64_t id = add_reminder("once", {"09:00"}, std::string("2025-06-01"));
+  const int64_t rows = static_cast<int64_t>(kRestoreBatch) * 2 + 200;
+  const int64_t fail_at = static_cast<int64_t>(kRestoreBatch) + 150;  // in the second batch
+  sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(rows) +
+      ") INSERT INTO reminder_history (id, reminder_id, title, scheduled_at, status) SELECT i, " +
+      std::to_string(id) + ", 'Call', " + std::to_string(kT0 - 80000) + " + i, 'shown' FROM n");
+  sql("CREATE TRIGGER no_row BEFORE UPDATE ON reminder_history WHEN old.id = " +
+      std::to_string(fail_at) + " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  restore_open_occurrences(*st);
+  const auto after = rows_of(id);
+  ASSERT_EQ(after.size(), static_cast<size_t>(rows));
+  // Row ids run with the times, from 1.
+  for (size_t k = 0; k < after.size(); ++k) {
+    const int64_t row_id = static_cast<int64_t>(k) + 1;
+    EXPECT_EQ(after[k].status, row_id < fail_at ? "queued" : "shown") << row_id;
+  }
+  EXPECT_EQ(pending(), static_cast<size_t>(fail_at - 1));
+
+  // Without the failure the rest follows at the next start.
+  sql("DROP TRIGGER no_row");
+  restore_open_occurrences(*st);
+  for (const auto& h : rows_of(id)) EXPECT_EQ(h.status, "queued");
+  EXPECT_EQ(pending(), static_cast<size_t>(rows));
+}
+
 // ---- many at once ----
 
 TEST_F(SchedulerTest, FourteenDueShowTwelve) {

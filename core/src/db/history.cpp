@@ -102,6 +102,73 @@ Result<std::vector<HistoryEntry>> history_between(db::Connection& c, int64_t sta
       [&](const auto& visit) { return history_each_between(c, start, end, visit); });
 }
 
+Result<std::vector<std::pair<std::optional<int64_t>, int64_t>>> category_done_counts(
+    db::Connection& c, int64_t start, int64_t end) {
+  return range_query<std::pair<std::optional<int64_t>, int64_t>>(
+      c, std::string(CATEGORY_DONE_COUNT_SQL), start, end, read_category_done_count);
+}
+
+Result<bool> history_has_done_between(db::Connection& c, int64_t start, int64_t end) {
+  // The unary plus keeps SQLite on the time index; the status index would
+  // make it visit every done row ever recorded.
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT 1 FROM reminder_history WHERE scheduled_at >= "
+                                          "?1 AND scheduled_at < ?2 AND +status = 'done' "
+                                          "LIMIT 1"));
+  IVL_TRY(st.bind(1, start));
+  IVL_TRY(st.bind(2, end));
+  return st.step();
+}
+
+namespace {
+
+std::string_view text_of(sqlite3_value* v) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : "";
+}
+
+}  // namespace
+
+Result<bool> scan_done_history(
+    db::Connection& c, int64_t end,
+    const std::function<void(std::string_view title, int64_t when)>& on_done) {
+  // The unary plus keeps SQLite off the time index; the rows are those of
+  // "scheduled_at >= ?1 AND scheduled_at < ?2".
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT title, scheduled_at, acted_at, status FROM "
+                                          "reminder_history WHERE +scheduled_at >= ?1 AND "
+                                          "+scheduled_at < ?2"));
+  IVL_TRY(st.bind(1, int64_t{0}));
+  IVL_TRY(st.bind(2, end));
+  std::string last_status;
+  bool last_done = false;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) return true;
+    sqlite3_stmt* raw = st.raw();
+    sqlite3_value* title = sqlite3_column_value(raw, 0);
+    sqlite3_value* at = sqlite3_column_value(raw, 1);
+    sqlite3_value* acted = sqlite3_column_value(raw, 2);
+    sqlite3_value* status = sqlite3_column_value(raw, 3);
+    const int acted_type = sqlite3_value_type(acted);
+    if (sqlite3_value_type(title) != SQLITE_TEXT || sqlite3_value_type(at) != SQLITE_INTEGER ||
+        (acted_type != SQLITE_INTEGER && acted_type != SQLITE_NULL) ||
+        sqlite3_value_type(status) != SQLITE_TEXT) {
+      return false;
+    }
+    const std::string_view title_text = text_of(title);
+    const std::string_view status_text = text_of(status);
+    if (!db::is_valid_utf8(title_text)) return false;
+    // Runs of one status are common; a new one is checked once.
+    if (status_text != last_status) {
+      if (!db::is_valid_utf8(status_text)) return false;
+      last_status = status_text;
+      last_done = status_text == "done";
+    }
+    if (!last_done) continue;
+    on_done(title_text,
+            acted_type == SQLITE_INTEGER ? sqlite3_value_int64(acted) : sqlite3_value_int64(at));
+  }
+}
+
 Result<std::vector<FocusSession>> focus_sessions_between(db::Connection& c, int64_t start,
                                                          int64_t end) {
   return collect_each<FocusSession>(

@@ -235,6 +235,95 @@ Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64
   return sp.release();
 }
 
+namespace {
+
+// The reminder columns with the derived snoozedUntil (the one parenthesised
+// subquery) read as NULL, so that map_reminder_row reads the rows unchanged.
+const std::string& reminder_cols_without_snooze() {
+  static const std::string cols = [] {
+    std::string c(REMINDER_COLS);
+    const size_t open = c.find("(SELECT");
+    if (open == std::string::npos) return c;
+    int depth = 0;
+    for (size_t i = open; i < c.size(); ++i) {
+      if (c[i] == '(') ++depth;
+      if (c[i] == ')' && --depth == 0) return c.replace(open, i - open + 1, "NULL");
+    }
+    return c;
+  }();
+  return cols;
+}
+
+Result<std::vector<Reminder>> read_rule_reminders(db::Connection& c, std::string_view tail) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + reminder_cols_without_snooze() +
+                                          " FROM reminders r " + std::string(tail)));
+  return collect<Reminder>(st, map_reminder_row);
+}
+
+// The columns of a re-plan: the rule columns with next_fire_at read as NULL
+// by map_reminder_row, then the stored value and whether filling plans the
+// row (enabled = 1).
+const std::string& replan_cols() {
+  static const std::string cols = [] {
+    std::string c = reminder_cols_without_snooze();
+    const std::string_view col = "r.next_fire_at";
+    if (const size_t at = c.find(col); at != std::string::npos) c.replace(at, col.size(), "NULL");
+    return c + ", r.next_fire_at, r.enabled = 1";
+  }();
+  return cols;
+}
+constexpr int kStoredNextCol = 21;
+constexpr int kPlannedCol = 22;
+
+}  // namespace
+
+Result<std::vector<Reminder>> fetch_reminders_for_rules(db::Connection& c) {
+  return read_rule_reminders(c, "ORDER BY r.enabled DESC, r.created_at");
+}
+
+Result<std::vector<Reminder>> fetch_unplanned_reminders(db::Connection& c) {
+  return read_rule_reminders(c, "WHERE r.enabled = 1 AND r.next_fire_at IS NULL");
+}
+
+Result<std::vector<ReplanRow>> read_replan_rows(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st,
+                       c.prepare("SELECT " + replan_cols() + " FROM reminders r ORDER BY r.id"));
+  std::vector<ReplanRow> out;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) return out;
+    ReplanRow r;
+    r.id = sqlite3_column_int64(st.raw(), 0);
+    switch (st.column_type(kStoredNextCol)) {
+      case SQLITE_NULL: r.stored = ReplanRow::Stored::Null; break;
+      case SQLITE_INTEGER:
+        r.stored = ReplanRow::Stored::Integer;
+        r.stored_value = sqlite3_column_int64(st.raw(), kStoredNextCol);
+        break;
+      default: r.stored = ReplanRow::Stored::Other; break;
+    }
+    const bool planned = st.column_type(kPlannedCol) == SQLITE_INTEGER &&
+                         sqlite3_column_int64(st.raw(), kPlannedCol) == 1;
+    if (planned) {
+      IVL_ASSIGN_OR_RETURN(Reminder rem, map_reminder_row(st));
+      r.id = rem.id;
+      r.reminder = std::move(rem);
+    }
+    out.push_back(std::move(r));
+  }
+}
+
+Status set_next_fire(db::Connection& c, int64_t id, std::optional<int64_t> next) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2"));
+  IVL_TRY(st.bind(1, next));
+  IVL_TRY(st.bind(2, id));
+  return st.run();
+}
+
+Status clear_next_fire_times(db::Connection& c) {
+  return c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL");
+}
+
 Result<std::vector<Reminder>> due_reminders(db::Connection& c, int64_t now) {
   IVL_ASSIGN_OR_RETURN(auto st, c.prepare(with_cols("SELECT ", " FROM reminders r WHERE "
                                                               "r.enabled = 1 AND r.next_fire_at "

@@ -59,6 +59,37 @@ Result<std::optional<Category>> find_category(db::Connection& c, int64_t id);
 // on forgets the last firing, switching off dismisses its snoozed
 // occurrences. All or nothing.
 Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64_t now);
+// Reminders for computing with their rules, in the order of fetch_reminders
+// (enabled first, each group oldest first). The same rows and readers as
+// fetch_reminders, except that snoozedUntil is left none: deriving it
+// searches each reminder's whole history, and no rule looks at it.
+Result<std::vector<Reminder>> fetch_reminders_for_rules(db::Connection& c);
+// The same rows for the enabled reminders without a next firing time.
+Result<std::vector<Reminder>> fetch_unplanned_reminders(db::Connection& c);
+
+// One reminder row as a re-plan sees it, in rowid order: the reminder read
+// as fetch_reminders_for_rules reads it (with nextFireAt none), only for
+// the rows that filling plans (enabled = 1); and the stored next firing
+// time, looked at without the strict reader, since a re-plan forgets
+// whatever was there.
+struct ReplanRow {
+  int64_t id = 0;
+  std::optional<Reminder> reminder;
+  enum class Stored { Null, Integer, Other } stored = Stored::Null;
+  int64_t stored_value = 0;
+
+  bool stored_next_is(const std::optional<int64_t>& next) const {
+    if (!next) return stored == Stored::Null;
+    return stored == Stored::Integer && stored_value == *next;
+  }
+};
+// Fails with the strict reader's error at the first planned row it refuses.
+Result<std::vector<ReplanRow>> read_replan_rows(db::Connection& c);
+
+Status set_next_fire(db::Connection& c, int64_t id, std::optional<int64_t> next);
+// Forgets every next firing time.
+Status clear_next_fire_times(db::Connection& c);
+
 // The enabled reminders whose next firing time is at or before `now`,
 // earliest first.
 Result<std::vector<Reminder>> due_reminders(db::Connection& c, int64_t now);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/model.h"
+#include "db/store.h"
 #include "schedule/recurrence.h"
 #include "schedule/saturate.h"
 

@@ -1,4 +1,4 @@
-#include "engine/occurrences.h"
+#include "db/occurrences.h"
 
 #include <sqlite3.h>
 
