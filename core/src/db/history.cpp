@@ -21,11 +21,12 @@ Status range_each(db::Connection& c, const std::string& sql, int64_t start, int6
   }
 }
 
-template <class T>
-Result<std::vector<T>> collect_each(
-    const std::function<Status(const std::function<Status(T&)>&)>& each) {
+// Every row of the range in one list.
+template <class T, class F>
+Result<std::vector<T>> range_query(db::Connection& c, const std::string& sql, int64_t start,
+                                   int64_t end, F read) {
   std::vector<T> out;
-  IVL_TRY(each([&](T& v) -> Status {
+  IVL_TRY(range_each<T>(c, sql, start, end, read, [&](T& v) -> Status {
     out.push_back(std::move(v));
     return {};
   }));
@@ -98,8 +99,7 @@ Status focus_sessions_each_between(db::Connection& c, int64_t start, int64_t end
 }
 
 Result<std::vector<HistoryEntry>> history_between(db::Connection& c, int64_t start, int64_t end) {
-  return collect_each<HistoryEntry>(
-      [&](const auto& visit) { return history_each_between(c, start, end, visit); });
+  return range_query<HistoryEntry>(c, history_range_sql(), start, end, map_history_row);
 }
 
 Result<std::vector<std::pair<std::optional<int64_t>, int64_t>>> category_done_counts(
@@ -171,8 +171,8 @@ Result<bool> scan_done_history(
 
 Result<std::vector<FocusSession>> focus_sessions_between(db::Connection& c, int64_t start,
                                                          int64_t end) {
-  return collect_each<FocusSession>(
-      [&](const auto& visit) { return focus_sessions_each_between(c, start, end, visit); });
+  return range_query<FocusSession>(c, std::string(FOCUS_SESSION_SELECT_SQL), start, end,
+                                   read_focus_session_row);
 }
 
 Result<std::optional<int64_t>> history_record_occurrence(db::Connection& c, const Reminder& r,
