@@ -22,6 +22,7 @@
 #include "notify/cards.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
+#include "scheduler/scheduler.h"
 #include "support/app_fixture.h"
 
 namespace ivlora {
@@ -377,8 +378,15 @@ TEST_F(DataCommandsTest, ExtremeValuesSurviveImportAndLaterComputations) {
     EXPECT_TRUE(compute_journey(*db, s, now).ok());
     EXPECT_TRUE(build_day_agenda(*db, s, local_or_utc(now).date, now).ok());
   }
-  // And the pages' reads of them answer.
+  // The scheduler plans, records and presents from them.
   clock.set_unix(kT0);
+  mount();
+  SchedulerMemory mem = SchedulerMemory::starting_now(clock);
+  for (int64_t step : {int64_t{0}, int64_t{3600}, int64_t{86400 * 3}}) {
+    clock.set_unix(kT0 + step);
+    (void)scheduler_pass(*st, mem);
+  }
+  // And the pages' reads of them answer.
   for (const auto& [name, args] : std::vector<std::pair<std::string, json>>{
            {"get_stats", {{"days", 365}}},
            {"journey", json::object()},
@@ -386,6 +394,7 @@ TEST_F(DataCommandsTest, ExtremeValuesSurviveImportAndLaterComputations) {
            {"agenda_range", {{"start", "2025-06-01"}, {"days", 31}}},
            {"recent_history", {{"limit", 100}}},
            {"list_reminders", json::object()},
+           {"notify_current", json::object()},
        }) {
     const Answer r = call(name, args);
     EXPECT_TRUE(r.ok) << name << ": " << r.text;
