@@ -249,16 +249,18 @@ class BackupStoreTest : public StoreTest {
   }
 
   void add_history(int64_t id, std::optional<int64_t> reminder, int64_t at, const char* status,
-                   std::optional<int64_t> snoozed_until = std::nullopt) {
+                   std::optional<int64_t> snoozed_until = std::nullopt,
+                   const char* title = "Stretch") {
     auto st = db_.prepare(
         "INSERT INTO reminder_history (id, reminder_id, title, scheduled_at, snoozed_until, "
-        "snooze_count, status) VALUES (?1, ?2, 'Stretch', ?3, ?4, 0, ?5)");
+        "snooze_count, status, acted_at) VALUES (?1, ?2, ?6, ?3, ?4, 2, ?5, ?3 + 5)");
     ASSERT_TRUE(st.ok());
     ASSERT_TRUE(st->bind(1, id).ok());
     ASSERT_TRUE(st->bind(2, reminder).ok());
     ASSERT_TRUE(st->bind(3, at).ok());
     ASSERT_TRUE(st->bind(4, snoozed_until).ok());
     ASSERT_TRUE(st->bind(5, status).ok());
+    ASSERT_TRUE(st->bind(6, title).ok());
     ASSERT_TRUE(st->run().ok());
   }
 
@@ -270,8 +272,9 @@ class BackupStoreTest : public StoreTest {
 TEST_F(BackupStoreTest, WritesSortedIndentedDocument) {
   ASSERT_TRUE(seed_defaults(db_, kNow).ok());
   add_history(1, 1, 2000, "done");
-  add_history(2, 2, 1000, "snoozed", 5000);
+  add_history(2, 2, 1000, "snoozed", 5000, "Say \"hi\" \xE2\x9C\xA8\n\ttwice \\ slowly");
   add_history(3, 1, -5, "done");  // before 1970: not written
+  add_history(4, std::nullopt, 3000, "missed");
   must_exec(db_,
             "INSERT INTO focus_sessions VALUES (1, 'focus', 0, 1500, 25, 1), "
             "(2, 'short_break', -900, -600, 5, 0)");
@@ -296,7 +299,7 @@ TEST_F(BackupStoreTest, WritesSortedIndentedDocument) {
   want["focusSessions"] = {focus_session_to_sorted_json({1, "focus", 0, 1500, 25, true})};
   EXPECT_EQ(text, want.dump(2));
   EXPECT_NE(text.back(), '\n');
-  EXPECT_EQ(json::parse(text)["history"].size(), 2u);
+  EXPECT_EQ(json::parse(text)["history"].size(), 3u);
   EXPECT_EQ(json::parse(text)["history"][0]["id"], 2);  // oldest first
 }
 

@@ -38,12 +38,14 @@ class Writer {
   // every line after its first moves right by the levels above it.
   Status put_value(const json& v, int level) {
     const std::string text = v.dump(2, ' ', false, json::error_handler_t::replace);
-    const std::string pad(static_cast<size_t>(level) * 2, ' ');
-    for (char ch : text) {
-      buf_ += ch;
-      // Texts are printed escaped, so every line break is the printer's own.
-      if (ch == '\n') buf_ += pad;
+    const std::string_view pad = std::string_view(kPad).substr(0, static_cast<size_t>(level) * 2);
+    // Texts are printed escaped, so every line break is the printer's own.
+    size_t from = 0;
+    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+      buf_.append(text, from, nl + 1 - from);
+      buf_ += pad;
     }
+    buf_.append(text, from);
     if (buf_.size() >= kFlushAt) return flush();
     return {};
   }
@@ -57,6 +59,7 @@ class Writer {
 
  private:
   static constexpr size_t kFlushAt = 1 << 20;
+  static constexpr std::string_view kPad = "        ";
   const TextSink& out_;
   std::string buf_;
 };
@@ -78,6 +81,12 @@ class ListMember {
     first_ = false;
     return w_.put_value(v, 2);
   }
+  // An element already printed at the list's depth.
+  Status printed(std::string_view text) {
+    IVL_TRY(w_.put(first_ ? "\n    " : ",\n    "));
+    first_ = false;
+    return w_.put(text);
+  }
   Status end() { return w_.put(first_ ? "]" : "\n  ]"); }
 
  private:
@@ -85,6 +94,48 @@ class ListMember {
   std::string_view key_;
   bool first_ = true;
 };
+
+// A history entry printed directly, as put_value prints its sorted JSON
+// object two levels deep (the backup tests hold the two against each
+// other): the history is by far the longest list, and building a JSON
+// object for each of its rows was most of an export's time.
+void print_history_entry(std::string& out, const HistoryEntry& h) {
+  constexpr std::string_view kIndent = ",\n      ";
+  const auto text = [](const std::string& s) {
+    return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+  };
+  const auto opt = [](const std::optional<int64_t>& v) {
+    return v ? std::to_string(*v) : std::string("null");
+  };
+  out.clear();
+  out += "{\n      \"actedAt\": ";
+  out += opt(h.actedAt);
+  out += kIndent;
+  out += "\"displayedAt\": ";
+  out += opt(h.displayedAt);
+  out += kIndent;
+  out += "\"id\": ";
+  out += std::to_string(h.id);
+  out += kIndent;
+  out += "\"reminderId\": ";
+  out += opt(h.reminderId);
+  out += kIndent;
+  out += "\"scheduledAt\": ";
+  out += std::to_string(h.scheduledAt);
+  out += kIndent;
+  out += "\"snoozeCount\": ";
+  out += std::to_string(h.snoozeCount);
+  out += kIndent;
+  out += "\"snoozedUntil\": ";
+  out += opt(h.snoozedUntil);
+  out += kIndent;
+  out += "\"status\": ";
+  out += text(h.status);
+  out += kIndent;
+  out += "\"title\": ";
+  out += text(h.title);
+  out += "\n    }";
+}
 
 template <class T, class ToJson>
 Status write_list(Writer& w, std::string_view key, const std::vector<T>& xs, ToJson to_json) {
@@ -118,8 +169,11 @@ Status write_backup_document(db::Connection& c, int64_t exported_at, const TextS
   {
     ListMember m(w, "history");
     IVL_TRY(m.begin());
-    IVL_TRY(history_each_between(
-        c, 0, kAllTime, [&](HistoryEntry& h) { return m.element(history_entry_to_sorted_json(h)); }));
+    std::string printed;
+    IVL_TRY(history_each_between(c, 0, kAllTime, [&](HistoryEntry& h) {
+      print_history_entry(printed, h);
+      return m.printed(printed);
+    }));
     IVL_TRY(m.end());
   }
   IVL_TRY(write_list(w, "reminders", reminders, reminder_to_sorted_json));
