@@ -22,10 +22,6 @@ const contractFile =
 const required = Boolean(process.env.IVLORA_CONTRACT_REQUIRED);
 const present = existsSync(contractFile);
 
-// Wrappers whose commands the back end may still lack: the updater's, which
-// are built apart from the rest.
-const notYetAnswered = new Set(['update_status', 'update_check', 'update_install']);
-
 function load(): Contract {
   return JSON.parse(readFileSync(contractFile, 'utf8')) as Contract;
 }
@@ -68,7 +64,6 @@ describe.skipIf(!present && !required)('bridge against the back end', () => {
     for (const [wrapper, commands] of sent) {
       expect(commands, `${wrapper} sent no command`).toHaveLength(1);
       const [command] = commands;
-      if (notYetAnswered.has(command)) continue;
       expect(backend.has(command), `${wrapper} calls ${command}, which the back end lacks`).toBe(
         true,
       );

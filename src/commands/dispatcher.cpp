@@ -65,6 +65,7 @@ const CommandTable& command_table() {
     register_view_commands(t);
     register_data_commands(t);
     register_link_commands(t);
+    register_update_commands(t);
     return t;
   }();
   return table;

@@ -123,5 +123,7 @@ void register_view_commands(CommandTable& t);
 void register_data_commands(CommandTable& t);
 // contact_developer and open_support.
 void register_link_commands(CommandTable& t);
+// update_status, update_check and update_install.
+void register_update_commands(CommandTable& t);
 
 }  // namespace ivlora::commands
