@@ -35,12 +35,8 @@ constexpr int64_t kT0 = 1748851200;  // Monday 2025-06-02 10:00 in Berlin
 
 using testing::Answer;
 
-class DataCommandsTest : public testing::AppFixture {
+class DataCommandsTest : public testing::CommandFixture {
  protected:
-  Answer call(const std::string& name, json args = json::object()) {
-    return testing::call_command(st.get(), name, std::move(args));
-  }
-
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(start_at(kT0));
     downloads = dir / "Downloads";

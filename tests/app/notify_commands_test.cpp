@@ -27,12 +27,8 @@ constexpr int64_t kT0 = 1748851200;  // Monday 2025-06-02 10:00 in Berlin
 
 using testing::Answer;
 
-class NotifyCommandsTest : public testing::AppFixture {
+class NotifyCommandsTest : public testing::CommandFixture {
  protected:
-  Answer call(const std::string& name, json args = json::object()) {
-    return testing::call_command(st.get(), name, std::move(args));
-  }
-
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(start_at(kT0));
     testing::build_hidden_window(sh, "main");

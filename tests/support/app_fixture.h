@@ -202,6 +202,14 @@ class AppFixture : public ::testing::Test {
   DelayedStepQueue delays;  // nothing sleeps; the steps are run by hand
 };
 
+// The same state, with commands sent by name the way a page sends them.
+class CommandFixture : public AppFixture {
+ protected:
+  Answer call(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+    return call_command(st.get(), name, std::move(args));
+  }
+};
+
 // ---- a stand-in "gsettings" ----
 
 // A shell script in a directory of its own, put on PATH in place of the

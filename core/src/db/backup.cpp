@@ -432,8 +432,6 @@ Settings settings_for_import(const Settings& from_backup, const Settings& curren
 
 namespace {
 
-std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 Status insert_categories(db::Connection& c, const std::vector<Category>& cats, int64_t now) {
   IVL_ASSIGN_OR_RETURN(auto st, c.prepare("INSERT INTO categories (id, name, icon, gradient_id, "
                                           "builtin, sort_order, created_at) VALUES "
@@ -473,8 +471,6 @@ Result<std::unordered_map<int64_t, std::optional<int64_t>>> insert_reminders(
     std::optional<int64_t> link;
     if (r.categoryId && cat_ids.count(*r.categoryId)) link = r.categoryId;
     links[r.id] = link;
-    json days = json::array();
-    for (uint8_t d : r.recurrenceDays) days.push_back(static_cast<int>(d));
     IVL_TRY(st.reset());
     IVL_TRY(st.bind(1, r.id));
     IVL_TRY(st.bind(2, r.title));
@@ -482,8 +478,8 @@ Result<std::unordered_map<int64_t, std::optional<int64_t>>> insert_reminders(
     IVL_TRY(st.bind(4, link));
     IVL_TRY(st.bind(5, r.recurrenceType));
     IVL_TRY(st.bind(6, r.scheduledDate));
-    IVL_TRY(st.bind(7, compact(json(r.scheduledTimes))));
-    IVL_TRY(st.bind(8, compact(days)));
+    IVL_TRY(st.bind(7, times_column_text(r.scheduledTimes)));
+    IVL_TRY(st.bind(8, days_column_text(r.recurrenceDays)));
     IVL_TRY(st.bind(9, r.intervalMinutes));
     IVL_TRY(st.bind(10, r.windowStart));
     IVL_TRY(st.bind(11, r.windowEnd));

@@ -168,6 +168,16 @@ Result<Reminder> map_reminder_row(const db::Statement& st) {
   return r;
 }
 
+std::string times_column_text(const std::vector<std::string>& times) {
+  return json(times).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string days_column_text(const std::vector<uint8_t>& days) {
+  json a = json::array();
+  for (uint8_t d : days) a.push_back(static_cast<int>(d));
+  return a.dump();
+}
+
 Result<Category> read_category_row(const db::Statement& st) {
   Category c;
   IVL_ASSIGN_OR_RETURN(c.id, st.get_int(0));

@@ -45,6 +45,11 @@ std::vector<std::string> parse_time_list_json(std::string_view text);
 std::vector<uint8_t> parse_day_list_json(std::string_view text);
 }  // namespace store_detail
 
+// The texts the two JSON list columns hold: compact arrays of the times
+// and of the weekday numbers.
+std::string times_column_text(const std::vector<std::string>& times);
+std::string days_column_text(const std::vector<uint8_t>& days);
+
 // A row of CATEGORY_SELECT_SQL.
 Result<Category> read_category_row(const db::Statement& st);
 

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/store.h"
+
 namespace ivlora {
 
 namespace {
@@ -189,12 +191,8 @@ constexpr std::string_view kUpdateReminder =
 Result<int64_t> store_reminder(db::Connection& c, ReminderInput& in, int64_t now) {
   IVL_TRY(check_reminder(in));
 
-  nlohmann::json days = nlohmann::json::array();
-  for (uint8_t d : in.recurrenceDays) days.push_back(static_cast<int>(d));
-  const std::string times_json =
-      nlohmann::json(in.scheduledTimes)
-          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  const std::string days_json = days.dump();
+  const std::string times_json = times_column_text(in.scheduledTimes);
+  const std::string days_json = days_column_text(in.recurrenceDays);
 
   const bool update = in.id.has_value();
   IVL_ASSIGN_OR_RETURN(auto st, c.prepare(update ? kUpdateReminder : kInsertReminder));
