@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include <nlohmann/json.hpp>
 
 #include "db/store.h"
 
