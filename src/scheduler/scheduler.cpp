@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "crash/panic.h"
 #include "db/history.h"
@@ -58,12 +59,21 @@ namespace {
 // One open occurrence: missed, or back in the queue with its card content
 // added to `cards`. Each writes at most one statement, so a failure leaves
 // the row as it was.
+// Reminders read once per restore: a reminder has many open rows after a
+// long time away, and each read derives its snooze from its whole history.
+using ReminderCache = std::unordered_map<int64_t, std::optional<Reminder>>;
+
 Status restore_one(db::Connection& db, const HistoryEntry& h, const Settings& s, int64_t now,
-                   std::vector<CardContent>& cards) {
+                   ReminderCache& reminders, std::vector<CardContent>& cards) {
   const int64_t age = sat_sub(now, h.scheduledAt);
   std::optional<Reminder> reminder;
   if (h.reminderId) {
-    IVL_ASSIGN_OR_RETURN(reminder, fetch_reminder(db, *h.reminderId));
+    auto it = reminders.find(*h.reminderId);
+    if (it == reminders.end()) {
+      IVL_ASSIGN_OR_RETURN(auto read, fetch_reminder(db, *h.reminderId));
+      it = reminders.emplace(*h.reminderId, std::move(read)).first;
+    }
+    reminder = it->second;
   }
   const bool live = reminder && reminder->enabled;
   const bool keep = live && age <= 86400 &&
@@ -95,12 +105,13 @@ void restore_open_occurrences(AppState& st) {
     auto open = open_occurrences(*db);
     if (open.ok()) {
       bool failed = false;
+      ReminderCache reminders;
       for (size_t i = 0; i < open->size() && !failed;) {
         auto tx = db::Transaction::begin(*db);
         if (!tx.ok()) break;
         std::vector<CardContent> batch;
         for (const size_t end = std::min(i + kRestoreBatch, open->size()); i < end; ++i) {
-          if (!restore_one(*db, (*open)[i], s, now, batch).ok()) {
+          if (!restore_one(*db, (*open)[i], s, now, reminders, batch).ok()) {
             failed = true;
             break;
           }
