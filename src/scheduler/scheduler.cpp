@@ -77,7 +77,7 @@ Status restore_one(db::Connection& db, const HistoryEntry& h, const Settings& s,
   }
   const bool live = reminder && reminder->enabled;
   const bool keep = live && age <= 86400 &&
-                    (reminder->recurrenceType == "once" || age < 7201 || h.snoozeCount != 0);
+                    (is_once(reminder->recurrenceType) || age < 7201 || h.snoozeCount != 0);
   if (!keep) return history_set_status(db, h.id, HistoryStatus::Missed, now);
   // The content first: a failing read leaves the row as it was instead of
   // queued without a card.
@@ -152,7 +152,7 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
     const int64_t late = sat_sub(now, at);
     std::optional<int64_t> next;
     HistoryStatus status;
-    if (r.recurrenceType == "once") {
+    if (is_once(r.recurrenceType)) {
       next = next_occurrence(r, s, local_or(at, local));
       status = late > 86400 ? HistoryStatus::Missed : HistoryStatus::Queued;
     } else {
