@@ -127,6 +127,7 @@ class RangeOccurrences {
   RangeOccurrences(const OccurrenceList& list, const std::vector<AgendaReminder>& reminders);
 
   const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
+  std::optional<HistoryStatus> kind_of(const Occurrence& o) const { return list_->kind_of(o); }
 
   // What a search of the day [start, end) of the history finds for
   // reminders[i] at an instant: the first entry scheduled exactly then,
@@ -307,9 +308,9 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& remind
       bool snoozed = false;
       for (const auto& [t, h] : instants) {
         if (h) {
-          const std::string& status = history.status_of(*h);
-          if (status == "done") ++line.doneCount;
-          if (status == "snoozed") snoozed = true;
+          const auto kind = history.kind_of(*h);
+          if (kind == HistoryStatus::Done) ++line.doneCount;
+          if (kind == HistoryStatus::Snoozed) snoozed = true;
         }
         if (!line.nextAt && t > now) line.nextAt = t;
       }
@@ -320,7 +321,8 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& remind
     }
     for (const auto& [t, h] : instants) {
       const std::string* status = h ? &history.status_of(*h) : (t > now ? &kUpcoming : &kPassed);
-      lines.push_back(Line{i, false, t, status, *status == "done" ? 1 : 0, 1,
+      const bool done = h && history.kind_of(*h) == HistoryStatus::Done;
+      lines.push_back(Line{i, false, t, status, done ? 1 : 0, 1,
                            t > now ? std::optional<int64_t>(t) : std::nullopt});
     }
   }
