@@ -206,10 +206,10 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
 }
 
 struct EndedPhase {
-  std::string phase;
+  FocusPhase phase;
   std::optional<int64_t> startedAt;
   int64_t durationMs = 0;
-  std::string nextPhase;
+  FocusPhase nextPhase;
 };
 
 // Step 6: a running phase whose time is up ends, leaves its row and its card.
@@ -219,28 +219,29 @@ void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
   {
     auto f = st.focus.lock();
     if (f->running && f->endsAt && *f->endsAt <= now_ms) {
-      EndedPhase e{f->phase, f->startedAt, f->durationMs, ""};
+      EndedPhase e{f->phase, f->startedAt, f->durationMs, FocusPhase::Focus};
       f->running = false;
       f->endsAt.reset();
-      f->phase = "idle";
-      if (e.phase == "focus") {
+      f->phase = FocusPhase::Idle;
+      if (e.phase == FocusPhase::Focus) {
         f->completedInCycle = sat_add(f->completedInCycle, 1);
         const int64_t every = std::clamp<int64_t>(s.longBreakEvery, 2, 12);
-        f->nextPhase = f->completedInCycle % every == 0 ? "long_break" : "short_break";
+        f->nextPhase = f->completedInCycle % every == 0 ? FocusPhase::LongBreak
+                                                         : FocusPhase::ShortBreak;
       } else {
-        f->nextPhase = "focus";
+        f->nextPhase = FocusPhase::Focus;
       }
       e.nextPhase = f->nextPhase;
       ended = std::move(e);
     }
   }
   if (!ended) return;
-  const bool was_focus = ended->phase == "focus";
+  const bool was_focus = ended->phase == FocusPhase::Focus;
   if (was_focus) track_usage(st, "focus_finished", "");
   {
     auto db = st.db.lock();
     // A lost session row is not worth stopping for.
-    (void)insert_focus_session(*db, ended->phase,
+    (void)insert_focus_session(*db, focus_phase_text(ended->phase),
                                floor_div(ended->startedAt.value_or(now_ms), 1000), now,
                                floor_div(ended->durationMs, 60000), true);
   }
@@ -272,7 +273,7 @@ void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
   } else {
     c.title = "Focus session complete ✨";
     c.body = "Nice work. Take a " + n + " minute break.";
-    c.primary = CardAction{"Start break", "focus:" + ended->nextPhase};
+    c.primary = CardAction{"Start break", "focus:" + std::string(focus_phase_text(ended->nextPhase))};
     c.icon = "target";
   }
   enqueue_cards(st, {std::move(c)});
