@@ -19,6 +19,7 @@
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
 #include "scheduler/scheduler.h"
+#include "null_shell.h"
 
 namespace ivlora {
 namespace {
@@ -28,40 +29,6 @@ namespace fs = std::filesystem;
 // Monday 2026-06-15 12:00 UTC.
 constexpr int64_t kStart = 1781524800;
 constexpr int kReminders = 10000;
-
-class NullShell final : public shell::Shell {
- public:
-  Status emit(std::string_view, std::string) override { return {}; }
-  Status emit_to(std::string_view, std::string_view, std::string) override { return {}; }
-  std::shared_ptr<shell::Window> window(std::string_view) override { return nullptr; }
-  Result<std::shared_ptr<shell::Window>> build_window(const shell::WindowSpec&) override {
-    return make_err("no windows here");
-  }
-  Result<std::optional<shell::Monitor>> primary_monitor() override {
-    return std::optional<shell::Monitor>{};
-  }
-  Result<std::vector<shell::Monitor>> available_monitors() override {
-    return std::vector<shell::Monitor>{};
-  }
-  Result<std::optional<shell::Monitor>> monitor_from_point(double, double) override {
-    return std::optional<shell::Monitor>{};
-  }
-  Result<shell::PhysicalPosition> cursor_position() override { return shell::PhysicalPosition{}; }
-  Status build_tray(shell::TraySpec) override { return {}; }
-  bool has_tray(std::string_view) override { return false; }
-  Status set_tray_title(std::string_view, std::optional<std::string>) override { return {}; }
-  Status set_menu_item_text(std::string_view, std::string) override { return {}; }
-  Result<fs::path> app_data_dir() override { return make_err("none"); }
-  Result<fs::path> download_dir() override { return make_err("none"); }
-  Result<fs::path> document_dir() override { return make_err("none"); }
-  Status set_autostart(bool) override { return {}; }
-  Result<bool> autostart_enabled() override { return false; }
-  Result<std::filesystem::path> program_path() override { return make_err("none"); }
-  void exit(int) override {}
-  void restart() override {}
-  void run_on_main(std::function<void()> fn) override { fn(); }
-  void spawn(std::function<void()>) override {}
-};
 
 std::string hhmm(int minutes) {
   char buf[16];

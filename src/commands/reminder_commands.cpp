@@ -16,7 +16,7 @@
 namespace ivlora::commands {
 
 std::optional<int64_t> once_reminder_instant(const ReminderInput& in) {
-  if (in.recurrenceType != "once" || !in.enabled || !in.scheduledDate) return std::nullopt;
+  if (!is_once(in.recurrenceType) || !in.enabled || !in.scheduledDate) return std::nullopt;
   const auto ymd = parse_ymd(*in.scheduledDate);
   if (!ymd) return std::nullopt;
   std::optional<TimeOfDay> latest;

@@ -76,14 +76,14 @@ FocusState focus_state_default() { return FocusState{}; }
 
 std::string write_focus_state(const FocusState& f) {
   ojson j;
-  j["phase"] = f.phase;
+  j["phase"] = focus_phase_text(f.phase);
   j["running"] = f.running;
   j["endsAt"] = opt(f.endsAt);
   j["remainingMs"] = f.remainingMs;
   j["durationMs"] = f.durationMs;
   j["startedAt"] = opt(f.startedAt);
   j["completedInCycle"] = f.completedInCycle;
-  j["nextPhase"] = f.nextPhase;
+  j["nextPhase"] = focus_phase_text(f.nextPhase);
   return dump(j);
 }
 

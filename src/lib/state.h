@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_config.h"
@@ -118,15 +119,37 @@ struct NotifyState {
 
 // ---- focus timer (instants in Unix milliseconds) ----
 
+// The timer's phases; sent and stored as their text.
+enum class FocusPhase { Idle, Focus, ShortBreak, LongBreak };
+
+inline constexpr std::string_view focus_phase_text(FocusPhase p) {
+  switch (p) {
+    case FocusPhase::Idle: return "idle";
+    case FocusPhase::Focus: return "focus";
+    case FocusPhase::ShortBreak: return "short_break";
+    case FocusPhase::LongBreak: return "long_break";
+  }
+  return "idle";
+}
+
+// Exact; anything else none.
+inline std::optional<FocusPhase> focus_phase_from_text(std::string_view t) {
+  for (auto p : {FocusPhase::Idle, FocusPhase::Focus, FocusPhase::ShortBreak,
+                 FocusPhase::LongBreak}) {
+    if (focus_phase_text(p) == t) return p;
+  }
+  return std::nullopt;
+}
+
 struct FocusState {
-  std::string phase = "idle";  // "idle", "focus", "short_break", "long_break"
+  FocusPhase phase = FocusPhase::Idle;
   bool running = false;
   std::optional<int64_t> endsAt;
   int64_t remainingMs = 1500000;
   int64_t durationMs = 1500000;
   std::optional<int64_t> startedAt;
   int64_t completedInCycle = 0;
-  std::string nextPhase = "focus";
+  FocusPhase nextPhase = FocusPhase::Focus;
   bool operator==(const FocusState&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "crash/panic.h"
 #include "db/history.h"
@@ -58,16 +59,25 @@ namespace {
 // One open occurrence: missed, or back in the queue with its card content
 // added to `cards`. Each writes at most one statement, so a failure leaves
 // the row as it was.
+// Reminders read once per restore: a reminder has many open rows after a
+// long time away, and each read derives its snooze from its whole history.
+using ReminderCache = std::unordered_map<int64_t, std::optional<Reminder>>;
+
 Status restore_one(db::Connection& db, const HistoryEntry& h, const Settings& s, int64_t now,
-                   std::vector<CardContent>& cards) {
+                   ReminderCache& reminders, std::vector<CardContent>& cards) {
   const int64_t age = sat_sub(now, h.scheduledAt);
   std::optional<Reminder> reminder;
   if (h.reminderId) {
-    IVL_ASSIGN_OR_RETURN(reminder, fetch_reminder(db, *h.reminderId));
+    auto it = reminders.find(*h.reminderId);
+    if (it == reminders.end()) {
+      IVL_ASSIGN_OR_RETURN(auto read, fetch_reminder(db, *h.reminderId));
+      it = reminders.emplace(*h.reminderId, std::move(read)).first;
+    }
+    reminder = it->second;
   }
   const bool live = reminder && reminder->enabled;
   const bool keep = live && age <= 86400 &&
-                    (reminder->recurrenceType == "once" || age < 7201 || h.snoozeCount != 0);
+                    (is_once(reminder->recurrenceType) || age < 7201 || h.snoozeCount != 0);
   if (!keep) return history_set_status(db, h.id, HistoryStatus::Missed, now);
   // The content first: a failing read leaves the row as it was instead of
   // queued without a card.
@@ -95,12 +105,13 @@ void restore_open_occurrences(AppState& st) {
     auto open = open_occurrences(*db);
     if (open.ok()) {
       bool failed = false;
+      ReminderCache reminders;
       for (size_t i = 0; i < open->size() && !failed;) {
         auto tx = db::Transaction::begin(*db);
         if (!tx.ok()) break;
         std::vector<CardContent> batch;
         for (const size_t end = std::min(i + kRestoreBatch, open->size()); i < end; ++i) {
-          if (!restore_one(*db, (*open)[i], s, now, batch).ok()) {
+          if (!restore_one(*db, (*open)[i], s, now, reminders, batch).ok()) {
             failed = true;
             break;
           }
@@ -141,7 +152,7 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
     const int64_t late = sat_sub(now, at);
     std::optional<int64_t> next;
     HistoryStatus status;
-    if (r.recurrenceType == "once") {
+    if (is_once(r.recurrenceType)) {
       next = next_occurrence(r, s, local_or(at, local));
       status = late > 86400 ? HistoryStatus::Missed : HistoryStatus::Queued;
     } else {
@@ -195,10 +206,10 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
 }
 
 struct EndedPhase {
-  std::string phase;
+  FocusPhase phase;
   std::optional<int64_t> startedAt;
   int64_t durationMs = 0;
-  std::string nextPhase;
+  FocusPhase nextPhase;
 };
 
 // Step 6: a running phase whose time is up ends, leaves its row and its card.
@@ -208,28 +219,29 @@ void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
   {
     auto f = st.focus.lock();
     if (f->running && f->endsAt && *f->endsAt <= now_ms) {
-      EndedPhase e{f->phase, f->startedAt, f->durationMs, ""};
+      EndedPhase e{f->phase, f->startedAt, f->durationMs, FocusPhase::Focus};
       f->running = false;
       f->endsAt.reset();
-      f->phase = "idle";
-      if (e.phase == "focus") {
+      f->phase = FocusPhase::Idle;
+      if (e.phase == FocusPhase::Focus) {
         f->completedInCycle = sat_add(f->completedInCycle, 1);
         const int64_t every = std::clamp<int64_t>(s.longBreakEvery, 2, 12);
-        f->nextPhase = f->completedInCycle % every == 0 ? "long_break" : "short_break";
+        f->nextPhase = f->completedInCycle % every == 0 ? FocusPhase::LongBreak
+                                                         : FocusPhase::ShortBreak;
       } else {
-        f->nextPhase = "focus";
+        f->nextPhase = FocusPhase::Focus;
       }
       e.nextPhase = f->nextPhase;
       ended = std::move(e);
     }
   }
   if (!ended) return;
-  const bool was_focus = ended->phase == "focus";
+  const bool was_focus = ended->phase == FocusPhase::Focus;
   if (was_focus) track_usage(st, "focus_finished", "");
   {
     auto db = st.db.lock();
     // A lost session row is not worth stopping for.
-    (void)insert_focus_session(*db, ended->phase,
+    (void)insert_focus_session(*db, focus_phase_text(ended->phase),
                                floor_div(ended->startedAt.value_or(now_ms), 1000), now,
                                floor_div(ended->durationMs, 60000), true);
   }
@@ -261,7 +273,7 @@ void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
   } else {
     c.title = "Focus session complete ✨";
     c.body = "Nice work. Take a " + n + " minute break.";
-    c.primary = CardAction{"Start break", "focus:" + ended->nextPhase};
+    c.primary = CardAction{"Start break", "focus:" + std::string(focus_phase_text(ended->nextPhase))};
     c.icon = "target";
   }
   enqueue_cards(st, {std::move(c)});

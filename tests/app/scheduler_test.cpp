@@ -227,7 +227,7 @@ TEST_F(SchedulerTest, APassAnnouncesOnlyTheCardsItMade) {
   sh.clear_events();
   {
     auto f = st->focus.lock();
-    f->phase = "focus";
+    f->phase = FocusPhase::Focus;
     f->running = true;
     f->endsAt = clock.wall_ms();
   }
@@ -506,7 +506,7 @@ TEST_F(SchedulerTest, WaitFollowsWhatIsPlanned) {
   // A focus phase ending in 2 s.
   {
     auto f = st->focus.lock();
-    f->phase = "focus";
+    f->phase = FocusPhase::Focus;
     f->running = true;
     f->endsAt = clock.wall_ms() + 2000;
   }
@@ -806,7 +806,7 @@ TEST_F(SchedulerTest, FocusPhaseEnds) {
     const int64_t started_ms = kT0 * 1000 - 25 * 60000;
     {
       auto f = st->focus.lock();
-      f->phase = c.phase;
+      f->phase = testing::phase_of(c.phase);
       f->running = true;
       f->startedAt = started_ms;
       f->durationMs = 25 * 60000;
@@ -822,8 +822,8 @@ TEST_F(SchedulerTest, FocusPhaseEnds) {
       f = *g;
     }
     EXPECT_EQ(f.completedInCycle, c.want_completed) << c.name;
-    EXPECT_EQ(f.nextPhase, c.want_next) << c.name;
-    EXPECT_EQ(f.phase, c.want_phase_after) << c.name;
+    EXPECT_EQ(f.nextPhase, testing::phase_of(c.want_next)) << c.name;
+    EXPECT_EQ(f.phase, testing::phase_of(c.want_phase_after)) << c.name;
     ASSERT_EQ(shown(), 1u) << c.name;
     const NotifyCard card = shown_cards()[0];
     EXPECT_EQ(card.key, "focus-" + std::to_string(kT0 * 1000)) << c.name;
@@ -856,14 +856,14 @@ TEST_F(SchedulerTest, UnfinishedOrPausedPhasesGoOn) {
   for (bool running : {true, false}) {
     {
       auto f = st->focus.lock();
-      f->phase = "focus";
+      f->phase = FocusPhase::Focus;
       f->running = running;
       f->endsAt = running ? std::optional<int64_t>(kT0 * 1000 + 1) : std::nullopt;
       f->remainingMs = 0;
     }
     pass();
     auto f = st->focus.lock();
-    EXPECT_EQ(f->phase, "focus");
+    EXPECT_EQ(f->phase, FocusPhase::Focus);
     EXPECT_EQ(f->completedInCycle, 0);
   }
   EXPECT_EQ(pending() + shown(), 0u);
@@ -878,7 +878,7 @@ TEST_F(SchedulerTest, OnlyAFinishedFocusPhaseIsCounted) {
   for (const char* phase : {"short_break", "focus"}) {
     {
       auto f = st->focus.lock();
-      f->phase = phase;
+      f->phase = testing::phase_of(phase);
       f->running = true;
       f->endsAt = clock.wall_ms();
     }

@@ -58,6 +58,13 @@ inline std::shared_ptr<FakeWindow> build_hidden_window(FakeShell& sh, const std:
   return sh.fake_window(label);
 }
 
+// A phase by its text; a text that is no phase fails the test.
+inline FocusPhase phase_of(std::string_view text) {
+  const auto p = focus_phase_from_text(text);
+  EXPECT_TRUE(p.has_value()) << text;
+  return p.value_or(FocusPhase::Idle);
+}
+
 // ---- commands ----
 
 // Keeps what a command answered, and how many answers it gave.

@@ -59,10 +59,10 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, range.lo, range.hi));
   IVL_ASSIGN_OR_RETURN(auto sessions, focus_sessions_between(c, range.lo, range.hi));
   auto scheduled = [](const Occurrence& h) { return h.scheduledAt; };
-  // Statuses are compared as stored, byte for byte.
-  const auto is_done = history.statuses_equal_to("done");
-  const auto is_dismissed = history.statuses_equal_to("dismissed");
-  const auto is_missed = history.statuses_equal_to("missed");
+  // Statuses are read as stored, byte for byte.
+  const auto is_done = history.statuses_equal_to(HistoryStatus::Done);
+  const auto is_dismissed = history.statuses_equal_to(HistoryStatus::Dismissed);
+  const auto is_missed = history.statuses_equal_to(HistoryStatus::Missed);
   auto ended = [](const FocusSession& f) { return f.endedAt; };
 
   StatsReply reply;
@@ -109,12 +109,13 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
           }
           continue;
         }
-        const std::string_view st = history.status_of(*h);
-        if (st == "suppressed") continue;
+        const auto kind = history.kind_of(*h);
+        if (kind == HistoryStatus::Suppressed) continue;
         ++total;
-        if (st == "done") {
+        if (kind == HistoryStatus::Done) {
           ++done;
-        } else if (st == "shown" || st == "queued" || st == "snoozed") {
+        } else if (kind == HistoryStatus::Shown || kind == HistoryStatus::Queued ||
+                   kind == HistoryStatus::Snoozed) {
           ++pending;
         }
       }

@@ -150,7 +150,7 @@ std::optional<int64_t> next_occurrence(const Reminder& r, const Settings& s,
 
 LocalInstant next_fire_base(const Reminder& r, const std::optional<ScheduleRule>& rule,
                             const LocalInstant& now, ZoneCache* cache) {
-  if (r.recurrenceType != "once") return now;
+  if (!is_once(r.recurrenceType)) return now;
   if (r.lastFiredAt) return local_from_unix(*r.lastFiredAt).value_or(now);
   if (rule && rule->date) return resolve_local_time(add_days(*rule->date, -1), TimeOfDay{}, cache);
   return now;
