@@ -24,6 +24,7 @@
 #include "schedule/recurrence.h"
 #include "scheduler/scheduler.h"
 #include "support/app_fixture.h"
+#include "support/backup_doc.h"
 
 namespace ivlora {
 namespace {
@@ -267,65 +268,123 @@ TEST_F(DataCommandsTest, ImportTakesCardsOfReplacedOccurrencesAway) {
   EXPECT_FALSE(*win->is_visible());
 }
 
-// Each kind of refusal answers its text, sends nothing, changes nothing,
-// and leaves a store that takes later writes.
-TEST_F(DataCommandsTest, FailedImportChangesNothing) {
-  seed();
-  add_reminder("Water");
-  const json good = json::parse(exported_file());
-  ASSERT_TRUE(call("import_data", {{"json", good.dump()}}).ok);
-  const std::string before = store_text();
-  const Settings settings_before = settings_snapshot(*st);
-
+// The checks in their order, through the command. Each refusal answers its
+// text, sends nothing, changes nothing, and leaves a store that takes later
+// writes; each acceptance answers the number of reminders.
+TEST_F(DataCommandsTest, ImportChecksInCascadeOrder) {
+  const json base = testing::valid_doc();
+  const std::string damaged = kBackupDamaged, not_ours = kBackupNotOurs, newer = kBackupNewer,
+                    unreadable = kBackupUnreadable, ok = "1";
   struct Case {
     const char* name;
-    std::function<std::string()> text;
-    std::string want;
+    std::function<void(json&)> edit;
+    std::string want;  // the answer: the count, or the refusal's text
+    std::optional<std::string> text = std::nullopt;  // sent instead of the edited document
   };
-  auto edited = [&](std::function<void(json&)> f) {
-    return [=] {
-      json d = good;
-      f(d);
-      return d.dump();
-    };
-  };
+  auto reminder = [](json& d) -> json& { return d["reminders"][0]; };
+  const json session = base["focusSessions"][0];
   const std::vector<Case> cases = {
-      {"not JSON", [] { return std::string("{\"app\""); }, kBackupUnreadable},
-      {"too deep", [] { return std::string(200, '[') + std::string(200, ']'); }, kBackupUnreadable},
-      {"not ours", edited([](json& d) { d["app"] = "Other"; }), kBackupNotOurs},
-      {"newer", edited([](json& d) { d["schemaVersion"] = 4; }), kBackupNewer},
-      {"damaged record", edited([](json& d) { d["reminders"][0]["recurrenceType"] = "hourly"; }),
-       kBackupDamaged},
-      {"unknown history status",
-       edited([](json& d) {
-         d["history"] = json::array({{{"id", 1}, {"title", "x"}, {"scheduledAt", 1},
-                                      {"snoozeCount", 0}, {"status", "later"}}});
-       }),
-       kBackupDamaged},
-      {"repeated focus-session id",
-       edited([](json& d) {
-         const json f = {{"id", 3}, {"kind", "focus"}, {"startedAt", 0}, {"endedAt", 1},
-                         {"plannedMinutes", 25}, {"completed", true}};
-         d["focusSessions"] = json::array({f, f});
-       }),
+      {"valid", [](json&) {}, ok},
+      {"not JSON", nullptr, unreadable, "{\"app\""},
+      {"nested too deep", nullptr, unreadable, std::string(200, '[') + std::string(200, ']')},
+      {"not an object", [](json& d) { d = json::array({d}); }, not_ours},
+      {"app missing", [](json& d) { d.erase("app"); }, not_ours},
+      {"app in lower case", [](json& d) { d["app"] = "ivlora"; }, not_ours},
+      {"app not a string", [](json& d) { d["app"] = 1; }, not_ours},
+      {"app wrong before a bad version", [](json& d) { d["app"] = "x"; d["schemaVersion"] = 0; },
+       not_ours},
+      {"version missing", [](json& d) { d.erase("schemaVersion"); }, damaged},
+      {"version 3.0", [](json& d) { d["schemaVersion"] = 3.0; }, damaged},
+      {"version as a string", [](json& d) { d["schemaVersion"] = "3"; }, damaged},
+      {"version 0", [](json& d) { d["schemaVersion"] = 0; }, damaged},
+      {"version negative", [](json& d) { d["schemaVersion"] = -1; }, damaged},
+      {"version 1", [](json& d) { d["schemaVersion"] = 1; }, ok},
+      {"version 2", [](json& d) { d["schemaVersion"] = 2; }, ok},
+      {"version 4", [](json& d) { d["schemaVersion"] = 4; }, newer},
+      {"newer before damaged records", [](json& d) { d["schemaVersion"] = 4; d.erase("reminders"); },
+       newer},
+      {"categories missing", [](json& d) { d.erase("categories"); }, damaged},
+      {"reminders missing", [](json& d) { d.erase("reminders"); }, damaged},
+      {"settings missing", [](json& d) { d.erase("settings"); }, damaged},
+      {"history missing", [](json& d) { d.erase("history"); }, ok},
+      {"focus sessions missing", [](json& d) { d.erase("focusSessions"); }, ok},
+      {"no reminders", [](json& d) { d["reminders"] = json::array(); d.erase("history"); }, "0"},
+      {"categories an object", [](json& d) { d["categories"] = json::object(); }, damaged},
+      {"history null", [](json& d) { d["history"] = nullptr; }, damaged},
+      {"history element a number", [](json& d) { d["history"].push_back(3); }, damaged},
+      {"history element a list", [](json& d) { d["history"].push_back(json::array()); }, damaged},
+      {"history entry without status", [](json& d) { d["history"][0].erase("status"); }, damaged},
+      {"history status unknown", [](json& d) { d["history"][0]["status"] = "later"; }, damaged},
+      {"focus id with a fraction", [](json& d) { d["focusSessions"][0]["id"] = 1.5; }, damaged},
+      {"settings not an object", [](json& d) { d["settings"] = 1; }, damaged},
+      {"repeated category id",
+       [](json& d) { d["categories"].push_back(d["categories"][0]); }, damaged},
+      {"blank category name", [](json& d) { d["categories"][0]["name"] = "   "; }, damaged},
+      {"repeated reminder id", [&](json& d) { d["reminders"].push_back(reminder(d)); }, damaged},
+      {"blank title", [&](json& d) { reminder(d)["title"] = "\t "; }, damaged},
+      {"repeat type in capitals", [&](json& d) { reminder(d)["recurrenceType"] = "Daily"; },
+       damaged},
+      {"hour 25", [&](json& d) { reminder(d)["scheduledTimes"] = {"25:00"}; }, damaged},
+      {"weekday 7", [&](json& d) { reminder(d)["recurrenceDays"] = {1, 7}; }, damaged},
+      {"window start not a time", [&](json& d) { reminder(d)["windowStart"] = "noon"; }, damaged},
+      {"date that does not exist",
+       [&](json& d) { reminder(d)["scheduledDate"] = "2026-02-30"; }, damaged},
+      {"interval without minutes",
+       [&](json& d) { reminder(d)["recurrenceType"] = "interval"; }, damaged},
+      {"interval of 0 minutes",
+       [&](json& d) {
+         reminder(d)["recurrenceType"] = "interval";
+         reminder(d)["intervalMinutes"] = 0;
+       },
+       damaged},
+      {"interval of 1 minute",
+       [&](json& d) {
+         reminder(d)["recurrenceType"] = "interval";
+         reminder(d)["intervalMinutes"] = 1;
+       },
+       ok},
+      {"quiet start 24:00", [](json& d) { d["settings"]["quietStart"] = "24:00"; }, damaged},
+      {"working day 7", [](json& d) { d["settings"]["workingDays"] = {7}; }, damaged},
+      {"default snooze 1441", [](json& d) { d["settings"]["defaultSnooze"] = 1441; }, damaged},
+      {"default snooze 0", [](json& d) { d["settings"]["defaultSnooze"] = 0; }, damaged},
+      {"no snooze options", [](json& d) { d["settings"]["snoozeOptions"] = json::array(); },
+       damaged},
+      {"13 snooze options",
+       [](json& d) { d["settings"]["snoozeOptions"] = std::vector<int>(13, 5); }, damaged},
+      {"snooze option 0", [](json& d) { d["settings"]["snoozeOptions"] = {5, 0}; }, damaged},
+      {"settings member of the wrong type",
+       [](json& d) { d["settings"]["soundEnabled"] = "yes"; }, damaged},
+      // Found only by the store, half way through the writing.
+      {"repeated focus-session id", [&](json& d) { d["focusSessions"] = {session, session}; },
        "UNIQUE constraint failed: focus_sessions.id"},
   };
   for (const auto& c : cases) {
+    ASSERT_TRUE(call("import_data", {{"json", base.dump()}}).ok) << c.name;
+    add_reminder("Added after the last import");
+    const std::string before = store_text();
+    const Settings settings_before = settings_snapshot(*st);
     sh.clear_events();
-    const Answer a = call("import_data", {{"json", c.text()}});
-    EXPECT_FALSE(a.ok) << c.name;
+
+    json doc = base;
+    if (c.edit) c.edit(doc);
+    const Answer a = call("import_data", {{"json", c.text.value_or(doc.dump())}});
     EXPECT_EQ(a.text, c.want) << c.name;
+    if (a.ok) {
+      EXPECT_EQ(event_names(), (std::vector<std::string>{kEventSettingsChanged, kEventDataChanged}))
+          << c.name;
+      continue;
+    }
     EXPECT_TRUE(sh.events().empty()) << c.name;
     EXPECT_EQ(store_text(), before) << c.name;
     EXPECT_EQ(settings_snapshot(*st), settings_before) << c.name;
-    // The connection goes on working: a write, and the import itself.
-    const int64_t id = add_reminder(std::string("After ") + c.name);
-    EXPECT_GT(id, 0) << c.name;
-    ASSERT_TRUE(call("import_data", {{"json", good.dump()}}).ok) << c.name;
+    EXPECT_GT(add_reminder(std::string("Written after ") + c.name), 0) << c.name;
   }
   EXPECT_EQ(call("import_data", json::object()).text,
             "invalid args `json` for command `import_data`: command import_data missing required "
             "key json");
+  EXPECT_EQ(call("import_data", {{"json", 3}}).text,
+            "invalid args `json` for command `import_data`: invalid type: integer 3, expected a "
+            "string");
 }
 
 // Numbers at the ends of their range come through an import and everything

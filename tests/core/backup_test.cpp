@@ -14,6 +14,7 @@
 #include "db/seed.h"
 #include "db/store.h"
 #include "store_fixture.h"
+#include "support/backup_doc.h"
 
 namespace ivlora {
 namespace {
@@ -26,116 +27,11 @@ using testing::StoreTest;
 
 constexpr int64_t kNow = 1'767'225'600;
 
-// A small, valid document with one record of each kind.
-json valid_doc() {
-  return json::parse(R"({
-    "app": "Ivlora", "schemaVersion": 3, "exportedAt": 1,
-    "categories": [{"id": 1, "name": "Health", "icon": "heart", "gradientId": "rose",
-                    "builtin": false, "sortOrder": 0}],
-    "reminders": [{"id": 10, "title": "Drink", "description": "", "categoryId": 1,
-                   "recurrenceType": "daily", "scheduledDate": null, "scheduledTimes": ["09:00"],
-                   "recurrenceDays": [], "intervalMinutes": null, "windowStart": null,
-                   "windowEnd": null, "gradientId": null, "enabled": true, "snoozeDuration": null,
-                   "nextFireAt": 5, "lastFiredAt": null, "snoozedUntil": null, "icon": null,
-                   "ringInQuiet": false, "createdAt": 100, "updatedAt": 100}],
-    "history": [{"id": 5, "reminderId": 10, "title": "Drink", "scheduledAt": 1000,
-                 "displayedAt": null, "actedAt": null, "snoozedUntil": null, "snoozeCount": 0,
-                 "status": "done"}],
-    "focusSessions": [{"id": 1, "kind": "focus", "startedAt": 0, "endedAt": 1500,
-                       "plannedMinutes": 25, "completed": true}],
-    "settings": {}
-  })");
-}
+using testing::valid_doc;
 
 Result<BackupContent> read(const json& doc) { return read_backup_document(doc.dump()); }
 
 std::string outcome(const Result<BackupContent>& r) { return r.ok() ? "ok" : r.error(); }
-
-struct ReadCase {
-  const char* name;
-  std::function<void(json&)> edit;
-  std::string want;  // "ok" or the answer's text
-};
-
-TEST(BackupRead, ChecksInCascadeOrder) {
-  const std::string ok = "ok", damaged = kBackupDamaged, not_ours = kBackupNotOurs,
-                    newer = kBackupNewer;
-  auto reminder = [](json& d) -> json& { return d["reminders"][0]; };
-  const std::vector<ReadCase> cases = {
-      {"valid", [](json&) {}, ok},
-      {"not an object", [](json& d) { d = json::array({d}); }, not_ours},
-      {"app missing", [](json& d) { d.erase("app"); }, not_ours},
-      {"app in lower case", [](json& d) { d["app"] = "ivlora"; }, not_ours},
-      {"app not a string", [](json& d) { d["app"] = 1; }, not_ours},
-      {"app wrong before a bad version", [](json& d) { d["app"] = "x"; d["schemaVersion"] = 0; },
-       not_ours},
-      {"version missing", [](json& d) { d.erase("schemaVersion"); }, damaged},
-      {"version 3.0", [](json& d) { d["schemaVersion"] = 3.0; }, damaged},
-      {"version as a string", [](json& d) { d["schemaVersion"] = "3"; }, damaged},
-      {"version 0", [](json& d) { d["schemaVersion"] = 0; }, damaged},
-      {"version negative", [](json& d) { d["schemaVersion"] = -1; }, damaged},
-      {"version 1", [](json& d) { d["schemaVersion"] = 1; }, ok},
-      {"version 2", [](json& d) { d["schemaVersion"] = 2; }, ok},
-      {"version 4", [](json& d) { d["schemaVersion"] = 4; }, newer},
-      {"newer before damaged records", [](json& d) { d["schemaVersion"] = 4; d.erase("reminders"); },
-       newer},
-      {"categories missing", [](json& d) { d.erase("categories"); }, damaged},
-      {"reminders missing", [](json& d) { d.erase("reminders"); }, damaged},
-      {"settings missing", [](json& d) { d.erase("settings"); }, damaged},
-      {"history missing", [](json& d) { d.erase("history"); }, ok},
-      {"focus sessions missing", [](json& d) { d.erase("focusSessions"); }, ok},
-      {"categories an object", [](json& d) { d["categories"] = json::object(); }, damaged},
-      {"history null", [](json& d) { d["history"] = nullptr; }, damaged},
-      {"history element a number", [](json& d) { d["history"].push_back(3); }, damaged},
-      {"history element a list", [](json& d) { d["history"].push_back(json::array()); }, damaged},
-      {"history entry without status", [](json& d) { d["history"][0].erase("status"); }, damaged},
-      {"history status unknown", [](json& d) { d["history"][0]["status"] = "later"; }, damaged},
-      {"focus id with a fraction", [](json& d) { d["focusSessions"][0]["id"] = 1.5; }, damaged},
-      {"settings not an object", [](json& d) { d["settings"] = 1; }, damaged},
-      {"repeated category id",
-       [](json& d) { d["categories"].push_back(d["categories"][0]); }, damaged},
-      {"blank category name", [](json& d) { d["categories"][0]["name"] = "   "; }, damaged},
-      {"repeated reminder id", [&](json& d) { d["reminders"].push_back(reminder(d)); }, damaged},
-      {"blank title", [&](json& d) { reminder(d)["title"] = "\t "; }, damaged},
-      {"repeat type in capitals", [&](json& d) { reminder(d)["recurrenceType"] = "Daily"; },
-       damaged},
-      {"hour 25", [&](json& d) { reminder(d)["scheduledTimes"] = {"25:00"}; }, damaged},
-      {"weekday 7", [&](json& d) { reminder(d)["recurrenceDays"] = {1, 7}; }, damaged},
-      {"window start not a time", [&](json& d) { reminder(d)["windowStart"] = "noon"; }, damaged},
-      {"date that does not exist",
-       [&](json& d) { reminder(d)["scheduledDate"] = "2026-02-30"; }, damaged},
-      {"interval without minutes",
-       [&](json& d) { reminder(d)["recurrenceType"] = "interval"; }, damaged},
-      {"interval of 0 minutes",
-       [&](json& d) {
-         reminder(d)["recurrenceType"] = "interval";
-         reminder(d)["intervalMinutes"] = 0;
-       },
-       damaged},
-      {"interval of 1 minute",
-       [&](json& d) {
-         reminder(d)["recurrenceType"] = "interval";
-         reminder(d)["intervalMinutes"] = 1;
-       },
-       ok},
-      {"quiet start 24:00", [](json& d) { d["settings"]["quietStart"] = "24:00"; }, damaged},
-      {"working day 7", [](json& d) { d["settings"]["workingDays"] = {7}; }, damaged},
-      {"default snooze 1441", [](json& d) { d["settings"]["defaultSnooze"] = 1441; }, damaged},
-      {"default snooze 0", [](json& d) { d["settings"]["defaultSnooze"] = 0; }, damaged},
-      {"no snooze options", [](json& d) { d["settings"]["snoozeOptions"] = json::array(); },
-       damaged},
-      {"13 snooze options",
-       [](json& d) { d["settings"]["snoozeOptions"] = std::vector<int>(13, 5); }, damaged},
-      {"snooze option 0", [](json& d) { d["settings"]["snoozeOptions"] = {5, 0}; }, damaged},
-      {"settings member of the wrong type",
-       [](json& d) { d["settings"]["soundEnabled"] = "yes"; }, damaged},
-  };
-  for (const auto& c : cases) {
-    json doc = valid_doc();
-    c.edit(doc);
-    EXPECT_EQ(outcome(read(doc)), c.want) << c.name;
-  }
-}
 
 TEST(BackupRead, TextThatIsNotABackupDocument) {
   const std::string unreadable = kBackupUnreadable;
