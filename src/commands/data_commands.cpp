@@ -109,14 +109,17 @@ void clear_history(Call& c, AppState& st) {
 }
 
 void reset_all(Call& c, AppState& st) {
+  Result<Settings> stored = Err{};
   Status r = with_db(st, [&](db::Connection& db) -> Status {
     IVL_TRY(reset_to_first_run(db, now_unix(st)));
-    IVL_ASSIGN_OR_RETURN(const Settings s, load_settings(db));
-    *st.settings.lock() = s;
+    stored = load_settings(db);
+    if (stored.ok()) *st.settings.lock() = stored.value();
     return {};
   });
   if (!r.ok()) return c.reject(r.error());
+  // As after an import: the occurrences the cards name are gone.
   drop_occurrence_cards(st);
+  if (!stored.ok()) return c.reject(stored.error());
   const Settings snapshot = settings_snapshot(st);
   sync_usage_state(st);
   (void)emit_settings_changed(st, snapshot);
