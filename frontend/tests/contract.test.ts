@@ -22,13 +22,10 @@ const contractFile =
 const required = Boolean(process.env.IVLORA_CONTRACT_REQUIRED);
 const present = existsSync(contractFile);
 
-// Wrappers whose commands the back end may still lack: the updater's, which
-// are built apart from the rest, and the data commands (backup, clearing,
-// reset, crash notes, mail and support links) until they are merged in.
+// Wrappers whose commands the back end may still lack: the data commands
+// (backup, clearing, reset, crash notes, mail and support links), built
+// apart from the rest, until they are merged in.
 const notYetAnswered = new Set([
-  'update_status',
-  'update_check',
-  'update_install',
   'export_data',
   'import_data',
   'clear_history',

@@ -63,6 +63,7 @@ const CommandTable& command_table() {
     register_category_commands(t);
     register_settings_commands(t);
     register_view_commands(t);
+    register_update_commands(t);
     return t;
   }();
   return table;

@@ -118,5 +118,7 @@ void register_category_commands(CommandTable& t);
 void register_settings_commands(CommandTable& t);
 // agenda_today, agenda_range, recent_history, get_stats, journey.
 void register_view_commands(CommandTable& t);
+// update_status, update_check and update_install.
+void register_update_commands(CommandTable& t);
 
 }  // namespace ivlora::commands
