@@ -20,7 +20,7 @@
 #include "db/store.h"
 #include "db/validate.h"
 #include "notify/notify_window.h"
-#include "null_shell.h"
+#include "bench_support.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
 #include "scheduler/scheduler.h"
@@ -40,12 +40,6 @@ class NullResponder final : public shell::Responder {
   size_t size = 0;
 };
 
-std::string hhmm(int minutes) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60 % 24, minutes % 60);
-  return buf;
-}
-
 // A store in a temporary directory with `reminders` reminders (daily,
 // weekly and interval in turn) and, when `history_days` is above 0, one
 // done or missed row per reminder and day before now, written in time order
@@ -60,28 +54,7 @@ struct Store {
     clock.set_unix(kNow);
     st = std::make_unique<AppState>(dir, std::move(conn).value(), default_settings(), shell, clock);
     auto db = st->db.lock();
-    if (!db->exec("BEGIN").ok()) throw std::runtime_error("begin");
-    for (int i = 0; i < reminders; ++i) {
-      ReminderInput in;
-      in.title = "Reminder " + std::to_string(i);
-      switch (i % 3) {
-        case 0:
-          in.recurrenceType = "daily";
-          in.scheduledTimes = {hhmm(6 * 60 + i % (16 * 60))};
-          break;
-        case 1:
-          in.recurrenceType = "weekly";
-          in.scheduledTimes = {hhmm(7 * 60 + i % (14 * 60))};
-          in.recurrenceDays = {static_cast<uint8_t>(i % 7)};
-          break;
-        default:
-          in.recurrenceType = "interval";
-          in.intervalMinutes = 30 + i % 90;
-          break;
-      }
-      auto id = store_reminder(*db, in, kNow - 400 * 86400);
-      if (!id.ok()) throw std::runtime_error(id.error());
-    }
+    add_mixed_reminders(*db, reminders, kNow - 400 * 86400);
     if (history_days > 0) {
       // Day by day, each day's rows in time order.
       auto ok = db->exec(
@@ -94,7 +67,6 @@ struct Store {
           "'done' END FROM d, reminders r ORDER BY d.n DESC, r.id");
       if (!ok.ok()) throw std::runtime_error(ok.error());
     }
-    if (!db->exec("COMMIT").ok()) throw std::runtime_error("commit");
     if (!fill_next_fire(*db, default_settings(), local_or_utc(kNow)).ok()) {
       throw std::runtime_error("plan");
     }

@@ -7,11 +7,7 @@ namespace ivlora {
 namespace {
 
 template <class T, class F>
-Result<std::vector<T>> range_query(db::Connection& c, const std::string& sql, int64_t start,
-                                   int64_t end, F read) {
-  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(sql));
-  IVL_TRY(st.bind(1, start));
-  IVL_TRY(st.bind(2, end));
+Result<std::vector<T>> collect_rows(db::Statement& st, F read) {
   std::vector<T> out;
   for (;;) {
     IVL_ASSIGN_OR_RETURN(const bool row, st.step());
@@ -21,14 +17,17 @@ Result<std::vector<T>> range_query(db::Connection& c, const std::string& sql, in
   }
 }
 
+template <class T, class F>
+Result<std::vector<T>> range_query(db::Connection& c, const std::string& sql, int64_t start,
+                                   int64_t end, F read) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(sql));
+  IVL_TRY(st.bind(1, start));
+  IVL_TRY(st.bind(2, end));
+  return collect_rows<T>(st, read);
+}
+
 Result<std::vector<HistoryEntry>> collect_entries(db::Statement& st) {
-  std::vector<HistoryEntry> out;
-  for (;;) {
-    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
-    if (!row) return out;
-    IVL_ASSIGN_OR_RETURN(auto h, map_history_row(st));
-    out.push_back(std::move(h));
-  }
+  return collect_rows<HistoryEntry>(st, map_history_row);
 }
 
 }  // namespace
