@@ -14,13 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_support.h"
 #include "commands/dispatcher.h"
-#include "lib/hooks.h"
 #include "db/schema.h"
 #include "db/store.h"
 #include "db/validate.h"
+#include "lib/hooks.h"
 #include "notify/notify_window.h"
-#include "bench_support.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
 #include "scheduler/scheduler.h"
@@ -107,7 +107,8 @@ BENCHMARK(BM_CommandAgendaRange62Days)->Unit(benchmark::kMillisecond);
 
 void BM_CommandListReminders500(benchmark::State& state) {
   static Store* s = new Store(500, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(s->call("list_reminders", nlohmann::json::object()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(s->call("list_reminders", nlohmann::json::object()));
 }
 BENCHMARK(BM_CommandListReminders500)->Unit(benchmark::kMicrosecond);
 
@@ -126,7 +127,8 @@ void BM_RestoreOpenOccurrences(benchmark::State& state) {
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
           std::to_string(rows) +
           ") INSERT INTO reminder_history (reminder_id, title, scheduled_at, status) SELECT "
-          "1 + i % 30, 'Open', " + std::to_string(kNow) +
+          "1 + i % 30, 'Open', " +
+          std::to_string(kNow) +
           " - CASE WHEN i % 2 = 0 THEN 3600 ELSE 90000 END - i, 'shown' FROM n");
       if (!ok.ok()) {
         state.SkipWithError(ok.error().c_str());
@@ -140,7 +142,11 @@ void BM_RestoreOpenOccurrences(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_RestoreOpenOccurrences)->Arg(1838)->Arg(6790)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreOpenOccurrences)
+    ->Arg(1838)
+    ->Arg(6790)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace ivlora

@@ -45,9 +45,8 @@ void agenda_range(Call& c, AppState& st) {
 
 void recent_history(Call& c, AppState& st) {
   IVL_ARG(c, limit, arg_opt_i64(c, "limit"));
-  const auto keep =
-      static_cast<std::size_t>(std::clamp<int64_t>(limit.value_or(kHistoryDefaultLimit), 1,
-                                                   kHistoryMaxLimit));
+  const auto keep = static_cast<std::size_t>(
+      std::clamp<int64_t>(limit.value_or(kHistoryDefaultLimit), 1, kHistoryMaxLimit));
   const int64_t now = now_unix(st);
   auto rows = with_db(st, [&](db::Connection& db) {
     return history_between(db, now - kHistoryWindowSeconds, now + 1);
@@ -65,7 +64,8 @@ void recent_history(Call& c, AppState& st) {
 void get_stats(Call& c, AppState& st) {
   IVL_ARG(c, days, arg_opt_i64(c, "days"));
   const Settings s = settings_snapshot(st);
-  auto r = with_db(st, [&](db::Connection& db) { return compute_stats(db, s, days, now_unix(st)); });
+  auto r =
+      with_db(st, [&](db::Connection& db) { return compute_stats(db, s, days, now_unix(st)); });
   reply_with(c, r, write_stats_json);
 }
 

@@ -44,8 +44,9 @@ class SettingsCommandsTest : public testing::AppFixture {
   }
 
   int64_t add_daily() {
-    exec_sql("INSERT INTO reminders (title, recurrence_type, scheduled_times, created_at, "
-             "updated_at, next_fire_at) VALUES ('Stretch', 'daily', '[\"18:00\"]', 1, 1, 1)");
+    exec_sql(
+        "INSERT INTO reminders (title, recurrence_type, scheduled_times, created_at, "
+        "updated_at, next_fire_at) VALUES ('Stretch', 'daily', '[\"18:00\"]', 1, 1, 1)");
     return query_int("SELECT MAX(id) FROM reminders");
   }
 };
@@ -79,9 +80,10 @@ TEST_F(SettingsCommandsTest, OnlyWorkingHoursReplan) {
 
 TEST_F(SettingsCommandsTest, FailedSaveChangesNothing) {
   const Settings before = settings_snapshot(*st);
-  exec_sql("CREATE TRIGGER no_write BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, "
-           "'settings are read-only'); END; CREATE TRIGGER no_insert BEFORE INSERT ON settings "
-           "BEGIN SELECT RAISE(ABORT, 'settings are read-only'); END");
+  exec_sql(
+      "CREATE TRIGGER no_write BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, "
+      "'settings are read-only'); END; CREATE TRIGGER no_insert BEFORE INSERT ON settings "
+      "BEGIN SELECT RAISE(ABORT, 'settings are read-only'); END");
   sh.clear_events();
   const testing::Sent s = update({{"theme", "dark"}, {"launchAtStartup", true}});
   EXPECT_EQ(s.r->rejected, "settings are read-only");
