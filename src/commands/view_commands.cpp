@@ -11,6 +11,7 @@
 #include "engine/journey.h"
 #include "engine/stats.h"
 #include "schedule/localtime.h"
+#include "schedule/saturate.h"
 
 namespace ivlora::commands {
 
@@ -49,7 +50,7 @@ void recent_history(Call& c, AppState& st) {
       std::clamp<int64_t>(limit.value_or(kHistoryDefaultLimit), 1, kHistoryMaxLimit));
   const int64_t now = now_unix(st);
   auto rows = with_db(st, [&](db::Connection& db) {
-    return history_between(db, now - kHistoryWindowSeconds, now + 1);
+    return history_between(db, sat_sub(now, kHistoryWindowSeconds), sat_add(now, 1));
   });
   if (!rows.ok()) return c.reject(rows.error());
   std::vector<HistoryEntry> out;

@@ -122,6 +122,29 @@ TEST_F(SettingsCommandsTest, AutostartAndTimerDisplayFollowTheirFields) {
   EXPECT_GT(tray_countdown_wakes(), wakes);
 }
 
+// A notification window in view is placed again under the new settings; a
+// hidden one is left alone. The tray's pause item is written afresh.
+TEST_F(SettingsCommandsTest, AShownNotificationWindowAndTheTrayItemFollow) {
+  shell::Monitor m;
+  m.size = {1920, 1080};
+  m.work_size = {1920, 1050};
+  sh.monitors = {m};
+  auto w = sh.fake_window("notify");
+  ASSERT_TRUE(w);
+  st->notify.lock()->layoutHeight = 200;
+
+  const size_t hidden_calls = w->calls().size();
+  ASSERT_TRUE(update({{"notificationPosition", "bottom-left"}}).r->resolved);
+  EXPECT_EQ(w->calls().size(), hidden_calls);
+  EXPECT_EQ(sh.menu_texts["pause"], "Pause reminders for 1 hour");
+
+  w->visible = true;
+  const auto before = w->position;
+  ASSERT_TRUE(update({{"notificationPosition", "top-right"}}).r->resolved);
+  EXPECT_GT(w->calls().size(), hidden_calls);
+  EXPECT_NE(w->position, before);
+}
+
 // The usage counts a settings change sends, against a local HTTPS server.
 class SettingsUsageTest : public testing::AppFixture {
  protected:
