@@ -145,8 +145,8 @@ TEST_F(SettingsCommandsTest, AShownNotificationWindowAndTheTrayItemFollow) {
   EXPECT_NE(w->position, before);
 }
 
-// The usage counts a settings change sends, against a local HTTPS server.
-class SettingsUsageTest : public testing::AppFixture {
+// The usage counts commands send, against a local HTTPS server.
+class CommandUsageTest : public testing::AppFixture {
  protected:
   void SetUp() override {
     server = std::make_unique<testing::HttpsServer>(server_dir.path());
@@ -179,7 +179,7 @@ class SettingsUsageTest : public testing::AppFixture {
   std::unique_ptr<testing::HttpsServer> server;
 };
 
-TEST_F(SettingsUsageTest, DeclinedOnceAndQuietHoursCounted) {
+TEST_F(CommandUsageTest, SettingsSendDeclinedOnceAndQuietHours) {
   set({{"usageChoice", "maybe"}});  // unreadable counts as "off"
   ASSERT_EQ(events(), std::vector<std::string>{"declined"});
   EXPECT_EQ(json::parse(server->bodies()[0])["id"], "");
@@ -194,6 +194,38 @@ TEST_F(SettingsUsageTest, DeclinedOnceAndQuietHoursCounted) {
   set({{"quietEnabled", false}, {"usageChoice", "off"}});
   EXPECT_EQ(events().size(), after_join + 1) << "no second declined, nothing for quiet off";
   EXPECT_FALSE(std::filesystem::exists(dir / "usage.json"));
+}
+
+// A new reminder counts "reminder_created" with its repeat type, and the
+// first one ever also "first_reminder"; a change of a stored one counts
+// nothing.
+TEST_F(CommandUsageTest, NewRemindersCountedFirstOnlyOnce) {
+  set({{"usageChoice", "on"}});
+  const size_t joined = events().size();
+  auto save = [&](json input) {
+    const testing::Sent r = call("save_reminder", {{"input", input}});
+    EXPECT_TRUE(r.r->resolved) << r.r->rejected.value_or("");
+    sh.wait_idle();
+    return r.r->resolved ? json::parse(*r.r->resolved)["id"].get<int64_t>() : int64_t{-1};
+  };
+  const int64_t id =
+      save({{"title", "Stretch"}, {"recurrenceType", "daily"}, {"scheduledTimes", {"18:00"}}});
+  save({{"title", "Water"}, {"recurrenceType", "interval"}, {"intervalMinutes", 60}});
+  save({{"id", id},
+        {"title", "Stretch more"},
+        {"recurrenceType", "daily"},
+        {"scheduledTimes", {"18:00"}}});
+  std::vector<std::pair<std::string, std::string>> got;
+  const auto bodies = server->bodies();
+  for (size_t i = joined; i < bodies.size(); ++i) {
+    const json b = json::parse(bodies[i]);
+    got.emplace_back(b["event"], b["detail"]);
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"reminder_created", "daily"},
+                     {"first_reminder", ""},
+                     {"reminder_created", "interval"},
+                 }));
 }
 
 }  // namespace
