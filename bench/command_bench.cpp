@@ -41,9 +41,10 @@ class NullResponder final : public shell::Responder {
 };
 
 // A store in a temporary directory with `reminders` reminders (daily,
-// weekly and interval in turn) and, when `history_days` is above 0, one
-// done or missed row per reminder and day before now, written in time order
-// as the scheduler writes them.
+// weekly and interval in turn) and, when `history_days` is above 0, three
+// done or missed rows per reminder and day before now (a year of a thousand
+// reminders is about a million rows), written in time order as the
+// scheduler writes them.
 struct Store {
   Store(int reminders, int history_days) {
     char tmpl[] = "/tmp/ivlora-cmd-bench-XXXXXX";
@@ -60,11 +61,11 @@ struct Store {
       auto ok = db->exec(
           "WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < " +
           std::to_string(history_days) +
-          ") INSERT INTO reminder_history (reminder_id, title, scheduled_at, status) SELECT "
-          "r.id, r.title, " +
+          "), k(i) AS (VALUES (0), (1), (2)) INSERT INTO reminder_history (reminder_id, title, "
+          "scheduled_at, status) SELECT r.id, r.title, " +
           std::to_string(kNow) +
-          " - d.n * 86400 + r.id * 40, CASE WHEN (r.id + d.n) % 4 = 0 THEN 'missed' ELSE "
-          "'done' END FROM d, reminders r ORDER BY d.n DESC, r.id");
+          " - d.n * 86400 + k.i * 28800 + r.id * 20, CASE WHEN (r.id + d.n + k.i) % 4 = 0 THEN "
+          "'missed' ELSE 'done' END FROM d, k, reminders r ORDER BY d.n DESC, k.i, r.id");
       if (!ok.ok()) throw std::runtime_error(ok.error());
     }
     if (!fill_next_fire(*db, default_settings(), local_or_utc(kNow)).ok()) {
