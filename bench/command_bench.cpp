@@ -14,13 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_support.h"
 #include "commands/dispatcher.h"
-#include "lib/hooks.h"
 #include "db/schema.h"
 #include "db/store.h"
 #include "db/validate.h"
+#include "lib/hooks.h"
 #include "notify/notify_window.h"
-#include "null_shell.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
 #include "scheduler/scheduler.h"
@@ -40,16 +40,11 @@ class NullResponder final : public shell::Responder {
   size_t size = 0;
 };
 
-std::string hhmm(int minutes) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60 % 24, minutes % 60);
-  return buf;
-}
-
 // A store in a temporary directory with `reminders` reminders (daily,
-// weekly and interval in turn) and, when `history_days` is above 0, one
-// done or missed row per reminder and day before now, written in time order
-// as the scheduler writes them.
+// weekly and interval in turn) and, when `history_days` is above 0, three
+// done or missed rows per reminder and day before now (a year of a thousand
+// reminders is about a million rows), written in time order as the
+// scheduler writes them.
 struct Store {
   Store(int reminders, int history_days) {
     char tmpl[] = "/tmp/ivlora-cmd-bench-XXXXXX";
@@ -60,41 +55,19 @@ struct Store {
     clock.set_unix(kNow);
     st = std::make_unique<AppState>(dir, std::move(conn).value(), default_settings(), shell, clock);
     auto db = st->db.lock();
-    if (!db->exec("BEGIN").ok()) throw std::runtime_error("begin");
-    for (int i = 0; i < reminders; ++i) {
-      ReminderInput in;
-      in.title = "Reminder " + std::to_string(i);
-      switch (i % 3) {
-        case 0:
-          in.recurrenceType = "daily";
-          in.scheduledTimes = {hhmm(6 * 60 + i % (16 * 60))};
-          break;
-        case 1:
-          in.recurrenceType = "weekly";
-          in.scheduledTimes = {hhmm(7 * 60 + i % (14 * 60))};
-          in.recurrenceDays = {static_cast<uint8_t>(i % 7)};
-          break;
-        default:
-          in.recurrenceType = "interval";
-          in.intervalMinutes = 30 + i % 90;
-          break;
-      }
-      auto id = store_reminder(*db, in, kNow - 400 * 86400);
-      if (!id.ok()) throw std::runtime_error(id.error());
-    }
+    add_mixed_reminders(*db, reminders, kNow - 400 * 86400);
     if (history_days > 0) {
       // Day by day, each day's rows in time order.
       auto ok = db->exec(
           "WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < " +
           std::to_string(history_days) +
-          ") INSERT INTO reminder_history (reminder_id, title, scheduled_at, status) SELECT "
-          "r.id, r.title, " +
+          "), k(i) AS (VALUES (0), (1), (2)) INSERT INTO reminder_history (reminder_id, title, "
+          "scheduled_at, status) SELECT r.id, r.title, " +
           std::to_string(kNow) +
-          " - d.n * 86400 + r.id * 40, CASE WHEN (r.id + d.n) % 4 = 0 THEN 'missed' ELSE "
-          "'done' END FROM d, reminders r ORDER BY d.n DESC, r.id");
+          " - d.n * 86400 + k.i * 28800 + r.id * 20, CASE WHEN (r.id + d.n + k.i) % 4 = 0 THEN "
+          "'missed' ELSE 'done' END FROM d, k, reminders r ORDER BY d.n DESC, k.i, r.id");
       if (!ok.ok()) throw std::runtime_error(ok.error());
     }
-    if (!db->exec("COMMIT").ok()) throw std::runtime_error("commit");
     if (!fill_next_fire(*db, default_settings(), local_or_utc(kNow)).ok()) {
       throw std::runtime_error("plan");
     }
@@ -135,7 +108,8 @@ BENCHMARK(BM_CommandAgendaRange62Days)->Unit(benchmark::kMillisecond);
 
 void BM_CommandListReminders500(benchmark::State& state) {
   static Store* s = new Store(500, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(s->call("list_reminders", nlohmann::json::object()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(s->call("list_reminders", nlohmann::json::object()));
 }
 BENCHMARK(BM_CommandListReminders500)->Unit(benchmark::kMicrosecond);
 
@@ -154,7 +128,8 @@ void BM_RestoreOpenOccurrences(benchmark::State& state) {
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
           std::to_string(rows) +
           ") INSERT INTO reminder_history (reminder_id, title, scheduled_at, status) SELECT "
-          "1 + i % 30, 'Open', " + std::to_string(kNow) +
+          "1 + i % 30, 'Open', " +
+          std::to_string(kNow) +
           " - CASE WHEN i % 2 = 0 THEN 3600 ELSE 90000 END - i, 'shown' FROM n");
       if (!ok.ok()) {
         state.SkipWithError(ok.error().c_str());
@@ -168,7 +143,11 @@ void BM_RestoreOpenOccurrences(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_RestoreOpenOccurrences)->Arg(1838)->Arg(6790)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreOpenOccurrences)
+    ->Arg(1838)
+    ->Arg(6790)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace ivlora

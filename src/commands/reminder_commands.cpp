@@ -11,6 +11,7 @@
 #include "notify/cards.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
+#include "schedule/saturate.h"
 #include "usage/usage.h"
 
 namespace ivlora::commands {
@@ -43,7 +44,8 @@ void save_reminder(Call& c, AppState& st) {
   IVL_ARG(c, input, arg_reminder_input(c, "input"));
   const bool is_new = !input.id;
   const int64_t now = now_unix(st);
-  if (const auto at = once_reminder_instant(input); at && *at < now - kPastTimeGraceSeconds) {
+  if (const auto at = once_reminder_instant(input);
+      at && *at < sat_sub(now, kPastTimeGraceSeconds)) {
     return c.reject(kPastTimeText);
   }
   Result<Reminder> saved = with_db(st, [&](db::Connection& db) -> Result<Reminder> {

@@ -11,6 +11,7 @@
 #include "engine/journey.h"
 #include "engine/stats.h"
 #include "schedule/localtime.h"
+#include "schedule/saturate.h"
 
 namespace ivlora::commands {
 
@@ -45,12 +46,11 @@ void agenda_range(Call& c, AppState& st) {
 
 void recent_history(Call& c, AppState& st) {
   IVL_ARG(c, limit, arg_opt_i64(c, "limit"));
-  const auto keep =
-      static_cast<std::size_t>(std::clamp<int64_t>(limit.value_or(kHistoryDefaultLimit), 1,
-                                                   kHistoryMaxLimit));
+  const auto keep = static_cast<std::size_t>(
+      std::clamp<int64_t>(limit.value_or(kHistoryDefaultLimit), 1, kHistoryMaxLimit));
   const int64_t now = now_unix(st);
   auto rows = with_db(st, [&](db::Connection& db) {
-    return history_between(db, now - kHistoryWindowSeconds, now + 1);
+    return history_between(db, sat_sub(now, kHistoryWindowSeconds), sat_add(now, 1));
   });
   if (!rows.ok()) return c.reject(rows.error());
   std::vector<HistoryEntry> out;
@@ -65,7 +65,8 @@ void recent_history(Call& c, AppState& st) {
 void get_stats(Call& c, AppState& st) {
   IVL_ARG(c, days, arg_opt_i64(c, "days"));
   const Settings s = settings_snapshot(st);
-  auto r = with_db(st, [&](db::Connection& db) { return compute_stats(db, s, days, now_unix(st)); });
+  auto r =
+      with_db(st, [&](db::Connection& db) { return compute_stats(db, s, days, now_unix(st)); });
   reply_with(c, r, write_stats_json);
 }
 

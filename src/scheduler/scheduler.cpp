@@ -273,7 +273,8 @@ void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
   } else {
     c.title = "Focus session complete ✨";
     c.body = "Nice work. Take a " + n + " minute break.";
-    c.primary = CardAction{"Start break", "focus:" + std::string(focus_phase_text(ended->nextPhase))};
+    c.primary =
+        CardAction{"Start break", "focus:" + std::string(focus_phase_text(ended->nextPhase))};
     c.icon = "target";
   }
   enqueue_cards(st, {std::move(c)});

@@ -67,8 +67,8 @@ TEST_F(CategoryCommandsTest, NamesAndForms) {
       {"41 letters", category(repeat("a", 41)), commands::kCategoryNameText, ""},
       {"40 two-byte letters", category(repeat("\u00e9", 40)), nullptr, repeat("\u00e9", 40)},
       {"20 letters with marks", category(repeat(e_acute, 20)), nullptr, repeat(e_acute, 20)},
-      {"one mark too many", category(repeat(e_acute, 20) + "\u0301"),
-       commands::kCategoryNameText, ""},
+      {"one mark too many", category(repeat(e_acute, 20) + "\u0301"), commands::kCategoryNameText,
+       ""},
       {"40 emoji", category(repeat("\U0001F33F", 40)), nullptr, repeat("\U0001F33F", 40)},
       {"skin tone counts twice", category(repeat("\U0001F44D\U0001F3FD", 20) + "x"),
        commands::kCategoryNameText, ""},
@@ -79,8 +79,7 @@ TEST_F(CategoryCommandsTest, NamesAndForms) {
       {"icon with capital", category("Sleep", "Moon"), commands::kCategoryFormText, ""},
       {"empty icon", category("Sleep", ""), commands::kCategoryFormText, ""},
       {"icon of 41 bytes", category("Sleep", repeat("m", 41)), commands::kCategoryFormText, ""},
-      {"gradient with digit", category("Sleep", "moon", "blue-2"), commands::kCategoryFormText,
-       ""},
+      {"gradient with digit", category("Sleep", "moon", "blue-2"), commands::kCategoryFormText, ""},
       {"name checked first", category("", "Moon"), commands::kCategoryNameText, ""},
   };
   for (const Case& k : cases) {
@@ -131,8 +130,10 @@ TEST_F(CategoryCommandsTest, BuiltInCategoriesAreRenamedNeverDeleted) {
 TEST_F(CategoryCommandsTest, DeletingKeepsTheCategorysReminders) {
   call("save_category", {{"input", category("Garden")}});
   const int64_t id = query_int("SELECT id FROM categories");
-  exec_sql("INSERT INTO reminders (title, recurrence_type, category_id, created_at, updated_at) "
-           "VALUES ('Water the plants', 'daily', " + std::to_string(id) + ", 1, 1)");
+  exec_sql(
+      "INSERT INTO reminders (title, recurrence_type, category_id, created_at, updated_at) "
+      "VALUES ('Water the plants', 'daily', " +
+      std::to_string(id) + ", 1, 1)");
   sh.clear_events();
   const testing::Sent s = call("delete_category", {{"id", id}});
   EXPECT_EQ(s.r->resolved, "[]");

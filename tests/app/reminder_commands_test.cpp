@@ -21,7 +21,9 @@ using json = nlohmann::json;
 constexpr int64_t kNoon = 1773140400;
 
 json once_input(const std::string& date, json times) {
-  return {{"title", "Call Mum"}, {"recurrenceType", "once"}, {"scheduledDate", date},
+  return {{"title", "Call Mum"},
+          {"recurrenceType", "once"},
+          {"scheduledDate", date},
           {"scheduledTimes", std::move(times)}};
 }
 
@@ -35,10 +37,9 @@ class ReminderCommandsTest : public testing::AppFixture {
   // A saved daily reminder's id.
   int64_t add_daily(const std::string& title = "Stretch") {
     const testing::Sent s =
-        call("save_reminder", {{"input",
-                                {{"title", title},
-                                 {"recurrenceType", "daily"},
-                                 {"scheduledTimes", {"18:00"}}}}});
+        call("save_reminder",
+             {{"input",
+               {{"title", title}, {"recurrenceType", "daily"}, {"scheduledTimes", {"18:00"}}}}});
     EXPECT_TRUE(s.r->resolved) << s.r->rejected.value_or("");
     if (!s.r->resolved) return -1;
     return json::parse(*s.r->resolved)["id"].get<int64_t>();
@@ -116,9 +117,9 @@ TEST_F(ReminderCommandsTest, SaveAnswersTheStoredReminderPlanned) {
 
   // A validation failure is the validation's sentence, with no event.
   sh.clear_events();
-  const testing::Sent bad = call("save_reminder", {{"input", {{"title", "   "},
-                                                              {"recurrenceType", "daily"},
-                                                              {"scheduledTimes", {"09:00"}}}}});
+  const testing::Sent bad = call(
+      "save_reminder",
+      {{"input", {{"title", "   "}, {"recurrenceType", "daily"}, {"scheduledTimes", {"09:00"}}}}});
   EXPECT_TRUE(bad.r->rejected);
   EXPECT_TRUE(sh.events_named("pavix://data-changed").empty());
 }
@@ -126,11 +127,13 @@ TEST_F(ReminderCommandsTest, SaveAnswersTheStoredReminderPlanned) {
 TEST_F(ReminderCommandsTest, DeleteKeepsHistoryDismissesOpenRowsAndDropsCards) {
   const int64_t id = add_daily();
   const int64_t other = add_daily("Water");
-  exec_sql("INSERT INTO reminder_history (reminder_id, title, scheduled_at, status) VALUES "
-           "(" + std::to_string(id) + ", 'a', 1, 'queued'), (" + std::to_string(id) +
-           ", 'a', 2, 'shown'), (" + std::to_string(id) + ", 'a', 3, 'snoozed'), (" +
-           std::to_string(id) + ", 'a', 4, 'done'), (" + std::to_string(id) +
-           ", 'a', 5, 'missed'), (" + std::to_string(other) + ", 'b', 6, 'queued')");
+  exec_sql(
+      "INSERT INTO reminder_history (reminder_id, title, scheduled_at, status) VALUES "
+      "(" +
+      std::to_string(id) + ", 'a', 1, 'queued'), (" + std::to_string(id) + ", 'a', 2, 'shown'), (" +
+      std::to_string(id) + ", 'a', 3, 'snoozed'), (" + std::to_string(id) + ", 'a', 4, 'done'), (" +
+      std::to_string(id) + ", 'a', 5, 'missed'), (" + std::to_string(other) +
+      ", 'b', 6, 'queued')");
   {
     auto g = st->notify.lock();
     g->pending.push_back(card_of(id, "h1"));
@@ -165,8 +168,9 @@ TEST_F(ReminderCommandsTest, FailedDeleteLeavesOccurrencesOpen) {
   const int64_t id = add_daily();
   exec_sql("INSERT INTO reminder_history (reminder_id, title, scheduled_at, status) VALUES (" +
            std::to_string(id) + ", 'a', 1, 'queued')");
-  exec_sql("CREATE TRIGGER no_delete BEFORE DELETE ON reminders BEGIN SELECT RAISE(ABORT, "
-           "'deleting is blocked'); END");
+  exec_sql(
+      "CREATE TRIGGER no_delete BEFORE DELETE ON reminders BEGIN SELECT RAISE(ABORT, "
+      "'deleting is blocked'); END");
   sh.clear_events();
   const testing::Sent s = call("delete_reminder", {{"id", id}});
   EXPECT_EQ(s.r->rejected, "deleting is blocked");

@@ -44,8 +44,9 @@ class SettingsCommandsTest : public testing::AppFixture {
   }
 
   int64_t add_daily() {
-    exec_sql("INSERT INTO reminders (title, recurrence_type, scheduled_times, created_at, "
-             "updated_at, next_fire_at) VALUES ('Stretch', 'daily', '[\"18:00\"]', 1, 1, 1)");
+    exec_sql(
+        "INSERT INTO reminders (title, recurrence_type, scheduled_times, created_at, "
+        "updated_at, next_fire_at) VALUES ('Stretch', 'daily', '[\"18:00\"]', 1, 1, 1)");
     return query_int("SELECT MAX(id) FROM reminders");
   }
 };
@@ -79,9 +80,10 @@ TEST_F(SettingsCommandsTest, OnlyWorkingHoursReplan) {
 
 TEST_F(SettingsCommandsTest, FailedSaveChangesNothing) {
   const Settings before = settings_snapshot(*st);
-  exec_sql("CREATE TRIGGER no_write BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, "
-           "'settings are read-only'); END; CREATE TRIGGER no_insert BEFORE INSERT ON settings "
-           "BEGIN SELECT RAISE(ABORT, 'settings are read-only'); END");
+  exec_sql(
+      "CREATE TRIGGER no_write BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, "
+      "'settings are read-only'); END; CREATE TRIGGER no_insert BEFORE INSERT ON settings "
+      "BEGIN SELECT RAISE(ABORT, 'settings are read-only'); END");
   sh.clear_events();
   const testing::Sent s = update({{"theme", "dark"}, {"launchAtStartup", true}});
   EXPECT_EQ(s.r->rejected, "settings are read-only");
@@ -120,8 +122,31 @@ TEST_F(SettingsCommandsTest, AutostartAndTimerDisplayFollowTheirFields) {
   EXPECT_GT(tray_countdown_wakes(), wakes);
 }
 
-// The usage counts a settings change sends, against a local HTTPS server.
-class SettingsUsageTest : public testing::AppFixture {
+// A notification window in view is placed again under the new settings; a
+// hidden one is left alone. The tray's pause item is written afresh.
+TEST_F(SettingsCommandsTest, AShownNotificationWindowAndTheTrayItemFollow) {
+  shell::Monitor m;
+  m.size = {1920, 1080};
+  m.work_size = {1920, 1050};
+  sh.monitors = {m};
+  auto w = sh.fake_window("notify");
+  ASSERT_TRUE(w);
+  st->notify.lock()->layoutHeight = 200;
+
+  const size_t hidden_calls = w->calls().size();
+  ASSERT_TRUE(update({{"notificationPosition", "bottom-left"}}).r->resolved);
+  EXPECT_EQ(w->calls().size(), hidden_calls);
+  EXPECT_EQ(sh.menu_texts["pause"], "Pause reminders for 1 hour");
+
+  w->visible = true;
+  const auto before = w->position;
+  ASSERT_TRUE(update({{"notificationPosition", "top-right"}}).r->resolved);
+  EXPECT_GT(w->calls().size(), hidden_calls);
+  EXPECT_NE(w->position, before);
+}
+
+// The usage counts commands send, against a local HTTPS server.
+class CommandUsageTest : public testing::AppFixture {
  protected:
   void SetUp() override {
     server = std::make_unique<testing::HttpsServer>(server_dir.path());
@@ -154,7 +179,7 @@ class SettingsUsageTest : public testing::AppFixture {
   std::unique_ptr<testing::HttpsServer> server;
 };
 
-TEST_F(SettingsUsageTest, DeclinedOnceAndQuietHoursCounted) {
+TEST_F(CommandUsageTest, SettingsSendDeclinedOnceAndQuietHours) {
   set({{"usageChoice", "maybe"}});  // unreadable counts as "off"
   ASSERT_EQ(events(), std::vector<std::string>{"declined"});
   EXPECT_EQ(json::parse(server->bodies()[0])["id"], "");
@@ -169,6 +194,38 @@ TEST_F(SettingsUsageTest, DeclinedOnceAndQuietHoursCounted) {
   set({{"quietEnabled", false}, {"usageChoice", "off"}});
   EXPECT_EQ(events().size(), after_join + 1) << "no second declined, nothing for quiet off";
   EXPECT_FALSE(std::filesystem::exists(dir / "usage.json"));
+}
+
+// A new reminder counts "reminder_created" with its repeat type, and the
+// first one ever also "first_reminder"; a change of a stored one counts
+// nothing.
+TEST_F(CommandUsageTest, NewRemindersCountedFirstOnlyOnce) {
+  set({{"usageChoice", "on"}});
+  const size_t joined = events().size();
+  auto save = [&](json input) {
+    const testing::Sent r = call("save_reminder", {{"input", input}});
+    EXPECT_TRUE(r.r->resolved) << r.r->rejected.value_or("");
+    sh.wait_idle();
+    return r.r->resolved ? json::parse(*r.r->resolved)["id"].get<int64_t>() : int64_t{-1};
+  };
+  const int64_t id =
+      save({{"title", "Stretch"}, {"recurrenceType", "daily"}, {"scheduledTimes", {"18:00"}}});
+  save({{"title", "Water"}, {"recurrenceType", "interval"}, {"intervalMinutes", 60}});
+  save({{"id", id},
+        {"title", "Stretch more"},
+        {"recurrenceType", "daily"},
+        {"scheduledTimes", {"18:00"}}});
+  std::vector<std::pair<std::string, std::string>> got;
+  const auto bodies = server->bodies();
+  for (size_t i = joined; i < bodies.size(); ++i) {
+    const json b = json::parse(bodies[i]);
+    got.emplace_back(b["event"], b["detail"]);
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"reminder_created", "daily"},
+                     {"first_reminder", ""},
+                     {"reminder_created", "interval"},
+                 }));
 }
 
 }  // namespace

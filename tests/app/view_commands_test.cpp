@@ -80,8 +80,9 @@ TEST_F(ViewCommandsTest, AgendaRangeDatesAndClamps) {
 }
 
 TEST_F(ViewCommandsTest, AgendaAnswersTheEnginesDays) {
-  exec_sql("INSERT INTO reminders (title, recurrence_type, scheduled_times, created_at, "
-           "updated_at) VALUES ('Stretch', 'daily', '[\"09:00\",\"18:00\"]', 1, 1)");
+  exec_sql(
+      "INSERT INTO reminders (title, recurrence_type, scheduled_times, created_at, "
+      "updated_at) VALUES ('Stretch', 'daily', '[\"09:00\",\"18:00\"]', 1, 1)");
   const Settings s = settings_snapshot(*st);
   std::string today;
   std::string range;
@@ -126,9 +127,9 @@ TEST_F(ViewCommandsTest, RecentHistoryWindowFilterOrderAndLimit) {
   const auto entry = nlohmann::ordered_json::parse(*one.r->resolved)[0];
   std::vector<std::string> keys;
   for (const auto& [k, v] : entry.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "reminderId", "title", "scheduledAt",
-                                            "displayedAt", "actedAt", "snoozedUntil",
-                                            "snoozeCount", "status"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "reminderId", "title", "scheduledAt", "displayedAt",
+                                      "actedAt", "snoozedUntil", "snoozeCount", "status"}));
 }
 
 TEST_F(ViewCommandsTest, StatsAndJourneyAnswerTheEngine) {

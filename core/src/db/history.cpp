@@ -7,12 +7,9 @@ namespace ivlora {
 
 namespace {
 
+// Hands each row of a statement to `visit`; a failing visit ends the walk.
 template <class T, class F>
-Status range_each(db::Connection& c, const std::string& sql, int64_t start, int64_t end, F read,
-                  const std::function<Status(T&)>& visit) {
-  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(sql));
-  IVL_TRY(st.bind(1, start));
-  IVL_TRY(st.bind(2, end));
+Status each_row(db::Statement& st, F read, const std::function<Status(T&)>& visit) {
   for (;;) {
     IVL_ASSIGN_OR_RETURN(const bool row, st.step());
     if (!row) return {};
@@ -21,16 +18,37 @@ Status range_each(db::Connection& c, const std::string& sql, int64_t start, int6
   }
 }
 
-// Every row of the range in one list.
 template <class T, class F>
-Result<std::vector<T>> range_query(db::Connection& c, const std::string& sql, int64_t start,
-                                   int64_t end, F read) {
+Result<std::vector<T>> collect_rows(db::Statement& st, F read) {
   std::vector<T> out;
-  IVL_TRY(range_each<T>(c, sql, start, end, read, [&](T& v) -> Status {
+  IVL_TRY(each_row<T>(st, read, [&](T& v) -> Status {
     out.push_back(std::move(v));
     return {};
   }));
   return out;
+}
+
+// A query over the half-open range [?1, ?2), prepared and bound.
+Result<db::Statement> range_statement(db::Connection& c, const std::string& sql, int64_t start,
+                                      int64_t end) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(sql));
+  IVL_TRY(st.bind(1, start));
+  IVL_TRY(st.bind(2, end));
+  return st;
+}
+
+template <class T, class F>
+Status range_each(db::Connection& c, const std::string& sql, int64_t start, int64_t end, F read,
+                  const std::function<Status(T&)>& visit) {
+  IVL_ASSIGN_OR_RETURN(auto st, range_statement(c, sql, start, end));
+  return each_row<T>(st, read, visit);
+}
+
+template <class T, class F>
+Result<std::vector<T>> range_query(db::Connection& c, const std::string& sql, int64_t start,
+                                   int64_t end, F read) {
+  IVL_ASSIGN_OR_RETURN(auto st, range_statement(c, sql, start, end));
+  return collect_rows<T>(st, read);
 }
 
 std::string history_range_sql() {
@@ -43,13 +61,7 @@ std::string history_range_sql() {
 }
 
 Result<std::vector<HistoryEntry>> collect_entries(db::Statement& st) {
-  std::vector<HistoryEntry> out;
-  for (;;) {
-    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
-    if (!row) return out;
-    IVL_ASSIGN_OR_RETURN(auto h, map_history_row(st));
-    out.push_back(std::move(h));
-  }
+  return collect_rows<HistoryEntry>(st, map_history_row);
 }
 
 }  // namespace

@@ -208,7 +208,9 @@ Status replan_changed_rows(db::Connection& c, const Settings& s, const LocalInst
     std::optional<int64_t> next;
     if (row.reminder) {
       const auto rule = rule_from_reminder(*row.reminder, s);
-      if (rule) next = next_occurrence(*rule, next_fire_base(*row.reminder, rule, now, &cache), &cache);
+      if (rule) {
+        next = next_occurrence(*rule, next_fire_base(*row.reminder, rule, now, &cache), &cache);
+      }
     }
     if (!row.stored_next_is(next)) changed.emplace_back(row.id, next);
   }
