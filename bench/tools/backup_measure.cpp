@@ -55,9 +55,11 @@ int make(const std::filesystem::path& dir, int64_t reminders, int64_t history) {
   auto tx = db::Transaction::begin(db);
   if (!tx.ok()) return fail(tx.error());
   for (int i = 1; i <= 7; ++i) {
-    (void)db.exec("INSERT INTO categories (id, name, icon, gradient_id, builtin, sort_order, "
-                  "created_at) VALUES (" + std::to_string(i) + ", 'Category " + std::to_string(i) +
-                  "', 'heart', 'rose', 1, " + std::to_string(i) + ", 0)");
+    (void)db.exec(
+        "INSERT INTO categories (id, name, icon, gradient_id, builtin, sort_order, "
+        "created_at) VALUES (" +
+        std::to_string(i) + ", 'Category " + std::to_string(i) + "', 'heart', 'rose', 1, " +
+        std::to_string(i) + ", 0)");
   }
   auto rs = db.prepare(
       "INSERT INTO reminders (id, title, description, category_id, recurrence_type, "
@@ -129,8 +131,8 @@ int import_from(const std::filesystem::path& dir, const std::filesystem::path& f
   if (!c.ok()) return fail(c.error());
   auto current = load_settings(*c);
   if (!current.ok()) return fail(current.error());
-  if (auto r = replace_with_backup(*c, *content, settings_for_import(content->settings, *current),
-                                   kNow);
+  if (auto r =
+          replace_with_backup(*c, *content, settings_for_import(content->settings, *current), kNow);
       !r.ok()) {
     return fail(r.error());
   }

@@ -42,9 +42,7 @@ void contact_developer(Call& c) {
   reply_null(c, contact_developer_via(via, config::kVersion));
 }
 
-void open_support(Call& c) {
-  reply_null(c, open_url(support_url()));
-}
+void open_support(Call& c) { reply_null(c, open_url(support_url())); }
 
 }  // namespace
 

@@ -24,6 +24,7 @@ using ByteSink = std::function<Status(std::string_view)>;
 // no one else ever sees the content, and an interrupted or failed write
 // leaves no half-written file under the final name (the temporary one is
 // removed). Failures are the operating system's text, or produce's own.
-Status write_private_file(const std::filesystem::path& target, const std::function<Status(const ByteSink&)>& produce);
+Status write_private_file(const std::filesystem::path& target,
+                          const std::function<Status(const ByteSink&)>& produce);
 
 }  // namespace ivlora

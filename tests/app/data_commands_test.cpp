@@ -209,8 +209,7 @@ TEST_F(DataCommandsTest, ExportThenImportRestoresTheData) {
   const Answer a = call("import_data", {{"json", file}});
   ASSERT_TRUE(a.ok) << a.text;
   EXPECT_EQ(a.text, std::to_string(before.size()));
-  EXPECT_EQ(event_names(),
-            (std::vector<std::string>{kEventSettingsChanged, kEventDataChanged}));
+  EXPECT_EQ(event_names(), (std::vector<std::string>{kEventSettingsChanged, kEventDataChanged}));
 
   auto db = st->db.lock();
   const auto after = *fetch_reminders(*db);
@@ -278,7 +277,7 @@ TEST_F(DataCommandsTest, ImportChecksInCascadeOrder) {
   struct Case {
     const char* name;
     std::function<void(json&)> edit;
-    std::string want;  // the answer: the count, or the refusal's text
+    std::string want;                                // the answer: the count, or the refusal's text
     std::optional<std::string> text = std::nullopt;  // sent instead of the edited document
   };
   auto reminder = [](json& d) -> json& { return d["reminders"][0]; };
@@ -291,7 +290,11 @@ TEST_F(DataCommandsTest, ImportChecksInCascadeOrder) {
       {"app missing", [](json& d) { d.erase("app"); }, not_ours},
       {"app in lower case", [](json& d) { d["app"] = "ivlora"; }, not_ours},
       {"app not a string", [](json& d) { d["app"] = 1; }, not_ours},
-      {"app wrong before a bad version", [](json& d) { d["app"] = "x"; d["schemaVersion"] = 0; },
+      {"app wrong before a bad version",
+       [](json& d) {
+         d["app"] = "x";
+         d["schemaVersion"] = 0;
+       },
        not_ours},
       {"version missing", [](json& d) { d.erase("schemaVersion"); }, damaged},
       {"version 3.0", [](json& d) { d["schemaVersion"] = 3.0; }, damaged},
@@ -301,14 +304,23 @@ TEST_F(DataCommandsTest, ImportChecksInCascadeOrder) {
       {"version 1", [](json& d) { d["schemaVersion"] = 1; }, ok},
       {"version 2", [](json& d) { d["schemaVersion"] = 2; }, ok},
       {"version 4", [](json& d) { d["schemaVersion"] = 4; }, newer},
-      {"newer before damaged records", [](json& d) { d["schemaVersion"] = 4; d.erase("reminders"); },
+      {"newer before damaged records",
+       [](json& d) {
+         d["schemaVersion"] = 4;
+         d.erase("reminders");
+       },
        newer},
       {"categories missing", [](json& d) { d.erase("categories"); }, damaged},
       {"reminders missing", [](json& d) { d.erase("reminders"); }, damaged},
       {"settings missing", [](json& d) { d.erase("settings"); }, damaged},
       {"history missing", [](json& d) { d.erase("history"); }, ok},
       {"focus sessions missing", [](json& d) { d.erase("focusSessions"); }, ok},
-      {"no reminders", [](json& d) { d["reminders"] = json::array(); d.erase("history"); }, "0"},
+      {"no reminders",
+       [](json& d) {
+         d["reminders"] = json::array();
+         d.erase("history");
+       },
+       "0"},
       {"categories an object", [](json& d) { d["categories"] = json::object(); }, damaged},
       {"history null", [](json& d) { d["history"] = nullptr; }, damaged},
       {"history element a number", [](json& d) { d["history"].push_back(3); }, damaged},
@@ -317,20 +329,24 @@ TEST_F(DataCommandsTest, ImportChecksInCascadeOrder) {
       {"history status unknown", [](json& d) { d["history"][0]["status"] = "later"; }, damaged},
       {"focus id with a fraction", [](json& d) { d["focusSessions"][0]["id"] = 1.5; }, damaged},
       {"settings not an object", [](json& d) { d["settings"] = 1; }, damaged},
-      {"repeated category id",
-       [](json& d) { d["categories"].push_back(d["categories"][0]); }, damaged},
+      {"repeated category id", [](json& d) { d["categories"].push_back(d["categories"][0]); },
+       damaged},
       {"blank category name", [](json& d) { d["categories"][0]["name"] = "   "; }, damaged},
       {"repeated reminder id", [&](json& d) { d["reminders"].push_back(reminder(d)); }, damaged},
       {"blank title", [&](json& d) { reminder(d)["title"] = "\t "; }, damaged},
       {"repeat type in capitals", [&](json& d) { reminder(d)["recurrenceType"] = "Daily"; },
        damaged},
       {"hour 25", [&](json& d) { reminder(d)["scheduledTimes"] = {"25:00"}; }, damaged},
-      {"weekday 7", [&](json& d) { reminder(d)["recurrenceDays"] = {1, 7}; }, damaged},
+      {"weekday 7",
+       [&](json& d) {
+         reminder(d)["recurrenceDays"] = {1, 7};
+       },
+       damaged},
       {"window start not a time", [&](json& d) { reminder(d)["windowStart"] = "noon"; }, damaged},
-      {"date that does not exist",
-       [&](json& d) { reminder(d)["scheduledDate"] = "2026-02-30"; }, damaged},
-      {"interval without minutes",
-       [&](json& d) { reminder(d)["recurrenceType"] = "interval"; }, damaged},
+      {"date that does not exist", [&](json& d) { reminder(d)["scheduledDate"] = "2026-02-30"; },
+       damaged},
+      {"interval without minutes", [&](json& d) { reminder(d)["recurrenceType"] = "interval"; },
+       damaged},
       {"interval of 0 minutes",
        [&](json& d) {
          reminder(d)["recurrenceType"] = "interval";
@@ -351,11 +367,18 @@ TEST_F(DataCommandsTest, ImportChecksInCascadeOrder) {
        damaged},
       {"13 snooze options",
        [](json& d) { d["settings"]["snoozeOptions"] = std::vector<int>(13, 5); }, damaged},
-      {"snooze option 0", [](json& d) { d["settings"]["snoozeOptions"] = {5, 0}; }, damaged},
-      {"settings member of the wrong type",
-       [](json& d) { d["settings"]["soundEnabled"] = "yes"; }, damaged},
+      {"snooze option 0",
+       [](json& d) {
+         d["settings"]["snoozeOptions"] = {5, 0};
+       },
+       damaged},
+      {"settings member of the wrong type", [](json& d) { d["settings"]["soundEnabled"] = "yes"; },
+       damaged},
       // Found only by the store, half way through the writing.
-      {"repeated focus-session id", [&](json& d) { d["focusSessions"] = {session, session}; },
+      {"repeated focus-session id",
+       [&](json& d) {
+         d["focusSessions"] = {session, session};
+       },
        "UNIQUE constraint failed: focus_sessions.id"},
   };
   for (const auto& c : cases) {
@@ -393,9 +416,15 @@ TEST_F(DataCommandsTest, ExtremeValuesSurviveImportAndLaterComputations) {
   const int64_t kMax = INT64_MAX, kMin = INT64_MIN;
   json doc = json::parse(exported_file());
   auto reminder = [](int64_t id, const char* type) {
-    return json{{"id", id}, {"title", "Edge"}, {"description", ""}, {"recurrenceType", type},
-                {"scheduledTimes", {"23:59"}}, {"recurrenceDays", {0, 6}}, {"enabled", true},
-                {"createdAt", INT64_MIN}, {"updatedAt", INT64_MAX}};
+    return json{{"id", id},
+                {"title", "Edge"},
+                {"description", ""},
+                {"recurrenceType", type},
+                {"scheduledTimes", {"23:59"}},
+                {"recurrenceDays", {0, 6}},
+                {"enabled", true},
+                {"createdAt", INT64_MIN},
+                {"updatedAt", INT64_MAX}};
   };
   json r1 = reminder(1, "interval");
   r1["intervalMinutes"] = kMax;
@@ -413,14 +442,27 @@ TEST_F(DataCommandsTest, ExtremeValuesSurviveImportAndLaterComputations) {
   doc["reminders"] = {r1, r2, r3, r4};
   doc["history"] = json::array();
   for (int64_t at : {kMin, int64_t{-1}, kT0, kMax - 1, kMax}) {
-    doc["history"].push_back({{"id", doc["history"].size() + 1}, {"reminderId", 1},
-                              {"title", "Edge"}, {"scheduledAt", at}, {"displayedAt", kMin},
-                              {"actedAt", kMax}, {"snoozeCount", kMax}, {"status", "done"}});
+    doc["history"].push_back({{"id", doc["history"].size() + 1},
+                              {"reminderId", 1},
+                              {"title", "Edge"},
+                              {"scheduledAt", at},
+                              {"displayedAt", kMin},
+                              {"actedAt", kMax},
+                              {"snoozeCount", kMax},
+                              {"status", "done"}});
   }
-  doc["focusSessions"] = {{{"id", 1}, {"kind", "focus"}, {"startedAt", kMin}, {"endedAt", kMax - 1},
-                           {"plannedMinutes", kMax}, {"completed", true}},
-                          {{"id", 2}, {"kind", "focus"}, {"startedAt", kMax}, {"endedAt", kMin},
-                           {"plannedMinutes", kMin}, {"completed", true}}};
+  doc["focusSessions"] = {{{"id", 1},
+                           {"kind", "focus"},
+                           {"startedAt", kMin},
+                           {"endedAt", kMax - 1},
+                           {"plannedMinutes", kMax},
+                           {"completed", true}},
+                          {{"id", 2},
+                           {"kind", "focus"},
+                           {"startedAt", kMax},
+                           {"endedAt", kMin},
+                           {"plannedMinutes", kMin},
+                           {"completed", true}}};
   doc["settings"]["lastLetter"] = kMax;
   const Answer a = call("import_data", {{"json", doc.dump()}});
   ASSERT_TRUE(a.ok) << a.text;

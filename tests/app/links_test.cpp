@@ -62,7 +62,9 @@ TEST(MailLinks, AddressesCarryTheEncodedSubjectAndBody) {
 class LinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_script("xdg-open", "printf '%s\\n' \"$@\" > \"$DIR/open.tmp\"; mv \"$DIR/open.tmp\" \"$DIR/open.log\"\n");
+    write_script(
+        "xdg-open",
+        "printf '%s\\n' \"$@\" > \"$DIR/open.tmp\"; mv \"$DIR/open.tmp\" \"$DIR/open.log\"\n");
     write_script("xdg-mime",
                  "printf '%s\\n' \"$@\" > \"$DIR/mime.log\"\ncat \"$DIR/mime.out\" 2>/dev/null\n"
                  "exit $(cat \"$DIR/mime.rc\" 2>/dev/null || echo 0)\n");
@@ -74,7 +76,8 @@ class LinksTest : public ::testing::Test {
 
   void write_script(const std::string& name, const std::string& body) {
     const fs::path p = tmp_.path() / name;
-    testing::write_file(p, "#!/bin/sh\nPATH=/usr/bin:/bin\nDIR='" + tmp_.path().string() + "'\n" + body);
+    testing::write_file(
+        p, "#!/bin/sh\nPATH=/usr/bin:/bin\nDIR='" + tmp_.path().string() + "'\n" + body);
     fs::permissions(p, fs::perms::owner_all);
   }
 
@@ -84,7 +87,8 @@ class LinksTest : public ::testing::Test {
   }
 
   json call(const std::string& name, json args = json::object()) {
-    const testing::Sent sent = testing::send(commands::command_table(), nullptr, name, std::move(args));
+    const testing::Sent sent =
+        testing::send(commands::command_table(), nullptr, name, std::move(args));
     EXPECT_TRUE(sent.handled);
     EXPECT_EQ(sent.r->calls, 1);
     if (sent.r->resolved) return json::parse(*sent.r->resolved);
@@ -100,7 +104,9 @@ class LinksTest : public ::testing::Test {
     return fs::exists(log) ? testing::read_lines(log) : std::vector<std::string>{};
   }
   bool opened_nothing() const { return !fs::exists(tmp_.path() / "open.log"); }
-  std::vector<std::string> mime_args() const { return testing::read_lines(tmp_.path() / "mime.log"); }
+  std::vector<std::string> mime_args() const {
+    return testing::read_lines(tmp_.path() / "mime.log");
+  }
   bool mime_ran() const { return fs::exists(tmp_.path() / "mime.log"); }
 
   testing::TempDir tmp_{"links"};
@@ -120,9 +126,11 @@ TEST_F(LinksTest, NoMailProgramOpensNothing) {
     std::string out;
     int rc;
   };
-  for (const Case& c : {Case{"blank answer", " \n\t\n", 0}, Case{"failing query", "x.desktop\n", 1}}) {
+  for (const Case& c :
+       {Case{"blank answer", " \n\t\n", 0}, Case{"failing query", "x.desktop\n", 1}}) {
     mail_handler(c.out, c.rc);
-    EXPECT_EQ(call("contact_developer", {{"via", "app"}}), json({{"error", "no-mail-app"}})) << c.name;
+    EXPECT_EQ(call("contact_developer", {{"via", "app"}}), json({{"error", "no-mail-app"}}))
+        << c.name;
     EXPECT_TRUE(opened_nothing()) << c.name;
   }
   fs::remove(tmp_.path() / "xdg-mime");
@@ -153,8 +161,9 @@ TEST_F(LinksTest, MissingXdgOpen) {
   EXPECT_EQ(call("contact_developer", {{"via", "outlook"}}), browser);
   EXPECT_EQ(call("contact_developer", {{"via", "app"}}), json({{"error", "no-mail-app"}}));
   EXPECT_EQ(call("contact_developer"),
-            json({{"error", "invalid args `via` for command `contact_developer`: command "
-                            "contact_developer missing required key via"}}));
+            json({{"error",
+                   "invalid args `via` for command `contact_developer`: command "
+                   "contact_developer missing required key via"}}));
 }
 
 // Only web pages and mail links are handed over: anything else could open

@@ -41,11 +41,11 @@ TEST(BackupRead, TextThatIsNotABackupDocument) {
   // inside a member nobody reads.
   json doc = valid_doc();
   const std::string text = doc.dump();
-  const std::string deep = text.substr(0, text.size() - 1) + ",\"extra\":" +
-                           std::string(100, '[') + std::string(100, ']') + "}";
+  const std::string deep = text.substr(0, text.size() - 1) + ",\"extra\":" + std::string(100, '[') +
+                           std::string(100, ']') + "}";
   EXPECT_EQ(outcome(read_backup_document(deep)), unreadable);
-  const std::string shallow = text.substr(0, text.size() - 1) + ",\"extra\":" +
-                              std::string(50, '[') + std::string(50, ']') + "}";
+  const std::string shallow = text.substr(0, text.size() - 1) +
+                              ",\"extra\":" + std::string(50, '[') + std::string(50, ']') + "}";
   EXPECT_EQ(outcome(read_backup_document(shallow)), "ok");
 }
 
@@ -244,8 +244,9 @@ TEST_F(BackupStoreTest, ExportedDocumentReadsBackToTheSameRecords) {
     want.snoozedUntil.reset();  // no snooze survives
     EXPECT_EQ(after[i], want) << want.title;
   }
-  EXPECT_EQ(query_text(db_, "SELECT group_concat(status, ',') FROM (SELECT status FROM "
-                            "reminder_history ORDER BY id)"),
+  EXPECT_EQ(query_text(db_,
+                       "SELECT group_concat(status, ',') FROM (SELECT status FROM "
+                       "reminder_history ORDER BY id)"),
             "done,missed,missed");
   EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM reminder_history WHERE snoozed_until IS NOT NULL"),
             0);
@@ -304,7 +305,8 @@ TEST_F(BackupStoreTest, FailedReplacementChangesNothing) {
     ASSERT_TRUE(content.ok()) << f.name << ": " << content.error();
     if (f.trigger) must_exec(db_, f.trigger);
     EXPECT_FALSE(replace_with_backup(db_, *content, content->settings, kNow).ok()) << f.name;
-    must_exec(db_, "DROP TRIGGER IF EXISTS temp.no_reminders; DROP TRIGGER IF EXISTS temp.no_settings;");
+    must_exec(db_,
+              "DROP TRIGGER IF EXISTS temp.no_reminders; DROP TRIGGER IF EXISTS temp.no_settings;");
     EXPECT_EQ(export_text(), before) << f.name;
     // Later writes go through.
     Settings s = *load_settings(db_);
@@ -319,13 +321,14 @@ TEST_F(BackupStoreTest, FailedReplacementChangesNothing) {
 
 TEST_F(BackupStoreTest, ClearingKeepsOpenOccurrences) {
   ASSERT_TRUE(seed_defaults(db_, kNow).ok());
-  const char* statuses[] = {"queued", "shown", "done", "dismissed", "snoozed", "missed",
-                            "suppressed"};
+  const char* statuses[] = {"queued",  "shown",  "done",      "dismissed",
+                            "snoozed", "missed", "suppressed"};
   for (int i = 0; i < 7; ++i) add_history(i + 1, 1, 1000 + i, statuses[i]);
   must_exec(db_, "INSERT INTO focus_sessions VALUES (1, 'focus', 0, 1500, 25, 1)");
   ASSERT_TRUE(clear_finished_history(db_).ok());
-  EXPECT_EQ(query_text(db_, "SELECT group_concat(status, ',') FROM (SELECT status FROM "
-                            "reminder_history ORDER BY id)"),
+  EXPECT_EQ(query_text(db_,
+                       "SELECT group_concat(status, ',') FROM (SELECT status FROM "
+                       "reminder_history ORDER BY id)"),
             "queued,shown,snoozed");
   EXPECT_EQ(count("focus_sessions"), 0);
 }

@@ -162,8 +162,9 @@ Status write_backup_document(db::Connection& c, int64_t exported_at, const TextS
   {
     ListMember m(w, "focusSessions");
     IVL_TRY(m.begin());
-    IVL_TRY(focus_sessions_each_between(
-        c, 0, kAllTime, [&](FocusSession& f) { return m.element(focus_session_to_sorted_json(f)); }));
+    IVL_TRY(focus_sessions_each_between(c, 0, kAllTime, [&](FocusSession& f) {
+      return m.element(focus_session_to_sorted_json(f));
+    }));
     IVL_TRY(m.end());
   }
   {
@@ -210,11 +211,20 @@ struct Lists {
   void clear(ListKind k) {
     bad[static_cast<int>(k)] = false;
     switch (k) {
-      case ListKind::Categories: out->categories.clear(); break;
-      case ListKind::Reminders: out->reminders.clear(); break;
-      case ListKind::History: out->history.clear(); break;
-      case ListKind::Focus: out->focusSessions.clear(); break;
-      case ListKind::None: break;
+      case ListKind::Categories:
+        out->categories.clear();
+        break;
+      case ListKind::Reminders:
+        out->reminders.clear();
+        break;
+      case ListKind::History:
+        out->history.clear();
+        break;
+      case ListKind::Focus:
+        out->focusSessions.clear();
+        break;
+      case ListKind::None:
+        break;
     }
   }
 
@@ -231,11 +241,20 @@ struct Lists {
   void take(ListKind k, const json& v) {
     if (bad[static_cast<int>(k)]) return;
     switch (k) {
-      case ListKind::Categories: add(k, out->categories, v, decode_category); break;
-      case ListKind::Reminders: add(k, out->reminders, v, decode_reminder); break;
-      case ListKind::History: add(k, out->history, v, decode_history_entry); break;
-      case ListKind::Focus: add(k, out->focusSessions, v, decode_focus_session); break;
-      case ListKind::None: break;
+      case ListKind::Categories:
+        add(k, out->categories, v, decode_category);
+        break;
+      case ListKind::Reminders:
+        add(k, out->reminders, v, decode_reminder);
+        break;
+      case ListKind::History:
+        add(k, out->history, v, decode_history_entry);
+        break;
+      case ListKind::Focus:
+        add(k, out->focusSessions, v, decode_focus_session);
+        break;
+      case ListKind::None:
+        break;
     }
   }
 };
@@ -400,13 +419,15 @@ Result<BackupContent> read_backup_document(std::string_view text) {
   const auto bad = [&](ListKind k) { return lists.bad[static_cast<int>(k)]; };
   IVL_TRY(settle_list(doc, "categories", true, bad(ListKind::Categories), b.categories,
                       decode_categories));
-  IVL_TRY(settle_list(doc, "reminders", true, bad(ListKind::Reminders), b.reminders,
-                      decode_reminders));
-  IVL_TRY(settle_list(doc, "history", false, bad(ListKind::History), b.history,
-                      [](const json& v) { return read_backup_history(json{{"history", v}}); }));
-  IVL_TRY(settle_list(
-      doc, "focusSessions", false, bad(ListKind::Focus), b.focusSessions,
-      [](const json& v) { return read_backup_focus_sessions(json{{"focusSessions", v}}); }));
+  IVL_TRY(
+      settle_list(doc, "reminders", true, bad(ListKind::Reminders), b.reminders, decode_reminders));
+  IVL_TRY(settle_list(doc, "history", false, bad(ListKind::History), b.history, [](const json& v) {
+    return read_backup_history(json{{"history", v}});
+  }));
+  IVL_TRY(settle_list(doc, "focusSessions", false, bad(ListKind::Focus), b.focusSessions,
+                      [](const json& v) {
+                        return read_backup_focus_sessions(json{{"focusSessions", v}});
+                      }));
   const auto settings = doc.find("settings");
   if (settings == doc.end()) return Err{kBackupDamaged};
   auto decoded = decode_settings(*settings);
@@ -459,12 +480,13 @@ Result<std::unordered_map<int64_t, std::optional<int64_t>>> insert_reminders(
 
   IVL_ASSIGN_OR_RETURN(
       auto st,
-      c.prepare("INSERT INTO reminders (id, title, description, category_id, recurrence_type, "
-                "scheduled_date, scheduled_times, recurrence_days,\n"
-                "  interval_minutes, window_start, window_end, gradient_id, enabled, "
-                "snooze_duration, next_fire_at, last_fired_at,\n"
-                "  created_at, updated_at, icon, ring_in_quiet)\n"
-                "  VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,NULL,?15,?16,?17,?18,?19)"));
+      c.prepare(
+          "INSERT INTO reminders (id, title, description, category_id, recurrence_type, "
+          "scheduled_date, scheduled_times, recurrence_days,\n"
+          "  interval_minutes, window_start, window_end, gradient_id, enabled, "
+          "snooze_duration, next_fire_at, last_fired_at,\n"
+          "  created_at, updated_at, icon, ring_in_quiet)\n"
+          "  VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,NULL,?15,?16,?17,?18,?19)"));
   std::unordered_map<int64_t, std::optional<int64_t>> links;
   links.reserve(rs.size());
   for (const auto& r : rs) {
@@ -502,8 +524,10 @@ std::string_view stored_status(HistoryStatus s) {
   switch (s) {
     case HistoryStatus::Queued:
     case HistoryStatus::Shown:
-    case HistoryStatus::Snoozed: return history_status_text(HistoryStatus::Missed);
-    default: return history_status_text(s);
+    case HistoryStatus::Snoozed:
+      return history_status_text(HistoryStatus::Missed);
+    default:
+      return history_status_text(s);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-
 #include "db/store.h"
 
 namespace ivlora {
