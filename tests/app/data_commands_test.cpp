@@ -63,24 +63,6 @@ class DataCommandsTest : public testing::CommandFixture {
     ASSERT_TRUE(seed_defaults(*db, kT0).ok());
   }
 
-  // A reminder card on screen for a new occurrence of `rid`.
-  NotifyCard show_card(int64_t rid, int64_t at) {
-    int64_t hid = 0;
-    {
-      auto db = st->db.lock();
-      auto r = fetch_reminder(*db, rid);
-      hid = **history_record_occurrence(*db, **r, at, HistoryStatus::Shown);
-    }
-    CardContent cc;
-    cc.historyId = hid;
-    cc.reminderId = rid;
-    cc.title = "card";
-    NotifyCard c = cards_from_content({cc}).front();
-    auto g = st->notify.lock();
-    g->shown.push_back(c);
-    return c;
-  }
-
   // The whole store as a backup document would hold it.
   std::string store_text() {
     std::string out;
@@ -228,7 +210,7 @@ TEST_F(DataCommandsTest, ExportThenImportRestoresTheData) {
 TEST_F(DataCommandsTest, ImportTakesCardsOfReplacedOccurrencesAway) {
   const int64_t rid = add_reminder("Water");
   const std::string file = exported_file();
-  const NotifyCard shown = show_card(rid, kT0 - 60);
+  const NotifyCard shown = show_occurrence_card(rid, kT0 - 60, HistoryStatus::Shown);
   NotifyCard focus;
   focus.key = "focus-1";
   focus.kind = "focus";
@@ -257,7 +239,7 @@ TEST_F(DataCommandsTest, ImportTakesCardsOfReplacedOccurrencesAway) {
   EXPECT_EQ(history_rows(), 0);
 
   // With only occurrence cards on screen, the window goes away.
-  show_card(rid, kT0 - 120);
+  show_occurrence_card(rid, kT0 - 120, HistoryStatus::Shown);
   {
     auto g = st->notify.lock();
     g->shown.erase(g->shown.begin());  // the focus card
@@ -507,7 +489,7 @@ TEST_F(DataCommandsTest, ExtremeValuesSurviveImportAndLaterComputations) {
 
 TEST_F(DataCommandsTest, ClearHistoryKeepsOpenOccurrences) {
   const int64_t rid = add_reminder("Water");
-  const NotifyCard card = show_card(rid, kT0 - 60);
+  const NotifyCard card = show_occurrence_card(rid, kT0 - 60, HistoryStatus::Shown);
   {
     auto db = st->db.lock();
     auto r = fetch_reminder(*db, rid);
@@ -523,7 +505,7 @@ TEST_F(DataCommandsTest, ClearHistoryKeepsOpenOccurrences) {
 
 TEST_F(DataCommandsTest, ResetAllReturnsTheFirstRunContent) {
   const int64_t rid = add_reminder("Water");
-  show_card(rid, kT0 - 60);
+  show_occurrence_card(rid, kT0 - 60, HistoryStatus::Shown);
   testing::write_file(dir / "usage.json", "{}");
   edit_settings([](Settings& s) { s.usageChoice = "on"; });
   {

@@ -63,20 +63,7 @@ class NotifyCommandsTest : public testing::CommandFixture {
 
   // A shown reminder card for a new queued occurrence.
   NotifyCard show_reminder_card(int64_t rid) {
-    int64_t hid = 0;
-    {
-      auto db = st->db.lock();
-      auto r = fetch_reminder(*db, rid);
-      hid = **history_record_occurrence(*db, **r, kT0 - (++made), HistoryStatus::Queued);
-    }
-    CardContent cc;
-    cc.historyId = hid;
-    cc.reminderId = rid;
-    cc.title = "card";
-    NotifyCard c = cards_from_content({cc}).front();
-    auto g = st->notify.lock();
-    g->shown.push_back(c);
-    return c;
+    return show_occurrence_card(rid, kT0 - (++made), HistoryStatus::Queued);
   }
 
   std::string status_of(int64_t hid) {

@@ -20,9 +20,12 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.h"
+#include "db/history.h"
 #include "db/schema.h"
 #include "db/settings.h"
+#include "db/store.h"
 #include "lib/state.h"
+#include "notify/cards.h"
 #include "notify/dnd.h"
 #include "notify/notify_window.h"
 #include "support/fake_shell.h"
@@ -182,6 +185,27 @@ class AppFixture : public ::testing::Test {
     ASSERT_TRUE(stmt->bind(1, at).ok());
     ASSERT_TRUE(stmt->bind(2, id).ok());
     ASSERT_TRUE(stmt->run().ok());
+  }
+
+  // A reminder card on screen for a new occurrence of `rid` at `at`,
+  // recorded with `status`.
+  NotifyCard show_occurrence_card(int64_t rid, int64_t at, HistoryStatus status) {
+    int64_t hid = 0;
+    {
+      auto db = st->db.lock();
+      auto r = fetch_reminder(*db, rid);
+      EXPECT_TRUE(r.ok() && r->has_value()) << rid;
+      auto id = history_record_occurrence(*db, **r, at, status);
+      EXPECT_TRUE(id.ok() && id->has_value()) << rid;
+      hid = id.ok() ? id->value_or(0) : 0;
+    }
+    CardContent cc;
+    cc.historyId = hid;
+    cc.reminderId = rid;
+    cc.title = "card";
+    NotifyCard c = cards_from_content({cc}).front();
+    st->notify.lock()->shown.push_back(c);
+    return c;
   }
 
   // Rows in the history table; -1 when they cannot be counted.
