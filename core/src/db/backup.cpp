@@ -202,8 +202,8 @@ ListKind list_kind(std::string_view key) {
 struct TooDeep {};
 
 // The four record lists, collected element by element as the parser
-// finishes each one. A failing element marks its list damaged; reading the
-// rest of that list is skipped.
+// finishes each one. A failing element, or one past the limit on records,
+// marks its list damaged; reading the rest of that list is skipped.
 struct Lists {
   BackupContent* out;
   bool bad[5] = {};
@@ -231,7 +231,9 @@ struct Lists {
   template <class T, class Read>
   void add(ListKind k, std::vector<T>& to, const json& v, Read read) {
     auto r = read(v);
-    if (r.ok()) {
+    // One list longer than the limit on all records is damage whatever the
+    // rest holds; collecting it further would only cost memory.
+    if (r.ok() && to.size() < kMaxBackupRecords) {
       to.push_back(std::move(r).value());
     } else {
       bad[static_cast<int>(k)] = true;
