@@ -2,7 +2,7 @@
 // home per test, WebKitWebDriver with plain W3C calls over fetch, the
 // program's process, its windows and its files. Needs an X server and a
 // session bus around it (scripts/run-e2e.sh starts both).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -152,6 +152,19 @@ export function alive(pid) {
   } catch {
     return false;
   }
+}
+
+// Gives the home's database these settings ({key: value}), as if the user
+// had chosen them: the program is started once to create the database and
+// ended, then the rows are written.
+export async function seedSettings(home, settings) {
+  const run = launch(home, ['--minimized']);
+  await waitFor(() => home.read('running.marker'), { what: 'the program to create its database' });
+  await run.stop();
+  const sql = Object.entries(settings)
+    .map(([k, v]) => `INSERT OR REPLACE INTO settings (key, value) VALUES ('${k}', '${JSON.stringify(v)}');`)
+    .join('\n');
+  execFileSync('sqlite3', [home.file('ivlora.db')], { input: sql });
 }
 
 // Runs the program directly (no driver) and collects what it prints.
@@ -359,4 +372,44 @@ export async function startApp({ privateDisplay = false, ...appOptions } = {}) {
 export async function stopApp(app, home) {
   await app?.stop();
   home?.remove();
+}
+
+// busctl on the home's session bus, with options first; '--' keeps negative
+// numbers in a call's arguments from reading as options. Answers the JSON
+// busctl prints.
+export function busctl(home, args) {
+  const at = args.findIndex((a) => !a.startsWith('--'));
+  const out = execFileSync('busctl', ['--user', '--json=short', ...args.slice(0, at), '--', ...args.slice(at)], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: home.busAddress },
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  return out.trim() ? JSON.parse(out) : null;
+}
+
+// The program's tray menu as a desktop's tray reads it over dbusmenu: a tree
+// of {id, label, type, children}, separators with type 'separator'.
+export const TRAY_MENU_PATH = '/StatusNotifierItem/Menu';
+
+export function trayMenu(home, dest = APP_ID, path = TRAY_MENU_PATH) {
+  const layout = busctl(home, ['call', dest, path, 'com.canonical.dbusmenu', 'GetLayout', 'iias', '0', '-1', '0']);
+  const walk = ([id, props, kids]) => ({
+    id,
+    label: props.label?.data ?? null,
+    type: props.type?.data ?? 'standard',
+    children: kids.map((k) => walk(k.data)),
+  });
+  return walk(layout.data[1]);
+}
+
+// Clicks the tray menu's item with this label, as the desktop's tray does.
+export function trayClick(home, label, dest = APP_ID, path = TRAY_MENU_PATH) {
+  let id = null;
+  const find = (node) => {
+    if (node.label?.replace(/_/g, '') === label) id = node.id;
+    node.children.forEach(find);
+  };
+  find(trayMenu(home, dest, path));
+  if (id === null) throw new Error(`no tray item ${label}`);
+  busctl(home, ['call', dest, path, 'com.canonical.dbusmenu', 'Event', 'isvu', String(id), 'clicked', 's', '', '0']);
 }

@@ -24,7 +24,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, openSync, readFileSync, readSync, readdirSync } from 'node:fs';
 
-import { BINARY, Home, launch, procStat, sleep, waitFor } from './harness.mjs';
+import { BINARY, Home, launch, procStat, sleep, trayClick, waitFor } from './harness.mjs';
 
 const HELPER = process.env.IVLORA_X11_HELPER;
 const MODE = process.env.IVLORA_MEASURE_MODE ?? 'full';
@@ -278,38 +278,6 @@ async function idleCost(label, root, seconds = IDLE_S) {
 
 function x11(args, env) {
   return execFileSync(HELPER, args, { env, encoding: 'utf8' }).trim();
-}
-
-// busctl with options first; '--' keeps negative numbers in a call's
-// arguments from reading as options.
-function bus(home, args) {
-  const at = args.findIndex((a) => !a.startsWith('--'));
-  return execFileSync('busctl', ['--user', '--json=short', ...args.slice(0, at), '--', ...args.slice(at)], {
-    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: home.busAddress },
-    encoding: 'utf8',
-  });
-}
-
-const APP_BUS_NAME = 'app.ivlora.reminders';
-
-// Clicks the tray menu's item with this label, as the desktop's tray does.
-function trayClick(home, text) {
-  const paths = bus(home, ['--list', 'tree', APP_BUS_NAME])
-    .split('\n')
-    .filter((p) => p.endsWith('/Menu'));
-  if (paths.length === 0) throw new Error('no tray menu on the bus');
-  const layout = JSON.parse(
-    bus(home, ['call', APP_BUS_NAME, paths[0], 'com.canonical.dbusmenu', 'GetLayout', 'iias', '0', '-1', '0']),
-  );
-  let id = null;
-  const walk = (node) => {
-    const [nid, props, kids] = node;
-    if (props.label?.data?.replace(/_/g, '') === text) id = nid;
-    for (const k of kids) walk(k.data);
-  };
-  walk(layout.data[1]);
-  if (id === null) throw new Error(`no tray item ${text}`);
-  bus(home, ['call', APP_BUS_NAME, paths[0], 'com.canonical.dbusmenu', 'Event', 'isvu', String(id), 'clicked', 's', '', '0']);
 }
 
 async function startPainted(home, args = []) {

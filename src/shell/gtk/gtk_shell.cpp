@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <malloc.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -283,6 +285,7 @@ struct GtkShell::Impl {
                                     gpointer data);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data);
   static void on_startup(GApplication* app, gpointer data);
+  static gboolean on_quit_signal(gpointer data);
   static int on_command_line(GApplication* app, GApplicationCommandLine* cl, gpointer data);
 };
 
@@ -997,10 +1000,21 @@ void GtkShell::Impl::window_gone() {
   });
 }
 
+gboolean GtkShell::Impl::on_quit_signal(gpointer data) {
+  static_cast<Impl*>(data)->request_exit(0, false);
+  // Once is enough: the signal's default action is back, so a second one
+  // ends a program whose exit steps hang.
+  return G_SOURCE_REMOVE;
+}
+
 void GtkShell::Impl::on_startup(GApplication* app, gpointer data) {
   // Closing every window must not end the program.
   g_application_hold(app);
   auto* d = static_cast<Impl*>(data);
+  // A logout or kill (SIGTERM), Ctrl+C (SIGINT) and a closed terminal
+  // (SIGHUP) are the user's Quit: the same exit steps run, on the GUI
+  // thread, from the main loop rather than inside a signal handler.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &Impl::on_quit_signal, d);
   const auto& png = d->options.window_icon_png;
   if (png.empty()) return;
   auto full = decode_png(png);
@@ -1175,12 +1189,7 @@ Result<PhysicalPosition> GtkShell::cursor_position() {
 Status GtkShell::build_tray(TraySpec spec) {
   Impl& d = *impl_;
   auto shared = std::make_shared<TraySpec>(std::move(spec));
-  return d.call<Status>([&d, shared]() -> Status {
-    const char* runtime = g_get_user_runtime_dir();
-    const std::string dir =
-        std::string(runtime ? runtime : g_get_user_cache_dir()) + "/" + d.options.app_id;
-    return d.tray.build(std::move(*shared), dir);
-  });
+  return d.call<Status>([&d, shared]() -> Status { return d.tray.build(std::move(*shared)); });
 }
 
 bool GtkShell::has_tray(std::string_view id) { return impl_->tray.has(id); }

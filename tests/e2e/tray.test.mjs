@@ -1,0 +1,134 @@
+// The tray icon as a desktop's StatusNotifier host meets it: a stand-in
+// watcher on the test's own session bus takes the icon's registration, and
+// the test then calls the icon and reads its menu over the bus as a host
+// does.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { afterEach, describe, it } from 'node:test';
+
+import { App, BUILD, Home, busctl, launch, seedSettings, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
+
+const ITEM = 'org.kde.StatusNotifierItem';
+
+// Starts the stand-in watcher; `registrations` fills with {name, path} as
+// items register.
+async function startWatcher(home) {
+  const proc = spawn(join(BUILD, 'sni_watcher'), [], { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
+  const watcher = { proc, out: '', registrations: [] };
+  proc.stdout.on('data', (d) => {
+    watcher.out += d;
+    watcher.registrations = [...watcher.out.matchAll(/^registered (\S+) (\S+)$/gm)].map((m) => ({
+      name: m[1],
+      path: m[2],
+    }));
+  });
+  await waitFor(() => watcher.out.includes('ready\n'), { what: 'the stand-in watcher' });
+  watcher.stop = () => proc.exitCode === null && proc.kill('SIGTERM');
+  return watcher;
+}
+
+const itemProperty = (home, item, name) =>
+  busctl(home, ['get-property', item.name, item.path, ITEM, name]).data;
+
+const visibility = (app) => app.execute('return document.visibilityState');
+
+describe('tray icon on a StatusNotifier host', () => {
+  let home;
+  let app;
+  let watcher;
+  let run;
+  afterEach(async () => {
+    watcher?.stop();
+    await run?.stop();
+    await stopApp(app, home);
+    app = watcher = run = undefined;
+  });
+
+  it('registers, opens the main window on Activate and re-creates it after a close', async () => {
+    home = await Home.create();
+    watcher = await startWatcher(home);
+    app = await App.start(home, { args: ['--minimized'] });
+    const item = await waitFor(() => watcher.registrations[0], { what: 'the icon to register' });
+
+    assert.equal(itemProperty(home, item, 'Id'), 'pavix-tray');
+    assert.equal(itemProperty(home, item, 'ItemIsMenu'), false);
+    assert.deepEqual(itemProperty(home, item, 'ToolTip'), ['', [], 'Ivlora', '']);
+    // The picture: one 64 x 64 pixmap of ARGB bytes, its corner transparent.
+    const [[w, h, bytes]] = itemProperty(home, item, 'IconPixmap');
+    assert.deepEqual([w, h, bytes.length], [64, 64, 64 * 64 * 4]);
+    assert.equal(bytes[0], 0);
+    assert.ok(bytes.some((b, i) => i % 4 === 0 && b === 255), 'some pixel is opaque');
+
+    assert.equal(await visibility(app), 'hidden');
+    busctl(home, ['call', item.name, item.path, ITEM, 'Activate', 'ii', '0', '0']);
+    await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the main window to show' });
+
+    await app.invoke('hide_main');
+    await app.switchTo('notify.html');
+    await waitFor(async () => !(await app.windows()).some((x) => x.url.endsWith('/index.html')), {
+      what: 'the main window to go',
+    });
+    // A middle click does nothing.
+    busctl(home, ['call', item.name, item.path, ITEM, 'SecondaryActivate', 'ii', '0', '0']);
+    busctl(home, ['call', item.name, item.path, ITEM, 'Activate', 'ii', '0', '0']);
+    await app.switchTo('index.html');
+    await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the re-created main window' });
+    assert.equal((await app.windows()).filter((x) => x.url.endsWith('/index.html')).length, 1);
+  });
+
+  it('exports its menu over dbusmenu, with item texts and the countdown label that follow the program', async () => {
+    home = await Home.create();
+    await seedSettings(home, { timerDisplay: 'both' });
+    watcher = await startWatcher(home);
+    run = launch(home, ['--minimized']);
+    const item = await waitFor(() => watcher.registrations[0], { what: 'the icon to register' });
+    const path = itemProperty(home, item, 'Menu');
+
+    const menu = trayMenu(home, item.name, path);
+    const shape = (n) => (n.type === 'separator' ? '-' : n.label);
+    assert.deepEqual(menu.children.map(shape), [
+      'Open Ivlora',
+      '-',
+      'Pause reminders for 1 hour',
+      'Pause Reminders',
+      '-',
+      'Snooze Current Reminder',
+      'Dismiss Current Reminder',
+      '-',
+      'Start a Focus Session',
+      'Show Test Notification',
+      '-',
+      'Quit Ivlora',
+    ]);
+    const sub = menu.children[3];
+    assert.deepEqual(sub.children.map(shape), ['30 Minutes', '1 Hour', '2 Hours', 'Until Tomorrow', '-', 'Resume']);
+
+    trayClick(home, 'Pause reminders for 1 hour', item.name, path);
+    await waitFor(
+      () => /^Resume reminders \(paused until \d\d:\d\d\)$/.test(trayMenu(home, item.name, path).children[2].label),
+      { what: 'the pause item to offer the resume' },
+    );
+    trayClick(home, 'Resume', item.name, path);
+    await waitFor(() => trayMenu(home, item.name, path).children[2].label === 'Pause reminders for 1 hour', {
+      what: 'the pause item back',
+    });
+
+    assert.equal(itemProperty(home, item, 'XAyatanaLabel'), '');
+    trayClick(home, 'Start a Focus Session', item.name, path);
+    await waitFor(() => /^\u25CF (25:00|24:[45]\d)$/.test(itemProperty(home, item, 'XAyatanaLabel')), {
+      what: 'the countdown beside the icon',
+    });
+  });
+
+  it('registers with a watcher that comes up after the program', async () => {
+    home = await Home.create();
+    run = launch(home, ['--minimized']);
+    // Its menu is on the bus before any host asks.
+    await waitFor(() => trayMenu(home).children[0].label === 'Open Ivlora', { what: 'the menu on the bus' });
+    watcher = await startWatcher(home);
+    const item = await waitFor(() => watcher.registrations[0], { what: 'the icon to register' });
+    assert.equal(itemProperty(home, item, 'Id'), 'pavix-tray');
+    assert.doesNotMatch(run.stderr, /CRITICAL/);
+  });
+});
