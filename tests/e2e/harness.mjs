@@ -132,7 +132,7 @@ export function procStat(pid) {
   return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
 }
 
-function children(pid) {
+export function children(pid) {
   const out = [];
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -167,6 +167,14 @@ export async function seedSettings(home, settings) {
   execFileSync('sqlite3', [home.file('ivlora.db')], { input: sql });
 }
 
+// Waits for the program's web and network processes to end after it did;
+// the ones that linger are killed.
+async function helpersGone(helpers) {
+  await waitFor(() => helpers.every((p) => !alive(p)), { timeout: 3000, what: 'the web processes to end' }).catch(
+    () => helpers.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
+  );
+}
+
 // Runs the program directly (no driver) and collects what it prints.
 // Resolves when it ends or when `until(output)` holds; `stop()` ends it.
 export function launch(home, args = [], { env = {} } = {}) {
@@ -182,6 +190,9 @@ export function launch(home, args = [], { env = {} } = {}) {
     }),
   );
   run.stop = async (signal = 'SIGTERM') => {
+    // The web and network processes end a moment after the program; its
+    // home must not be removed while they still write into it.
+    const helpers = children(child.pid);
     if (run.code === undefined && run.signal === undefined) {
       try {
         process.kill(child.pid, signal);
@@ -189,7 +200,9 @@ export function launch(home, args = [], { env = {} } = {}) {
         // already gone
       }
     }
-    return run.done;
+    await run.done;
+    await helpersGone(helpers);
+    return run;
   };
   return run;
 }
@@ -349,9 +362,7 @@ export class App {
         process.kill(pid, 'SIGKILL'),
       );
     }
-    await waitFor(() => helpers.every((p) => !alive(p)), { timeout: 3000, what: 'the web processes to end' }).catch(
-      () => helpers.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
-    );
+    await helpersGone(helpers);
   }
 }
 

@@ -5,7 +5,7 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync
 import { join } from 'node:path';
 import { afterEach, describe, it } from 'node:test';
 
-import { Home, alive, launch, seedSettings, startApp, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
+import { Home, alive, children, launch, seedSettings, startApp, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
 
 const visibility = (app) => app.execute('return document.visibilityState');
 
@@ -49,6 +49,41 @@ describe('program lifecycle', () => {
     await app.switchTo('index.html');
     await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the new main window' });
     assert.ok(alive(pid));
+  });
+
+  it('moves the small windows to a fresh web process once the main window closed and its hint went', async () => {
+    ({ home, app } = await startApp());
+    const pid = app.pid();
+    const webProcesses = () =>
+      children(pid).filter((p) => {
+        try {
+          return readFileSync(`/proc/${p}/comm`, 'utf8').startsWith('WebKitWebProces');
+        } catch {
+          return false;
+        }
+      });
+    const [before] = webProcesses();
+    assert.ok(before);
+    await app.invoke('hide_main');
+    // The hint card comes first and goes after 6 s; the old process ends.
+    const after = await waitFor(
+      () => {
+        const now = webProcesses();
+        return now.length === 1 && now[0] !== before && !alive(before) && now[0];
+      },
+      { timeout: 25000, what: 'a fresh web process' },
+    );
+    // Both pages work in it.
+    await app.switchTo('notify.html');
+    assert.deepEqual((await app.invoke('notify_current')).ok.items, []);
+    await app.switchTo('timer.html');
+    assert.equal((await app.invoke('focus_get')).ok.phase, 'idle');
+
+    // The main window comes back and shares the new process.
+    assert.equal((await launch(home, []).done).code, 0);
+    await app.switchTo('index.html');
+    await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the new main window' });
+    assert.deepEqual(webProcesses(), [after]);
   });
 
   it('quits through the normal exit and removes the marker', async () => {
