@@ -3,11 +3,24 @@
 // the test then calls the icon and reads its menu over the bus as a host
 // does.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { afterEach, describe, it } from 'node:test';
 
-import { App, BUILD, Home, busctl, launch, seedSettings, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
+import {
+  APP_ID,
+  App,
+  BUILD,
+  Home,
+  busctl,
+  launch,
+  seedSettings,
+  sleep,
+  stopApp,
+  trayClick,
+  trayMenu,
+  waitFor,
+} from './harness.mjs';
 
 const ITEM = 'org.kde.StatusNotifierItem';
 
@@ -130,5 +143,63 @@ describe('tray icon on a StatusNotifier host', () => {
     const item = await waitFor(() => watcher.registrations[0], { what: 'the icon to register' });
     assert.equal(itemProperty(home, item, 'Id'), 'pavix-tray');
     assert.doesNotMatch(run.stderr, /CRITICAL/);
+  });
+});
+
+// A host that draws no menu of its own asks the item for one. It opens at
+// the pointer and stays on screen, also the first time after the pause
+// item's text grew.
+describe('tray menu opened by the item itself', () => {
+  let home;
+  let run;
+  afterEach(async () => {
+    await run?.stop();
+    home?.remove();
+    run = home = undefined;
+  });
+
+  it('stays inside the screen at its right edge after the pause item grew', async () => {
+    home = await Home.create({ privateDisplay: true }); // 1600 x 1000
+    const xdotool = (...args) => execFileSync('xdotool', args, { env: home.env(), encoding: 'utf8' }).trim();
+    // The open menu: the largest visible window of the program.
+    const menuRect = () => {
+      let best = null;
+      let ids = [];
+      try {
+        ids = xdotool('search', '--onlyvisible', '--class', 'ivlora').split('\n').filter(Boolean);
+      } catch {
+        // none visible: xdotool says so with its exit status
+      }
+      for (const id of ids) {
+        const g = Object.fromEntries(
+          xdotool('getwindowgeometry', '--shell', id)
+            .split('\n')
+            .map((l) => l.split('='))
+            .map(([k, v]) => [k, Number(v)]),
+        );
+        if (g.WIDTH > 50 && (!best || g.WIDTH * g.HEIGHT > best.WIDTH * best.HEIGHT)) best = g;
+      }
+      return best;
+    };
+    const openMenu = () => busctl(home, ['call', APP_ID, '/StatusNotifierItem', ITEM, 'ContextMenu', 'ii', '0', '0']);
+
+    run = launch(home, ['--minimized']);
+    await waitFor(() => trayMenu(home).children.length > 0, { what: 'the tray menu' });
+    xdotool('mousemove', '1598', '300');
+    openMenu();
+    const first = await waitFor(menuRect, { what: 'the menu on screen' });
+    assert.ok(first.X + first.WIDTH <= 1600, JSON.stringify(first));
+    xdotool('key', 'Escape');
+    await waitFor(() => !menuRect(), { what: 'the menu to close' });
+
+    trayClick(home, 'Pause reminders for 1 hour');
+    await waitFor(() => trayMenu(home).children[2].label.startsWith('Resume'), { what: 'the longer pause text' });
+    await sleep(200);
+    openMenu();
+    const second = await waitFor(menuRect, { what: 'the menu on screen again' });
+    assert.ok(second.WIDTH > first.WIDTH, 'the menu grew with its text');
+    assert.ok(second.X >= 0 && second.X + second.WIDTH <= 1600, JSON.stringify(second));
+    assert.ok(second.Y >= 0 && second.Y + second.HEIGHT <= 1000, JSON.stringify(second));
+    assert.doesNotMatch(run.stderr, /CRITICAL|WARNING/);
   });
 });

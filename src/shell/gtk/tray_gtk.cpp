@@ -238,9 +238,24 @@ struct Tray {
   void popup_menu() {
     if (!menu) return;
     gtk_widget_queue_resize(menu);
-    GdkEvent* trigger = gtk_get_current_event();
-    gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
-    if (trigger) gdk_event_free(trigger);
+    if (GdkEvent* trigger = gtk_get_current_event()) {
+      gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
+      gdk_event_free(trigger);
+      return;
+    }
+    // Asked over the bus, with no click of our own: at the pointer, where
+    // the host saw the click, as if the click had been ours.
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+    click->button.window = GDK_WINDOW(g_object_ref(gdk_get_default_root_window()));
+    click->button.time = GDK_CURRENT_TIME;
+    click->button.button = GDK_BUTTON_SECONDARY;
+    gdk_event_set_device(click, pointer);
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), click);
+    gdk_event_free(click);
   }
 
   // ---- the XEmbed icon ----
