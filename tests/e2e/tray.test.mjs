@@ -41,6 +41,26 @@ async function startWatcher(home) {
   return watcher;
 }
 
+const xdotool = (home, ...args) => execFileSync('xdotool', args, { env: home.env(), encoding: 'utf8' }).trim();
+
+// Where the program's visible windows are: [{WINDOW, X, Y, WIDTH, HEIGHT}].
+function visibleWindows(home) {
+  let ids = [];
+  try {
+    ids = xdotool(home, 'search', '--onlyvisible', '--class', 'ivlora').split('\n').filter(Boolean);
+  } catch {
+    // none visible: xdotool says so with its exit status
+  }
+  return ids.map((id) =>
+    Object.fromEntries(
+      xdotool(home, 'getwindowgeometry', '--shell', id)
+        .split('\n')
+        .map((l) => l.split('='))
+        .map(([k, v]) => [k, Number(v)]),
+    ),
+  );
+}
+
 const itemProperty = (home, item, name) =>
   busctl(home, ['get-property', item.name, item.path, ITEM, name]).data;
 
@@ -160,23 +180,10 @@ describe('tray menu opened by the item itself', () => {
 
   it('stays inside the screen at its right edge after the pause item grew', async () => {
     home = await Home.create({ privateDisplay: true }); // 1600 x 1000
-    const xdotool = (...args) => execFileSync('xdotool', args, { env: home.env(), encoding: 'utf8' }).trim();
     // The open menu: the largest visible window of the program.
     const menuRect = () => {
       let best = null;
-      let ids = [];
-      try {
-        ids = xdotool('search', '--onlyvisible', '--class', 'ivlora').split('\n').filter(Boolean);
-      } catch {
-        // none visible: xdotool says so with its exit status
-      }
-      for (const id of ids) {
-        const g = Object.fromEntries(
-          xdotool('getwindowgeometry', '--shell', id)
-            .split('\n')
-            .map((l) => l.split('='))
-            .map(([k, v]) => [k, Number(v)]),
-        );
+      for (const g of visibleWindows(home)) {
         if (g.WIDTH > 50 && (!best || g.WIDTH * g.HEIGHT > best.WIDTH * best.HEIGHT)) best = g;
       }
       return best;
@@ -185,11 +192,11 @@ describe('tray menu opened by the item itself', () => {
 
     run = launch(home, ['--minimized']);
     await waitFor(() => trayMenu(home).children.length > 0, { what: 'the tray menu' });
-    xdotool('mousemove', '1598', '300');
+    xdotool(home, 'mousemove', '1598', '300');
     openMenu();
     const first = await waitFor(menuRect, { what: 'the menu on screen' });
     assert.ok(first.X + first.WIDTH <= 1600, JSON.stringify(first));
-    xdotool('key', 'Escape');
+    xdotool(home, 'key', 'Escape');
     await waitFor(() => !menuRect(), { what: 'the menu to close' });
 
     trayClick(home, 'Pause reminders for 1 hour');
@@ -200,6 +207,46 @@ describe('tray menu opened by the item itself', () => {
     assert.ok(second.WIDTH > first.WIDTH, 'the menu grew with its text');
     assert.ok(second.X >= 0 && second.X + second.WIDTH <= 1600, JSON.stringify(second));
     assert.ok(second.Y >= 0 && second.Y + second.HEIGHT <= 1000, JSON.stringify(second));
+    assert.doesNotMatch(run.stderr, /CRITICAL|WARNING/);
+  });
+});
+
+// Where no StatusNotifier host runs, the icon sits in the XEmbed system tray
+// (here a stand-in that docks it at the screen's top-left corner) with the
+// same behaviour: a left click brings the main window, a right click the
+// menu, a middle click nothing.
+describe('tray icon in an XEmbed system tray', () => {
+  let home;
+  let run;
+  let tray;
+  afterEach(async () => {
+    if (tray?.exitCode === null) tray.kill('SIGTERM');
+    await run?.stop();
+    home?.remove();
+    run = home = tray = undefined;
+  });
+
+  it('opens the main window on a left click and the menu on a right click', async () => {
+    home = await Home.create({ privateDisplay: true });
+    tray = spawn(join(BUILD, 'xembed_tray'), [], { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    tray.stdout.on('data', (d) => (out += d));
+    await waitFor(() => out.includes('ready\n'), { what: 'the stand-in tray' });
+    run = launch(home, ['--minimized']);
+    const [, x, y] = await waitFor(() => /^docked \S+ (\d+) (\d+)$/m.exec(out), { what: 'the icon docked' });
+    const click = (button) => xdotool(home, 'mousemove', String(Number(x) + 4), String(Number(y) + 4), 'click', button);
+    const mainShown = () => visibleWindows(home).some((g) => g.WIDTH === 1120 && g.HEIGHT === 740);
+
+    click('2');
+    await sleep(500);
+    assert.equal(mainShown(), false);
+    click('1');
+    await waitFor(mainShown, { what: 'the main window' });
+
+    click('3');
+    await waitFor(() => visibleWindows(home).some((g) => g.WIDTH > 50 && g.WIDTH < 600 && g.HEIGHT > 100), {
+      what: 'the menu',
+    });
     assert.doesNotMatch(run.stderr, /CRITICAL|WARNING/);
   });
 });

@@ -290,8 +290,9 @@ struct Tray {
     }
     if (!status_icon) {
       if (!menu) menu = g_object_ref_sink(build_gtk_menu(spec.menu));
+      // No name: naming a realized icon rebuilds its window, which docks
+      // it twice and trips a toolkit assertion.
       status_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
-      gtk_status_icon_set_name(status_icon, spec.id.c_str());
       gtk_status_icon_set_title(status_icon, spec.tooltip.c_str());
       g_signal_connect(status_icon, "button-press-event", G_CALLBACK(&Tray::on_status_press),
                        this);
