@@ -93,20 +93,24 @@ void notify_data_changed(AppState& st) {
   wake_scheduler(st);
 }
 
-void reply_settings(Call& c, const Result<Settings>& r) {
-  if (r.ok()) {
-    c.resolve(write_settings_json(r.value()));
+void reply_text(Call& c, const Result<std::string>& json_text) {
+  reply_with(c, json_text, [](const std::string& t) { return t; });
+}
+
+void reply_json(Call& c, const nlohmann::ordered_json& value) { c.resolve(value.dump()); }
+
+void reply_null(Call& c, const Status& s) {
+  if (s.ok()) {
+    c.resolve("null");
   } else {
-    c.reject(r.error());
+    c.reject(s.error());
   }
 }
 
+void reply_settings(Call& c, const Result<Settings>& r) { reply_with(c, r, write_settings_json); }
+
 void reply_reminders(Call& c, const Result<std::vector<Reminder>>& r) {
-  if (r.ok()) {
-    c.resolve(write_reminders_json(r.value()));
-  } else {
-    c.reject(r.error());
-  }
+  reply_with(c, r, write_reminders_json);
 }
 
 }  // namespace ivlora::commands

@@ -58,6 +58,13 @@ inline std::shared_ptr<FakeWindow> build_hidden_window(FakeShell& sh, const std:
   return sh.fake_window(label);
 }
 
+// A phase by its text; a text that is no phase fails the test.
+inline FocusPhase phase_of(std::string_view text) {
+  const auto p = focus_phase_from_text(text);
+  EXPECT_TRUE(p.has_value()) << text;
+  return p.value_or(FocusPhase::Idle);
+}
+
 // ---- commands ----
 
 // Keeps what a command answered, and how many answers it gave.
@@ -133,6 +140,17 @@ class AppFixture : public ::testing::Test {
     f(*g);
   }
 
+  // A command from the main window's page, through the program's table.
+  Sent call(std::string command, nlohmann::json args = nlohmann::json::object()) {
+    return send(commands::command_table(), st.get(), std::move(command), std::move(args));
+  }
+
+  // Statements run straight on the store, for setting up what a test needs.
+  void exec_sql(std::string_view sql) {
+    auto db = st->db.lock();
+    ASSERT_TRUE(db->exec(sql).ok()) << db->errmsg();
+  }
+
   // The notification page has mounted and asked for its cards.
   void mount() {
     auto g = st->notify.lock();
@@ -149,17 +167,20 @@ class AppFixture : public ::testing::Test {
   }
 
   // Rows in the history table; -1 when they cannot be counted.
-  int64_t history_rows() {
+  int64_t history_rows() { return query_int("SELECT COUNT(*) FROM reminder_history"); }
+
+  // The first column of the first row as an integer; -1 when there is none.
+  int64_t query_int(std::string_view sql) {
     auto db = st->db.lock();
-    auto n = db->prepare("SELECT COUNT(*) FROM reminder_history");
-    EXPECT_TRUE(n.ok());
+    auto n = db->prepare(sql);
+    EXPECT_TRUE(n.ok()) << sql;
     if (!n.ok()) return -1;
     auto row = n->step();
-    EXPECT_TRUE(row.ok() && *row);
+    EXPECT_TRUE(row.ok() && *row) << sql;
     if (!row.ok() || !*row) return -1;
-    auto count = n->get_int(0);
-    EXPECT_TRUE(count.ok());
-    return count.ok() ? *count : -1;
+    auto v = n->get_int(0);
+    EXPECT_TRUE(v.ok()) << sql;
+    return v.ok() ? *v : -1;
   }
 
   std::unique_ptr<TempDir> tmp;

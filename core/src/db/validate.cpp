@@ -65,11 +65,9 @@ std::optional<std::chrono::year_month_day> parse_ymd(std::string_view s) {
 }
 
 std::optional<int> parse_recurrence_type(std::string_view text) {
-  if (text == "once") return 0;
-  if (text == "daily") return 1;
-  if (text == "weekly") return 2;
-  if (text == "interval") return 3;
-  return std::nullopt;
+  const auto t = recurrence_type_from_text(text);
+  if (!t) return std::nullopt;
+  return static_cast<int>(*t);
 }
 
 bool is_gradient_id(std::string_view s) {
