@@ -17,6 +17,7 @@
 #include "lib/files.h"
 #include "lib/process.h"
 #include "notify/cards.h"
+#include "notify/pause.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
 #include "usage/usage.h"
@@ -96,6 +97,8 @@ void import_data(Call& c, AppState& st) {
   });
   if (!planned.ok()) return c.reject(planned.error());
   (void)emit_settings_changed(st, snapshot);
+  // The import ended any pause; the tray must not go on offering to resume.
+  refresh_tray_pause_item(st);
   notify_data_changed(st);
   c.resolve(std::to_string(count));
 }
@@ -123,6 +126,7 @@ void reset_all(Call& c, AppState& st) {
   const Settings snapshot = settings_snapshot(st);
   sync_usage_state(st);
   (void)emit_settings_changed(st, snapshot);
+  refresh_tray_pause_item(st);
   notify_data_changed(st);
   reply_settings(c, snapshot);
 }
