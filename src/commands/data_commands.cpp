@@ -90,6 +90,9 @@ void import_data(Call& c, AppState& st) {
   // someone else's occurrence.
   drop_occurrence_cards(st);
   if (!stored.ok()) return c.reject(stored.error());
+  // The settings in force hold no pause any more: the tray must not go on
+  // offering to resume one, whatever the re-planning below meets.
+  refresh_tray_pause_item(st);
 
   const Settings snapshot = settings_snapshot(st);
   Status planned = with_db(st, [&](db::Connection& db) {
@@ -97,8 +100,6 @@ void import_data(Call& c, AppState& st) {
   });
   if (!planned.ok()) return c.reject(planned.error());
   (void)emit_settings_changed(st, snapshot);
-  // The import ended any pause; the tray must not go on offering to resume.
-  refresh_tray_pause_item(st);
   notify_data_changed(st);
   c.resolve(std::to_string(count));
 }
