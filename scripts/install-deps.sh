@@ -12,6 +12,7 @@ libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-1 libgl1-mesa-dri
 googletest libgtest-dev libbenchmark-dev
 tzdata xvfb xauth dbus dbus-x11 webkit2gtk-driver
 librsvg2-bin webp openssl libssl-dev sqlite3 xdotool
+openbox xcompmgr libx11-dev
 nodejs npm
 "
 

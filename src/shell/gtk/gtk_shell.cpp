@@ -391,9 +391,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
       const double s = gtk_widget_get_scale_factor(w.win_);
       const int width = std::max(1, static_cast<int>(std::lround(size.width / s)));
       const int height = std::max(1, static_cast<int>(std::lround(size.height / s)));
-      // A window that the user may not resize takes its size from its
-      // content, so the content is asked for the new size too.
-      if (!w.spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view_), width, height);
+      if (!w.spec_.resizable) w.pin_size(width, height);
       gtk_window_resize(GTK_WINDOW(w.win_), width, height);
       return std::monostate{};
     });
@@ -490,6 +488,20 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     g_object_unref(w->ucm_);
     w->shell_->window_event(w->spec_.label, WindowEvent{WindowEventKind::Destroyed, {}});
     w->shell_->window_gone();
+  }
+  // A window the user may not resize still takes every size the program
+  // asks for, smaller as well as larger. The toolkit would size such a
+  // window to its content's natural size, and a web view's natural size is
+  // its page's, which fills the window: the window could then only grow.
+  // So the toolkit sees a resizable window, and the window manager sees a
+  // fixed size (minimum = maximum) and no resize function.
+  void pin_size(int width, int height) {
+    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    GdkGeometry g{};
+    g.min_width = g.max_width = width;
+    g.min_height = g.max_height = height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(win_), nullptr, &g,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
   void move_to(int x, int y) {
     last_pos_ = std::make_pair(x, y);
@@ -651,8 +663,7 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
   const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
   gtk_window_set_default_size(gw, width, height);
-  gtk_window_set_resizable(gw, spec_.resizable);
-  if (!spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  if (!spec_.resizable) pin_size(width, height);
   if (spec_.min_width || spec_.min_height) {
     GdkGeometry g{};
     g.min_width = static_cast<int>(std::lround(spec_.min_width.value_or(0)));
