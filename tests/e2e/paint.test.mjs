@@ -2,10 +2,20 @@
 // notification window shows exactly its page after cards come and go (no
 // pixels of earlier frames), and takes the height the page reports.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 
 import { App, Home, sleep, waitFor } from './harness.mjs';
-import { findWindow, grab, missingDesktop, startDesktop, windowInfo } from './x11/desktop.mjs';
+import {
+  PROBE,
+  findWindow,
+  grab,
+  missingDesktop,
+  probe,
+  startDesktop,
+  windowInfo,
+  xdotool,
+} from './x11/desktop.mjs';
 import { writePng } from './x11/pixels.mjs';
 
 const missing = missingDesktop();
@@ -196,5 +206,61 @@ describe('notification window size', { skip: missing }, () => {
       assert.deepEqual([info.minHeight, info.maxHeight], [height, height]);
       assert.ok(info.y + info.height <= 1000, `inside the screen: ${JSON.stringify(info)}`);
     }
+  });
+});
+
+describe('timer widget and focus', { skip: missing }, () => {
+  let run;
+  let other;
+  before(async () => (run = await startOnDesktop({ compositor: false })));
+  after(async () => {
+    if (other && other.exitCode === null) other.kill('SIGTERM');
+    await run?.stop();
+  });
+
+  it('is a floating utility window that pauses on a click without taking the focus', async () => {
+    const { app, home } = run;
+    // Another application, focused, as when the user types in it.
+    other = spawn(PROBE, ['window', 'Typing here'], { env: home.env(), stdio: ['ignore', 'pipe', 'ignore'] });
+    const typing = await new Promise((res) => other.stdout.once('data', (d) => res(d.toString().trim())));
+    await waitFor(() => windowInfo(home, typing).mapped, { what: 'the other window' });
+    xdotool(home, 'windowactivate', '--sync', typing);
+    await waitFor(() => probe(home, 'focus') === typing, { what: 'the other window to have the focus' });
+
+    await app.switchTo('index.html');
+    await app.invoke('focus_start', { phase: 'focus' });
+    const win = await findWindow(home, app.pid(), 'Ivlora focus timer');
+    const info = await waitFor(() => {
+      const i = windowInfo(home, win);
+      return i.mapped && i;
+    }, { what: 'the timer widget on screen' });
+    assert.deepEqual(info._NET_WM_WINDOW_TYPE, ['_NET_WM_WINDOW_TYPE_UTILITY']);
+    assert.equal(info.input, false, 'the window asks never to be given the keyboard focus');
+
+    await app.switchTo('timer.html');
+    const button = await waitFor(
+      () =>
+        app.execute(`const b = document.querySelector('[aria-label="Pause"]');
+          if (!b) return null;
+          const r = b.getBoundingClientRect();
+          return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`),
+      { what: 'the pause button' },
+    );
+    xdotool(home, 'mousemove', '--sync', String(info.x + button.x), String(info.y + button.y));
+    xdotool(home, 'click', '1');
+    await waitFor(async () => (await app.invoke('focus_get')).ok.running === false, {
+      what: 'the timer to pause',
+    });
+    await sleep(300);
+    assert.equal(probe(home, 'focus'), typing, 'the focus stays with the other application');
+  });
+
+  it('announces the notification window as a notification', async () => {
+    const { app, home } = run;
+    await showCards(app, [CARDS[1]]);
+    const win = await findWindow(home, app.pid(), 'Ivlora reminder');
+    const info = windowInfo(home, win);
+    assert.deepEqual(info._NET_WM_WINDOW_TYPE, ['_NET_WM_WINDOW_TYPE_NOTIFICATION']);
+    assert.equal(info.input, false);
   });
 });

@@ -677,6 +677,17 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   gtk_window_set_skip_taskbar_hint(gw, spec_.skip_taskbar);
   gtk_window_set_skip_pager_hint(gw, spec_.skip_taskbar);
   gtk_window_set_focus_on_map(gw, spec_.focused);
+  gtk_window_set_accept_focus(gw, spec_.accepts_focus);
+  switch (spec_.type) {
+    case WindowType::Notification:
+      gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+      break;
+    case WindowType::Utility:
+      gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_UTILITY);
+      break;
+    case WindowType::Normal:
+      break;
+  }
   if (spec_.transparent) {
     if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win_))) {
       gtk_widget_set_visual(win_, v);

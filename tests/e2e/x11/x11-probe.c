@@ -7,6 +7,8 @@
  *   x11-probe grab WIN FILE         the window's own pixels (with alpha on a
  *                                   32-bit visual) as a PAM file
  *   x11-probe focus                 the window that has the keyboard focus
+ *   x11-probe window TITLE          shows an ordinary window (another
+ *                                   application) until it is killed
  *   x11-probe wm                    "yes" when a window manager runs
  *   x11-probe composited            "yes" when a compositing manager runs
  */
@@ -160,6 +162,17 @@ int main(int argc, char **argv) {
     XGetInputFocus(d, &w, &revert);
     printf("0x%lx\n", w);
     rc = 0;
+  } else if (strcmp(cmd, "window") == 0 && argc == 3) {
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 600, 300, 200, 0, 0, 0xffffff);
+    XStoreName(d, w, argv[2]);
+    XSelectInput(d, w, ExposureMask | KeyPressMask | FocusChangeMask);
+    XMapWindow(d, w);
+    printf("0x%lx\n", w);
+    fflush(stdout);
+    for (;;) {
+      XEvent e;
+      XNextEvent(d, &e);
+    }
   } else if (strcmp(cmd, "wm") == 0) {
     long check = card32(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     puts(check > 0 ? "yes" : "no");
