@@ -101,7 +101,7 @@ function saveOnFailure(t, name, img) {
   t.diagnostic(`picture: ${file}`);
 }
 
-describe('notification window pixels', { skip: missing, todo: 'old frames still show through' }, () => {
+describe('notification window pixels', { skip: missing }, () => {
   let acted;
   let fresh;
   before(async () => {

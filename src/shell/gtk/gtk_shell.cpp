@@ -480,6 +480,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     g_signal_handlers_disconnect_by_data(w->win_, w);
     if (w->last_press_) gdk_event_free(w->last_press_);
     w->last_press_ = nullptr;
+    if (w->frame_) cairo_surface_destroy(w->frame_);
+    w->frame_ = nullptr;
     {
       std::lock_guard lk(w->shell_->windows_m);
       auto it = w->shell_->windows.find(w->spec_.label);
@@ -489,6 +491,84 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     w->shell_->window_event(w->spec_.label, WindowEvent{WindowEventKind::Destroyed, {}});
     w->shell_->window_gone();
   }
+  // ---- whole frames for transparent windows ----
+  //
+  // In software rendering the view keeps the page's last picture and lays
+  // each update over it, blending instead of replacing. Over an opaque page
+  // that is the same thing; over a transparent one, pixels that became
+  // transparent (a card that left, a closed menu, the frames of an animation)
+  // keep what was drawn there before, and every full repaint (each showing)
+  // darkens the shadows once more. So the window shows whole frames of the
+  // page instead, each rendered afresh, which replace the view's picture.
+  static void on_view_realize(GtkWidget* view, gpointer) {
+    if (GdkWindow* gw = gtk_widget_get_window(view)) {
+      gdk_window_set_invalidate_handler(gw, &GtkWin::on_view_invalidated);
+    }
+  }
+  // The view asks to be drawn again: its page changed.
+  static void on_view_invalidated(GdkWindow* gw, cairo_region_t*) {
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(gw, &widget);
+    if (!widget) return;
+    auto* w = static_cast<GtkWin*>(g_object_get_data(G_OBJECT(widget), "ivlora-window"));
+    // Not when the new frame itself asks for the view to be drawn.
+    if (w && !w->redrawing_) w->request_frame();
+  }
+  void request_frame() {
+    if (destroyed_.load()) return;
+    // One frame at a time; changes meanwhile ask for one more afterwards.
+    if (frame_in_flight_) {
+      frame_again_ = true;
+      return;
+    }
+    frame_in_flight_ = true;
+    auto* self = new std::weak_ptr<GtkWin>(weak_from_this());
+    webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+                                 &GtkWin::on_frame, self);
+  }
+  static void on_frame(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<GtkWin>> weak(static_cast<std::weak_ptr<GtkWin>*>(data));
+    cairo_surface_t* frame =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    auto w = weak->lock();
+    if (!w || w->destroyed_.load()) {
+      if (frame) cairo_surface_destroy(frame);
+      return;
+    }
+    w->frame_in_flight_ = false;
+    if (frame) {
+      if (w->frame_) cairo_surface_destroy(w->frame_);
+      w->frame_ = frame;
+      w->redrawing_ = true;
+      gtk_widget_queue_draw(GTK_WIDGET(w->view_));
+      w->redrawing_ = false;
+    }
+    if (w->frame_again_) {
+      w->frame_again_ = false;
+      w->request_frame();
+    }
+  }
+  // After the view drew its own picture: the whole frame replaces it, and
+  // where there is none yet, nothing shows.
+  static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (w->frame_) {
+      cairo_set_source_surface(cr, w->frame_, 0, 0);
+    } else {
+      cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    }
+    cairo_paint(cr);
+    return FALSE;
+  }
+  // A hidden window's frame is out of date by the time it shows again.
+  static void on_unmap(GtkWidget*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    if (w->frame_) cairo_surface_destroy(w->frame_);
+    w->frame_ = nullptr;
+  }
+
   // A window the user may not resize still takes every size the program
   // asks for, smaller as well as larger. The toolkit would size such a
   // window to its content's natural size, and a web view's natural size is
@@ -606,6 +686,11 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   GtkWidget* win_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* ucm_ = nullptr;
+  // Transparent windows: the page's last whole frame, drawn over the view's.
+  cairo_surface_t* frame_ = nullptr;
+  bool redrawing_ = false;
+  bool frame_in_flight_ = false;
+  bool frame_again_ = false;
   std::atomic<bool> destroyed_{false};
   std::optional<std::pair<int, int>> last_pos_;
   GdkEvent* last_press_ = nullptr;
@@ -703,6 +788,12 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
 
   gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
+  if (spec_.transparent) {
+    g_object_set_data(G_OBJECT(view_), "ivlora-window", this);
+    g_signal_connect_after(view_, "realize", G_CALLBACK(&GtkWin::on_view_realize), this);
+    g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkWin::on_view_drawn), this);
+    g_signal_connect(win_, "unmap", G_CALLBACK(&GtkWin::on_unmap), this);
+  }
 
   g_signal_connect(win_, "delete-event", G_CALLBACK(&GtkWin::on_delete), this);
   g_signal_connect(win_, "destroy", G_CALLBACK(&GtkWin::on_destroy), this);
