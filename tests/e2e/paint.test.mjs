@@ -264,3 +264,36 @@ describe('timer widget and focus', { skip: missing }, () => {
     assert.equal(info.input, false);
   });
 });
+
+describe('small windows without a compositing manager', { skip: missing }, () => {
+  let run;
+  before(async () => (run = await startOnDesktop({ compositor: false })));
+  after(() => run?.stop());
+
+  // Transparent pixels would show black on such a desktop.
+  const transparentPixels = (img) => {
+    let n = 0;
+    for (let i = 3; i < img.data.length; i += 4) if (img.data[i] !== 255) n++;
+    return n;
+  };
+
+  it('draw an opaque, square variant', async (t) => {
+    const { app, home } = run;
+    await showCards(app, [CARDS[0], CARDS[1]]);
+    assert.equal(await app.execute('return document.documentElement.dataset.surface;'), 'opaque');
+    await settled(app);
+    const img = grab(home, await findWindow(home, app.pid(), 'Ivlora reminder'));
+    if (transparentPixels(img)) saveOnFailure(t, 'opaque-notify', img);
+    assert.equal(transparentPixels(img), 0, 'pixels of the notification window that are not opaque');
+
+    await app.switchTo('index.html');
+    await app.invoke('focus_start', { phase: 'focus' });
+    const timer = await findWindow(home, app.pid(), 'Ivlora focus timer');
+    await waitFor(() => windowInfo(home, timer).mapped, { what: 'the timer widget' });
+    await app.switchTo('timer.html');
+    await settled(app);
+    const pill = grab(home, timer);
+    if (transparentPixels(pill)) saveOnFailure(t, 'opaque-timer', pill);
+    assert.equal(transparentPixels(pill), 0, 'pixels of the timer widget that are not opaque');
+  });
+});

@@ -4,16 +4,13 @@
 // widget that redraws once a second keeps three processes busy. A zero-delay
 // timer does the same job inside the page. Imported before React, which
 // picks its way of scheduling when it loads.
-type Immediate = (fn: (...args: unknown[]) => void, ...args: unknown[]) => number;
+type Task = (...args: unknown[]) => void;
 
-const scope = globalThis as typeof globalThis & {
-  setImmediate?: Immediate;
-  clearImmediate?: (id: number) => void;
-};
+const scope = globalThis as unknown as Record<string, unknown>;
 
 if (typeof scope.setImmediate !== 'function') {
-  scope.setImmediate = (fn, ...args) => setTimeout(fn, 0, ...args) as unknown as number;
-  scope.clearImmediate = (id) => clearTimeout(id);
+  scope.setImmediate = (fn: Task, ...args: unknown[]) => setTimeout(fn, 0, ...args);
+  scope.clearImmediate = (id: ReturnType<typeof setTimeout>) => clearTimeout(id);
 }
 
 export {};

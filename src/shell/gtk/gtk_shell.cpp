@@ -478,6 +478,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     g_signal_handlers_disconnect_by_data(w->ucm_, w);
     g_signal_handlers_disconnect_by_data(w->view_, w);
     g_signal_handlers_disconnect_by_data(w->win_, w);
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(w->win_), w);
     if (w->last_press_) gdk_event_free(w->last_press_);
     w->last_press_ = nullptr;
     if (w->frame_) cairo_surface_destroy(w->frame_);
@@ -515,7 +516,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     if (w && !w->redrawing_) w->request_frame();
   }
   void request_frame() {
-    if (destroyed_.load()) return;
+    if (destroyed_.load() || !see_through_) return;
     // One frame at a time; changes meanwhile ask for one more afterwards.
     if (frame_in_flight_) {
       frame_again_ = true;
@@ -553,6 +554,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // where there is none yet, nothing shows.
   static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
+    // An opaque page replaces every pixel it updates by itself.
+    if (!w->see_through_) return FALSE;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (w->frame_) {
       cairo_set_source_surface(cr, w->frame_, 0, 0);
@@ -562,6 +565,29 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     cairo_paint(cr);
     return FALSE;
   }
+  void set_see_through(bool on) {
+    see_through_ = on;
+    GdkRGBA clear{0, 0, 0, 0};
+    GdkRGBA white{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view_, on ? &clear : &white);
+    tell_page_surface();
+    if (frame_) cairo_surface_destroy(frame_);
+    frame_ = nullptr;
+    if (on) request_frame();
+    gtk_widget_queue_draw(GTK_WIDGET(view_));
+  }
+  // The page learns which variant to draw from its root element's
+  // data-surface: "clear" or "opaque".
+  void tell_page_surface() {
+    const std::string script = std::string("document.documentElement.dataset.surface = '") +
+                               (see_through_ ? "clear" : "opaque") + "';";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+  static void on_composited_changed(GdkScreen* screen, gpointer data) {
+    static_cast<GtkWin*>(data)->set_see_through(gdk_screen_is_composited(screen));
+  }
+
   // A hidden window's frame is out of date by the time it shows again.
   static void on_unmap(GtkWidget*, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
@@ -650,8 +676,10 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     return FALSE;
   }
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
-    // A new document has no listeners yet.
-    if (ev == WEBKIT_LOAD_STARTED) static_cast<GtkWin*>(data)->listeners_.clear();
+    auto* w = static_cast<GtkWin*>(data);
+    // A new document has no listeners yet, and draws for the screen as it is.
+    if (ev == WEBKIT_LOAD_STARTED) w->listeners_.clear();
+    if (ev == WEBKIT_LOAD_COMMITTED && w->spec_.transparent) w->tell_page_surface();
   }
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
                                    WebKitPolicyDecisionType type, gpointer) {
@@ -689,6 +717,10 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // Transparent windows: the page's last whole frame, drawn over the view's.
   cairo_surface_t* frame_ = nullptr;
   bool redrawing_ = false;
+  // The screen composites: a transparent window shows the desktop behind
+  // its page. Otherwise it shows black there, so the page draws an opaque
+  // variant of itself.
+  bool see_through_ = false;
   bool frame_in_flight_ = false;
   bool frame_again_ = false;
   std::atomic<bool> destroyed_{false};
@@ -778,8 +810,10 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
       gtk_widget_set_visual(win_, v);
     }
     gtk_widget_set_app_paintable(win_, TRUE);
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    GdkScreen* screen = gtk_widget_get_screen(win_);
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(&GtkWin::on_composited_changed),
+                     this);
+    set_see_through(gdk_screen_is_composited(screen));
   } else if (spec_.background) {
     GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
               spec_.background->a / 255.0};
