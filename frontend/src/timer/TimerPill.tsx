@@ -117,13 +117,16 @@ export function TimerPill() {
   // The arc glides to a new end over 0.4 s. Started here, only when the end
   // moved: a CSS transition on the offset was started afresh by WebKit on
   // every redraw of the page, which kept the ring animating all the time.
+  // The countdown's own one-pixel steps are not animated: each glide costs
+  // some 24 redraws of the whole pipeline, for a move too small to see.
   const arcRef = useRef<SVGCircleElement>(null);
   const lastOffset = useRef<number | null>(null);
   useLayoutEffect(() => {
     const from = lastOffset.current;
     lastOffset.current = offset;
     const arc = arcRef.current;
-    if (from === null || offset === null || from === offset || !arc) return;
+    if (from === null || offset === null || !arc) return;
+    if (Math.abs(from - offset) <= RING_STEP_PX) return;
     if (typeof arc.animate !== 'function') return;
     if (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
     arc.animate([{ strokeDashoffset: `${from}px` }, { strokeDashoffset: `${offset}px` }], {

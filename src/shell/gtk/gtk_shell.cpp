@@ -1203,6 +1203,10 @@ int GtkShell::run(int argc, char** argv) {
   // compiler threads (about 8 MiB less). Set before the web processes start,
   // which inherit it; a value the user set stays.
   g_setenv("JSC_useJIT", "false", FALSE);
+  // One marker thread for the collector: a helper per core woke on every
+  // collection of these small heaps (the timer widget's page collects every
+  // few seconds while it counts down) for no measurable gain.
+  g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
   // WebKit's memory-pressure monitor wakes every few seconds all day to read
   // the system's memory figures. Our three small pages have nothing worth
   // shedding under pressure, and the program lives in the tray all day.
