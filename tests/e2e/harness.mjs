@@ -2,7 +2,7 @@
 // home per test, WebKitWebDriver with plain W3C calls over fetch, the
 // program's process, its windows and its files. Needs an X server and a
 // session bus around it (scripts/run-e2e.sh starts both).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -132,7 +132,7 @@ export function procStat(pid) {
   return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
 }
 
-function children(pid) {
+export function children(pid) {
   const out = [];
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -154,6 +154,27 @@ export function alive(pid) {
   }
 }
 
+// Gives the home's database these settings ({key: value}), as if the user
+// had chosen them: the program is started once to create the database and
+// ended, then the rows are written.
+export async function seedSettings(home, settings) {
+  const run = launch(home, ['--minimized']);
+  await waitFor(() => home.read('running.marker'), { what: 'the program to create its database' });
+  await run.stop();
+  const sql = Object.entries(settings)
+    .map(([k, v]) => `INSERT OR REPLACE INTO settings (key, value) VALUES ('${k}', '${JSON.stringify(v)}');`)
+    .join('\n');
+  execFileSync('sqlite3', [home.file('ivlora.db')], { input: sql });
+}
+
+// Waits for the program's web and network processes to end after it did;
+// the ones that linger are killed.
+async function helpersGone(helpers) {
+  await waitFor(() => helpers.every((p) => !alive(p)), { timeout: 3000, what: 'the web processes to end' }).catch(
+    () => helpers.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
+  );
+}
+
 // Runs the program directly (no driver) and collects what it prints.
 // Resolves when it ends or when `until(output)` holds; `stop()` ends it.
 export function launch(home, args = [], { env = {} } = {}) {
@@ -169,6 +190,9 @@ export function launch(home, args = [], { env = {} } = {}) {
     }),
   );
   run.stop = async (signal = 'SIGTERM') => {
+    // The web and network processes end a moment after the program; its
+    // home must not be removed while they still write into it.
+    const helpers = children(child.pid);
     if (run.code === undefined && run.signal === undefined) {
       try {
         process.kill(child.pid, signal);
@@ -176,16 +200,20 @@ export function launch(home, args = [], { env = {} } = {}) {
         // already gone
       }
     }
-    return run.done;
+    await run.done;
+    await helpersGone(helpers);
+    return run;
   };
   return run;
 }
 
 // One WebKitWebDriver session with the program as its browser.
 export class App {
-  static async start(home, { args = [], env = {}, timeout = 20000 } = {}) {
+  // `binary`: another copy of the program to drive (the update test runs
+  // one from a folder of its own).
+  static async start(home, { args = [], env = {}, timeout = 20000, binary = BINARY } = {}) {
     const app = new App(home);
-    await app.#start(args, env, timeout);
+    await app.#start(args, env, timeout, binary);
     return app;
   }
 
@@ -197,7 +225,7 @@ export class App {
     this.driverLog = '';
   }
 
-  async #start(args, env, timeout) {
+  async #start(args, env, timeout, binary) {
     const port = await freePort();
     this.driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: this.home.env({ IVLORA_AUTOMATION: '1', ...env }),
@@ -215,7 +243,7 @@ export class App {
       '/session',
       {
         capabilities: {
-          alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args } },
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } },
         },
       },
       timeout,
@@ -336,14 +364,12 @@ export class App {
         process.kill(pid, 'SIGKILL'),
       );
     }
-    await waitFor(() => helpers.every((p) => !alive(p)), { timeout: 3000, what: 'the web processes to end' }).catch(
-      () => helpers.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
-    );
+    await helpersGone(helpers);
   }
 }
 
 // The program started in a fresh home: `privateDisplay` goes to
-// Home.create, the rest (args, env, timeout) to App.start. A home whose
+// Home.create, the rest (args, env, timeout, binary) to App.start. A home whose
 // program did not start is removed before the error goes on.
 export async function startApp({ privateDisplay = false, ...appOptions } = {}) {
   const home = await Home.create({ privateDisplay });
@@ -359,4 +385,44 @@ export async function startApp({ privateDisplay = false, ...appOptions } = {}) {
 export async function stopApp(app, home) {
   await app?.stop();
   home?.remove();
+}
+
+// busctl on the home's session bus, with options first; '--' keeps negative
+// numbers in a call's arguments from reading as options. Answers the JSON
+// busctl prints.
+export function busctl(home, args) {
+  const at = args.findIndex((a) => !a.startsWith('--'));
+  const out = execFileSync('busctl', ['--user', '--json=short', ...args.slice(0, at), '--', ...args.slice(at)], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: home.busAddress },
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  return out.trim() ? JSON.parse(out) : null;
+}
+
+// The program's tray menu as a desktop's tray reads it over dbusmenu: a tree
+// of {id, label, type, children}, separators with type 'separator'.
+export const TRAY_MENU_PATH = '/StatusNotifierItem/Menu';
+
+export function trayMenu(home, dest = APP_ID, path = TRAY_MENU_PATH) {
+  const layout = busctl(home, ['call', dest, path, 'com.canonical.dbusmenu', 'GetLayout', 'iias', '0', '-1', '0']);
+  const walk = ([id, props, kids]) => ({
+    id,
+    label: props.label?.data ?? null,
+    type: props.type?.data ?? 'standard',
+    children: kids.map((k) => walk(k.data)),
+  });
+  return walk(layout.data[1]);
+}
+
+// Clicks the tray menu's item with this label, as the desktop's tray does.
+export function trayClick(home, label, dest = APP_ID, path = TRAY_MENU_PATH) {
+  let id = null;
+  const find = (node) => {
+    if (node.label?.replace(/_/g, '') === label) id = node.id;
+    node.children.forEach(find);
+  };
+  find(trayMenu(home, dest, path));
+  if (id === null) throw new Error(`no tray item ${label}`);
+  busctl(home, ['call', dest, path, 'com.canonical.dbusmenu', 'Event', 'isvu', String(id), 'clicked', 's', '', '0']);
 }

@@ -2,7 +2,8 @@
 // instance over the session bus), labelled windows each holding one webview
 // that shows an embedded page through the "ivlora" URI scheme, commands from
 // pages through a script message handler, events to pages, monitors, the
-// tray (appindicator, opened at run time), autostart, exit and restart.
+// tray (a StatusNotifierItem, else an XEmbed icon), autostart, exit and
+// restart.
 //
 // Every GTK and WebKit call happens on the GUI thread (the thread that calls
 // run()). Requests from other threads are posted to it; the ones that need
@@ -83,6 +84,7 @@ class GtkShell final : public Shell {
   Result<std::filesystem::path> document_dir() override;
   Status set_autostart(bool enabled) override;
   Result<bool> autostart_enabled() override;
+  Result<std::filesystem::path> program_path() override;
   void exit(int code) override;
   void restart() override;
   void run_on_main(std::function<void()> fn) override;
