@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <malloc.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -118,6 +120,11 @@ struct PoolState {
 
 constexpr int kPoolThreads = 4;
 
+// After a window closed, how often to look whether every window left is
+// hidden, so that the web process can be renewed. The first look comes after
+// the close-hint card has gone (6 s).
+constexpr guint kRenewCheckSeconds = 10;
+
 void pool_worker(std::shared_ptr<PoolState> p) {
   std::unique_lock lk(p->m);
   for (;;) {
@@ -225,6 +232,9 @@ struct GtkShell::Impl {
   bool gl_kept_out = false;
   bool restart_requested = false;
   int exit_code = 0;
+  // A window closed since the web process was last renewed or a window was
+  // built.
+  bool renew_pending = false;
 
   Impl(ShellOptions o, AppContext c) : options(std::move(o)), server(c.assets, std::move(c.csp)) {}
 
@@ -280,12 +290,16 @@ struct GtkShell::Impl {
   void deliver(GtkWin& w, const std::string& event, const std::string& payload);
   void request_exit(std::optional<int> code, bool restart);
   void window_gone();
+  // True once done (or nothing to do); false while a window is still on
+  // screen.
+  bool renew_web_process();
 
   static void on_scheme_request(WebKitURISchemeRequest* req, gpointer data);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer data);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data);
   static void on_startup(GApplication* app, gpointer data);
+  static gboolean on_quit_signal(gpointer data);
   static int on_command_line(GApplication* app, GApplicationCommandLine* cl, gpointer data);
 };
 
@@ -340,6 +354,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // GUI thread: creates the widgets. The view joins the web process of
   // `related` when there is one.
   void create(WebKitWebContext* ctx, WebKitWebView* related);
+  // GUI thread: replaces the view by a new one that loads the page afresh,
+  // in the web process of `related` when there is one, else in a new one.
+  void renew_view(WebKitWebContext* ctx, WebKitWebView* related);
 
   std::string label() const override { return spec_.label; }
 
@@ -394,9 +411,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
       const double s = gtk_widget_get_scale_factor(w.win_);
       const int width = std::max(1, static_cast<int>(std::lround(size.width / s)));
       const int height = std::max(1, static_cast<int>(std::lround(size.height / s)));
-      // A window that the user may not resize takes its size from its
-      // content, so the content is asked for the new size too.
-      if (!w.spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view_), width, height);
+      if (!w.spec_.resizable) w.pin_size(width, height);
       gtk_window_resize(GTK_WINDOW(w.win_), width, height);
       return std::monostate{};
     });
@@ -438,6 +453,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
 
   // ---- GUI thread only ----
   WebKitWebView* view() const { return view_; }
+  GtkWidget* widget() const { return win_; }
   bool destroyed() const { return destroyed_.load(); }
   bool listens(const std::string& event) const {
     auto it = listeners_.find(event);
@@ -462,6 +478,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     });
   }
 
+  // The view, its content manager and settings, not yet loading.
+  void make_view(WebKitWebContext* ctx, WebKitWebView* related);
+  void load_page();
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void shell_command(const std::string& cmd, const json& args, const std::shared_ptr<Responder>& r);
   void popup_menu(const json& items, const std::shared_ptr<Responder>& r);
@@ -483,8 +502,11 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     g_signal_handlers_disconnect_by_data(w->ucm_, w);
     g_signal_handlers_disconnect_by_data(w->view_, w);
     g_signal_handlers_disconnect_by_data(w->win_, w);
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(w->win_), w);
     if (w->last_press_) gdk_event_free(w->last_press_);
     w->last_press_ = nullptr;
+    if (w->frame_) cairo_surface_destroy(w->frame_);
+    w->frame_ = nullptr;
     {
       std::lock_guard lk(w->shell_->windows_m);
       auto it = w->shell_->windows.find(w->spec_.label);
@@ -493,6 +515,123 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     g_object_unref(w->ucm_);
     w->shell_->window_event(w->spec_.label, WindowEvent{WindowEventKind::Destroyed, {}});
     w->shell_->window_gone();
+  }
+  // ---- whole frames for transparent windows ----
+  //
+  // In software rendering the view keeps the page's last picture and lays
+  // each update over it, blending instead of replacing. Over an opaque page
+  // that is the same thing; over a transparent one, pixels that became
+  // transparent (a card that left, a closed menu, the frames of an animation)
+  // keep what was drawn there before, and every full repaint (each showing)
+  // darkens the shadows once more. So the window shows whole frames of the
+  // page instead, each rendered afresh, which replace the view's picture.
+  static void on_view_realize(GtkWidget* view, gpointer) {
+    if (GdkWindow* gw = gtk_widget_get_window(view)) {
+      gdk_window_set_invalidate_handler(gw, &GtkWin::on_view_invalidated);
+    }
+  }
+  // The view asks to be drawn again: its page changed.
+  static void on_view_invalidated(GdkWindow* gw, cairo_region_t*) {
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(gw, &widget);
+    if (!widget) return;
+    auto* w = static_cast<GtkWin*>(g_object_get_data(G_OBJECT(widget), "ivlora-window"));
+    // Not when the new frame itself asks for the view to be drawn.
+    if (w && !w->redrawing_) w->request_frame();
+  }
+  void request_frame() {
+    if (destroyed_.load() || !see_through_) return;
+    // One frame at a time; changes meanwhile ask for one more afterwards.
+    if (frame_in_flight_) {
+      frame_again_ = true;
+      return;
+    }
+    frame_in_flight_ = true;
+    auto* self = new std::weak_ptr<GtkWin>(weak_from_this());
+    webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+                                 &GtkWin::on_frame, self);
+  }
+  static void on_frame(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<GtkWin>> weak(static_cast<std::weak_ptr<GtkWin>*>(data));
+    cairo_surface_t* frame =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    auto w = weak->lock();
+    if (!w || w->destroyed_.load()) {
+      if (frame) cairo_surface_destroy(frame);
+      return;
+    }
+    w->frame_in_flight_ = false;
+    if (frame) {
+      if (w->frame_) cairo_surface_destroy(w->frame_);
+      w->frame_ = frame;
+      w->redrawing_ = true;
+      gtk_widget_queue_draw(GTK_WIDGET(w->view_));
+      w->redrawing_ = false;
+    }
+    if (w->frame_again_) {
+      w->frame_again_ = false;
+      w->request_frame();
+    }
+  }
+  // After the view drew its own picture: the whole frame replaces it, and
+  // where there is none yet, nothing shows.
+  static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    // An opaque page replaces every pixel it updates by itself.
+    if (!w->see_through_) return FALSE;
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (w->frame_) {
+      cairo_set_source_surface(cr, w->frame_, 0, 0);
+    } else {
+      cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    }
+    cairo_paint(cr);
+    return FALSE;
+  }
+  void set_see_through(bool on) {
+    see_through_ = on;
+    GdkRGBA clear{0, 0, 0, 0};
+    GdkRGBA white{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view_, on ? &clear : &white);
+    tell_page_surface();
+    if (frame_) cairo_surface_destroy(frame_);
+    frame_ = nullptr;
+    if (on) request_frame();
+    gtk_widget_queue_draw(GTK_WIDGET(view_));
+  }
+  // The page learns which variant to draw from its root element's
+  // data-surface: "clear" or "opaque".
+  void tell_page_surface() {
+    const std::string script = std::string("document.documentElement.dataset.surface = '") +
+                               (see_through_ ? "clear" : "opaque") + "';";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+  static void on_composited_changed(GdkScreen* screen, gpointer data) {
+    static_cast<GtkWin*>(data)->set_see_through(gdk_screen_is_composited(screen));
+  }
+
+  // A hidden window's frame is out of date by the time it shows again.
+  static void on_unmap(GtkWidget*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    if (w->frame_) cairo_surface_destroy(w->frame_);
+    w->frame_ = nullptr;
+  }
+
+  // A window the user may not resize still takes every size the program
+  // asks for, smaller as well as larger. The toolkit would size such a
+  // window to its content's natural size, and a web view's natural size is
+  // its page's, which fills the window: the window could then only grow.
+  // So the toolkit sees a resizable window, and the window manager sees a
+  // fixed size (minimum = maximum) and no resize function.
+  void pin_size(int width, int height) {
+    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    GdkGeometry g{};
+    g.min_width = g.max_width = width;
+    g.min_height = g.max_height = height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(win_), nullptr, &g,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
   void move_to(int x, int y) {
     last_pos_ = std::make_pair(x, y);
@@ -561,8 +700,10 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     return FALSE;
   }
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
-    // A new document has no listeners yet.
-    if (ev == WEBKIT_LOAD_STARTED) static_cast<GtkWin*>(data)->listeners_.clear();
+    auto* w = static_cast<GtkWin*>(data);
+    // A new document has no listeners yet, and draws for the screen as it is.
+    if (ev == WEBKIT_LOAD_STARTED) w->listeners_.clear();
+    if (ev == WEBKIT_LOAD_COMMITTED && w->spec_.transparent) w->tell_page_surface();
   }
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
                                    WebKitPolicyDecisionType type, gpointer) {
@@ -597,6 +738,15 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   GtkWidget* win_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* ucm_ = nullptr;
+  // Transparent windows: the page's last whole frame, drawn over the view's.
+  cairo_surface_t* frame_ = nullptr;
+  bool redrawing_ = false;
+  // The screen composites: a transparent window shows the desktop behind
+  // its page. Otherwise it shows black there, so the page draws an opaque
+  // variant of itself.
+  bool see_through_ = false;
+  bool frame_in_flight_ = false;
+  bool frame_again_ = false;
   std::atomic<bool> destroyed_{false};
   std::optional<std::pair<int, int>> last_pos_;
   GdkEvent* last_press_ = nullptr;
@@ -605,7 +755,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   int64_t next_listener_ = 0;
 };
 
-void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
+void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
   // The page-side object, with this window's label.
   std::string script = "(";
   script.append(ivlora_bridge_js, ivlora_bridge_js_end);
@@ -648,14 +798,48 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   g_object_unref(settings);
   view_ = WEBKIT_WEB_VIEW(obj);
 
+  if (!spec_.resizable) {
+    const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
+    const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
+    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  }
+  if (spec_.transparent) {
+    // Clear only while the screen composites (set_see_through).
+    GdkRGBA clear{0, 0, 0, 0};
+    GdkRGBA white{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view_, see_through_ ? &clear : &white);
+    g_object_set_data(G_OBJECT(view_), "ivlora-window", this);
+    g_signal_connect_after(view_, "realize", G_CALLBACK(&GtkWin::on_view_realize), this);
+    g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkWin::on_view_drawn), this);
+  } else if (spec_.background) {
+    GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
+              spec_.background->a / 255.0};
+    webkit_web_view_set_background_color(view_, &c);
+  }
+
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkWin::on_button_release), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWin::on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWin::on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWin::on_web_process_terminated),
+                   this);
+}
+
+void GtkWin::load_page() {
+  const std::string uri = std::string(kOrigin) + spec_.page;
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
+  make_view(ctx, related);
+
   win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gw = GTK_WINDOW(win_);
   gtk_window_set_title(gw, spec_.title.c_str());
   const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
   const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
   gtk_window_set_default_size(gw, width, height);
-  gtk_window_set_resizable(gw, spec_.resizable);
-  if (!spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  if (!spec_.resizable) pin_size(width, height);
   if (spec_.min_width || spec_.min_height) {
     GdkGeometry g{};
     g.min_width = static_cast<int>(std::lround(spec_.min_width.value_or(0)));
@@ -669,17 +853,27 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   gtk_window_set_skip_taskbar_hint(gw, spec_.skip_taskbar);
   gtk_window_set_skip_pager_hint(gw, spec_.skip_taskbar);
   gtk_window_set_focus_on_map(gw, spec_.focused);
+  gtk_window_set_accept_focus(gw, spec_.accepts_focus);
+  switch (spec_.type) {
+    case WindowType::Notification:
+      gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+      break;
+    case WindowType::Utility:
+      gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_UTILITY);
+      break;
+    case WindowType::Normal:
+      break;
+  }
   if (spec_.transparent) {
     if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win_))) {
       gtk_widget_set_visual(win_, v);
     }
     gtk_widget_set_app_paintable(win_, TRUE);
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
-  } else if (spec_.background) {
-    GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
-              spec_.background->a / 255.0};
-    webkit_web_view_set_background_color(view_, &c);
+    GdkScreen* screen = gtk_widget_get_screen(win_);
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(&GtkWin::on_composited_changed),
+                     this);
+    g_signal_connect(win_, "unmap", G_CALLBACK(&GtkWin::on_unmap), this);
+    set_see_through(gdk_screen_is_composited(screen));
   }
 
   gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));
@@ -690,16 +884,28 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   g_signal_connect(win_, "configure-event", G_CALLBACK(&GtkWin::on_configure), this);
   g_signal_connect(win_, "realize", G_CALLBACK(&GtkWin::on_realize), this);
   g_signal_connect(win_, "key-press-event", G_CALLBACK(&GtkWin::on_key_press), this);
-  g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
-  g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkWin::on_button_release), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWin::on_load_changed), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWin::on_decide_policy), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWin::on_web_process_terminated),
-                   this);
 
-  const std::string uri = std::string(kOrigin) + spec_.page;
-  webkit_web_view_load_uri(view_, uri.c_str());
+  load_page();
   if (spec_.visible) gtk_widget_show(win_);
+}
+
+void GtkWin::renew_view(WebKitWebContext* ctx, WebKitWebView* related) {
+  // The old page's frame is no picture of the new one.
+  if (frame_) cairo_surface_destroy(frame_);
+  frame_ = nullptr;
+  g_signal_handlers_disconnect_by_data(ucm_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  if (last_press_) gdk_event_free(last_press_);
+  last_press_ = nullptr;
+  button_down_ = false;
+  listeners_.clear();
+  // The window held the only reference: the old view and its page go.
+  gtk_container_remove(GTK_CONTAINER(win_), GTK_WIDGET(view_));
+  g_object_unref(ucm_);
+  make_view(ctx, related);
+  gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  load_page();
 }
 
 void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -942,6 +1148,9 @@ WebKitWebView* GtkShell::Impl::on_automation_create_view(WebKitAutomationSession
 
 Result<std::shared_ptr<Window>> GtkShell::Impl::build_window(const WindowSpec& spec) {
   if (find(spec.label)) return make_err("a window labelled " + spec.label + " already exists");
+  // The new window joins the shared process as it is: renewing it waits for
+  // the next close.
+  renew_pending = false;
   WebKitWebContext* ctx = ensure_web_context();
   // One web process for all windows: each new view is related to a living one.
   WebKitWebView* related = nullptr;
@@ -992,6 +1201,16 @@ void GtkShell::Impl::window_gone() {
   if (exiting || !started) return;
   // A closed window leaves freed buffers that malloc keeps until asked.
   malloc_trim(0);
+  if (!renew_pending) {
+    renew_pending = true;
+    g_timeout_add_seconds(
+        kRenewCheckSeconds,
+        +[](gpointer self) -> gboolean {
+          return static_cast<Impl*>(self)->renew_web_process() ? G_SOURCE_REMOVE
+                                                               : G_SOURCE_CONTINUE;
+        },
+        this);
+  }
   std::lock_guard lk(windows_m);
   if (!windows.empty()) return;
   // The last window closed: ask without a code, as the hook expects.
@@ -1000,10 +1219,44 @@ void GtkShell::Impl::window_gone() {
   });
 }
 
+gboolean GtkShell::Impl::on_quit_signal(gpointer data) {
+  static_cast<Impl*>(data)->request_exit(0, false);
+  // Once is enough: the signal's default action is back, so a second one
+  // ends a program whose exit steps hang.
+  return G_SOURCE_REMOVE;
+}
+
+// The web process the windows share keeps what a closed window's page and
+// the cards since then took (its heaps, caches, the sound pipeline) for the
+// rest of the day. Once every window left is hidden, their pages move to a
+// fresh process, each loading afresh and reading its state from the program
+// again, and the old process ends with all that memory. Not at once after
+// the close: the main window's close brings a hint card first.
+bool GtkShell::Impl::renew_web_process() {
+  if (!renew_pending || exiting || !web_context) return true;
+  auto living = all_windows();
+  for (auto& w : living) {
+    if (!w->destroyed() && gtk_widget_get_visible(w->widget())) return false;  // later
+  }
+  renew_pending = false;
+  WebKitWebView* related = nullptr;
+  for (auto& w : living) {
+    if (w->destroyed()) continue;
+    w->renew_view(web_context, related);
+    if (!related) related = w->view();
+  }
+  malloc_trim(0);
+  return true;
+}
+
 void GtkShell::Impl::on_startup(GApplication* app, gpointer data) {
   // Closing every window must not end the program.
   g_application_hold(app);
   auto* d = static_cast<Impl*>(data);
+  // A logout or kill (SIGTERM), Ctrl+C (SIGINT) and a closed terminal
+  // (SIGHUP) are the user's Quit: the same exit steps run, on the GUI
+  // thread, from the main loop rather than inside a signal handler.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &Impl::on_quit_signal, d);
   const auto& png = d->options.window_icon_png;
   if (png.empty()) return;
   auto full = decode_png(png);
@@ -1059,6 +1312,10 @@ int GtkShell::run(int argc, char** argv) {
   // compiler threads (about 8 MiB less). Set before the web processes start,
   // which inherit it; a value the user set stays.
   g_setenv("JSC_useJIT", "false", FALSE);
+  // One marker thread for the collector: a helper per core woke on every
+  // collection of these small heaps (the timer widget's page collects every
+  // few seconds while it counts down) for no measurable gain.
+  g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
   // WebKit's memory-pressure monitor wakes every few seconds all day to read
   // the system's memory figures. Our three small pages have nothing worth
   // shedding under pressure, and the program lives in the tray all day.
@@ -1180,12 +1437,7 @@ Result<PhysicalPosition> GtkShell::cursor_position() {
 Status GtkShell::build_tray(TraySpec spec) {
   Impl& d = *impl_;
   auto shared = std::make_shared<TraySpec>(std::move(spec));
-  return d.call<Status>([&d, shared]() -> Status {
-    const char* runtime = g_get_user_runtime_dir();
-    const std::string dir =
-        std::string(runtime ? runtime : g_get_user_cache_dir()) + "/" + d.options.app_id;
-    return d.tray.build(std::move(*shared), dir);
-  });
+  return d.call<Status>([&d, shared]() -> Status { return d.tray.build(std::move(*shared)); });
 }
 
 bool GtkShell::has_tray(std::string_view id) { return impl_->tray.has(id); }
