@@ -64,16 +64,24 @@ describe('closing the main window', () => {
     await waitFor(mainGone, { what: 'the main window to close' });
     assert.ok(pid === app.pid());
 
-    trayClick(home, 'Open Ivlora');
-    // Until the old window is fully gone the driver may still hand it out:
-    // switch again until the page answers.
-    await waitFor(
-      async () => {
-        await app.switchTo('index.html');
-        return (await mainLabel(app).catch(() => null)) === 'Today';
-      },
-      { what: 'the main window on Today' },
-    );
+    // Until the old window is fully gone the driver may still hand it out,
+    // and a click that reached the old window brings nothing back: switch
+    // until the page answers, and click again if it never does.
+    const backOnToday = async () => {
+      const w = (await app.windows()).find((x) => showsPage(x.url, 'index.html'));
+      if (!w) return false;
+      await app.cmd('POST', '/window', { handle: w.handle }).catch(() => {});
+      return (await mainLabel(app).catch(() => null)) === 'Today';
+    };
+    for (let i = 0; ; i++) {
+      trayClick(home, 'Open Ivlora');
+      try {
+        await waitFor(backOnToday, { timeout: 5000, what: 'the main window on Today' });
+        break;
+      } catch (err) {
+        if (i === 2) throw err;
+      }
+    }
     assert.equal(await app.execute('return location.hash'), '#/today');
   });
 });
