@@ -23,6 +23,7 @@ import {
   progressOf,
   remainingMs,
   sentences,
+  shownPhase,
   type ChosenPhase,
 } from './focusMath';
 import './focus.css';
@@ -63,7 +64,7 @@ export function FocusScreen(_props: ScreenProps) {
   if (!state) return null;
 
   const idle = state.phase === 'idle';
-  const phase = idle ? chosen : state.phase;
+  const phase = shownPhase(state, chosen);
   const texts = phaseTexts[phase];
   const remaining = remainingMs(state, chosen, field, settings, now);
   const progress = progressOf(state, remaining);
