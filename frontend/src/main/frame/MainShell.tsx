@@ -3,7 +3,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType } from 'react';
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
-import { prefersReducedMotion } from '../../lib/theme';
+import { prefersReducedMotion } from '../../vocabulary/theme';
 import { FocusScreen } from '../focus/FocusScreen';
 import { ProgressScreen } from '../progress/ProgressScreen';
 import { RemindersScreen } from '../reminders/RemindersScreen';

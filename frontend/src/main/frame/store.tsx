@@ -13,7 +13,7 @@ import {
   type ReactNode,
 } from 'react';
 import { errorText, eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
-import { applyTheme, useTheme } from '../../lib/theme';
+import { applyTheme, useTheme } from '../../vocabulary/theme';
 import type {
   AgendaItem,
   BootstrapReply,
