@@ -4,6 +4,7 @@ import { Layers, PanelTop, PictureInPicture2 } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { errorText, ipcCommands } from '../../lib/bridge';
 import type { DndStatus } from '../../lib/types';
+import { useBackendValue } from '../../lib/useBackendValue';
 import { useStore } from '../frame/store';
 import { Switch } from '../shared/controls';
 import { lengthChange } from './focusMath';
@@ -178,33 +179,27 @@ export function SessionLengthsCard() {
 }
 
 const TEST_HOLD_MS = 5000;
+const noEvents: readonly string[] = [];
 
 export function FocusDndCard() {
   const { settings, updateSettings, toast } = useStore();
-  const [status, setStatus] = useState<DndStatus | null>(null);
+  // A failed status read leaves the last one in place.
+  const { value: status, read: readStatus } = useBackendValue<DndStatus>(ipcCommands.dndStatus, noEvents);
+  const askStatus = () => void readStatus();
   const [testing, setTesting] = useState(false);
   const alive = useRef(true);
   const holdTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
-  const askStatus = () => {
-    ipcCommands.dndStatus().then(
-      (s) => {
-        if (alive.current && s) setStatus(s);
-      },
-      () => {},
-    );
-  };
-
   useEffect(() => {
     alive.current = true;
-    askStatus();
-    window.addEventListener('focus', askStatus);
+    const onFocus = () => void readStatus();
+    window.addEventListener('focus', onFocus);
     return () => {
       alive.current = false;
-      window.removeEventListener('focus', askStatus);
+      window.removeEventListener('focus', onFocus);
       clearTimeout(holdTimer.current);
     };
-  }, []);
+  }, [readStatus]);
 
   const label = `Turn on ${DND} while I focus`;
   const ready = status?.state === 'ready';

@@ -1,10 +1,11 @@
 // The Focus screen: the back end's timer as a large ring with its controls,
 // the cycle, today's focus time, and the focus settings beside it.
 import { Coffee, Pause, Play, RotateCcw, Target, TreePalm } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
-import { formatCountdown } from '../../lib/format';
-import { FocusArt } from '../../lib/icons';
+import { useEffect, useState } from 'react';
+import { eventNames, ipcCommands } from '../../lib/bridge';
+import { useBackendValue } from '../../lib/useBackendValue';
+import { formatCountdown } from '../../vocabulary/format';
+import { FocusArt } from '../../vocabulary/icons';
 import type { FocusState } from '../../lib/types';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
@@ -28,31 +29,14 @@ import {
 } from './focusMath';
 import './focus.css';
 
+const focusEvents = [eventNames.focusChanged];
+
 export function FocusScreen(_props: ScreenProps) {
   const { settings, stats } = useStore();
-  const [state, setState] = useState<FocusState | null>(null);
+  const { value: state, read } = useBackendValue(ipcCommands.focusGet, focusEvents);
   const [chosen, setChosen] = useState<ChosenPhase>('focus');
   const [field, setField] = useState('');
   const now = useNow(250);
-  const alive = useRef(true);
-
-  const take = useCallback((next: FocusState | undefined) => {
-    if (next && alive.current) setState(next);
-  }, []);
-
-  const read = useCallback(() => {
-    ipcCommands.focusGet().then(take, () => {});
-  }, [take]);
-
-  useEffect(() => {
-    alive.current = true;
-    read();
-    const sub = listenEvent(eventNames.focusChanged, () => read());
-    return () => {
-      alive.current = false;
-      releaseEvent(sub);
-    };
-  }, [read]);
 
   // Whenever the timer falls idle, the next start offers what the back end expects next.
   const idlePhase = state?.phase === 'idle' ? state.nextPhase : null;
@@ -72,10 +56,10 @@ export function FocusScreen(_props: ScreenProps) {
   const totals = focusTotals(stats);
   const countdown = formatCountdown(remaining);
 
-  // A failing command leaves the screen as it was last read.
-  const act = (pending: Promise<FocusState>) => pending.then(take, () => {});
+  // Every command answers the timer; a failing one leaves the screen as last read.
+  const act = (request: () => Promise<FocusState>) => void read(request);
 
-  const start = () => act(ipcCommands.focusStart(chosen, customMinutes(field)));
+  const start = () => act(() => ipcCommands.focusStart(chosen, customMinutes(field)));
 
   return (
     <div className="focus-screen">
@@ -176,17 +160,17 @@ export function FocusScreen(_props: ScreenProps) {
                   className="icon-button focus-reset"
                   aria-label="Reset timer"
                   title="Reset"
-                  onClick={() => act(ipcCommands.focusReset())}
+                  onClick={() => act(ipcCommands.focusReset)}
                 >
                   <RotateCcw size={18} aria-hidden="true" />
                 </button>
                 {state.running ? (
-                  <button type="button" className="button button-primary" onClick={() => act(ipcCommands.focusPause())}>
+                  <button type="button" className="button button-primary" onClick={() => act(ipcCommands.focusPause)}>
                     <Pause size={16} aria-hidden="true" />
                     Pause
                   </button>
                 ) : (
-                  <button type="button" className="button button-primary" onClick={() => act(ipcCommands.focusResume())}>
+                  <button type="button" className="button button-primary" onClick={() => act(ipcCommands.focusResume)}>
                     <Play size={16} aria-hidden="true" />
                     Resume
                   </button>

@@ -1,9 +1,10 @@
 // The Progress screen: the last seven days at a glance.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { ipcCommands } from '../../lib/bridge';
-import { formatShortDate, formatTime, weekdayOfDateKey } from '../../lib/format';
+import { useBackendValue } from '../../lib/useBackendValue';
+import { formatShortDate, formatTime, weekdayOfDateKey } from '../../vocabulary/format';
 import { gradientVars } from '../../lib/gradients';
-import { Illustration } from '../../lib/icons';
+import { Illustration } from '../../vocabulary/icons';
 import type { HistoryEntry } from '../../lib/types';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
@@ -24,25 +25,24 @@ import {
 import './progress.css';
 
 const HISTORY_LIMIT = 200;
+const readHistory = () => ipcCommands.recentHistory(HISTORY_LIMIT);
+const noEvents: readonly string[] = [];
+const noHistory: HistoryEntry[] = [];
 
 export function ProgressScreen(_props: ScreenProps) {
   const { stats, reminders, colorOf } = useStore();
-  const [history, setHistory] = useState<HistoryEntry[]>([]);
-  const alive = useRef(true);
+  const { value, read } = useBackendValue(readHistory, noEvents);
+  const history = value ?? noHistory;
 
   // Read again whenever the store's statistics are replaced; a failure keeps the last list.
+  const first = useRef(true);
   useEffect(() => {
-    alive.current = true;
-    ipcCommands.recentHistory(HISTORY_LIMIT).then(
-      (list) => {
-        if (alive.current && Array.isArray(list)) setHistory(list);
-      },
-      () => {},
-    );
-    return () => {
-      alive.current = false;
-    };
-  }, [stats]);
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    read();
+  }, [stats, read]);
 
   const week = useMemo(() => (stats ? weekOf(stats.days) : []), [stats]);
   const dates = useMemo(() => week.map((d) => d.date), [week]);

@@ -1,7 +1,8 @@
 // Settings, "App": look, startup, privacy, help and updates, and quitting.
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { ipcCommands } from '../../lib/bridge';
 import type { UpdateStatus } from '../../lib/types';
+import { useBackendValue } from '../../lib/useBackendValue';
 import { useStore } from '../frame/store';
 import { Segmented, Switch } from '../shared/controls';
 import { ContactMenu } from './ContactMenu';
@@ -122,21 +123,13 @@ function UpdateRow({ update }: { update: UpdateControls }) {
   );
 }
 
+const noEvents: readonly string[] = [];
+
 function CrashNotesRow() {
-  const [notes, setNotes] = useState('');
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    ipcCommands.crashNotes().then(
-      (text) => {
-        if (alive.current && typeof text === 'string') setNotes(text);
-      },
-      () => {},
-    );
-    return () => {
-      alive.current = false;
-    };
-  }, []);
+  // A failed read counts as no notes.
+  const { value } = useBackendValue(ipcCommands.crashNotes, noEvents);
+  const [cleared, setCleared] = useState(false);
+  const notes = cleared || typeof value !== 'string' ? '' : value;
   if (notes.trim() === '') return null;
   return (
     <Row title="Crash notes" hint={crashNotesHint(crashNoteCount(notes))}>
@@ -145,7 +138,7 @@ function CrashNotesRow() {
         type="button"
         className="button"
         onClick={() => {
-          setNotes('');
+          setCleared(true);
           void ipcCommands.crashNotesClear().catch(() => {});
         }}
       >

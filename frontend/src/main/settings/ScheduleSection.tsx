@@ -1,6 +1,6 @@
 // Settings, "Schedule": the pause, working hours and quiet hours.
 import { useState, type ReactNode } from 'react';
-import { formatTime } from '../../lib/format';
+import { formatTime } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
 import { Switch, WeekdayChips } from '../shared/controls';
 import { Group, Row } from './rows';

@@ -2,7 +2,7 @@
 import { Play } from 'lucide-react';
 import { playChime } from '../../card/chime';
 import { ipcCommands } from '../../lib/bridge';
-import { formatSnooze, snoozeChoices } from '../../lib/format';
+import { formatSnooze, snoozeChoices } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
 import { Segmented, Switch } from '../shared/controls';
 import { Group, Row } from './rows';

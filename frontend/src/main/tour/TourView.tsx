@@ -1,0 +1,164 @@
+// One open tour: finds each step's element, rings it and places the card.
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { prefersReducedMotion } from '../../vocabulary/theme';
+import type { Route } from '../frame/nav';
+import { placeCard, widen, type Box, type Placement } from './placement';
+import { tourSteps } from './steps';
+
+/** Frames after which any found box is taken, and after which the search ends. */
+export const SETTLE_FRAME = 70;
+export const GIVE_UP_FRAME = 140;
+const DEFAULT_CARD_HEIGHT = 240;
+
+export interface TourViewProps {
+  go: (route: Route) => void;
+  onClose: () => void;
+}
+
+/** The element's box without the entry movement of the screen it sits in. */
+function boxOf(el: Element): Box {
+  const r = el.getBoundingClientRect();
+  let dy = 0;
+  const screen = el.closest('.screen');
+  if (screen) {
+    const t = getComputedStyle(screen).transform;
+    if (t && t !== 'none') {
+      const m = new DOMMatrixReadOnly(t);
+      dy = m.m42;
+    }
+  }
+  return widen({ left: r.left, top: r.top - dy, width: r.width, height: r.height });
+}
+
+const sameBox = (a: Box, b: Box) =>
+  a.left === b.left && a.top === b.top && a.width === b.width && a.height === b.height;
+
+export function TourView({ go, onClose }: TourViewProps) {
+  const [index, setIndex] = useState(0);
+  const [box, setBox] = useState<Box | null>(null);
+  const [placed, setPlaced] = useState(0);
+  const [cardHeight, setCardHeight] = useState(DEFAULT_CARD_HEIGHT);
+  const [win, setWin] = useState({ width: window.innerWidth, height: window.innerHeight });
+  const cardRef = useRef<HTMLDivElement>(null);
+  const mainRef = useRef<HTMLButtonElement>(null);
+  const step = tourSteps[index];
+  const last = index === tourSteps.length - 1;
+  const dark = document.documentElement.dataset.theme === 'dark';
+
+  const next = () => (last ? onClose() : setIndex((i) => i + 1));
+  const back = () => setIndex((i) => Math.max(0, i - 1));
+
+  // Go to the step's screen, then look for its element frame by frame.
+  useEffect(() => {
+    go(step.route);
+    let frame = 0;
+    let seen: Box | null = null;
+    let raf = requestAnimationFrame(function look() {
+      frame += 1;
+      const el = document.querySelector(step.target);
+      const found = el ? boxOf(el) : null;
+      if (found && ((seen && sameBox(found, seen)) || frame > SETTLE_FRAME)) {
+        setBox(found);
+        setPlaced((n) => n + 1);
+        return;
+      }
+      seen = found;
+      if (frame < GIVE_UP_FRAME) raf = requestAnimationFrame(look);
+    });
+    return () => cancelAnimationFrame(raf);
+  }, [step, go, win]);
+
+  useEffect(() => {
+    const onResize = () => setWin({ width: window.innerWidth, height: window.innerHeight });
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, []);
+
+  useLayoutEffect(() => {
+    const h = cardRef.current?.offsetHeight;
+    if (h && h !== cardHeight) setCardHeight(h);
+  });
+
+  useEffect(() => {
+    mainRef.current?.focus();
+  }, [index]);
+
+  // Keys are the tour's while it is open.
+  const keys = useRef({ next, back, onClose });
+  keys.current = { next, back, onClose };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const k = keys.current;
+      if (e.key === 'Escape') k.onClose();
+      else if (e.key === 'ArrowRight') k.next();
+      else if (e.key === 'ArrowLeft') k.back();
+      else return;
+      e.preventDefault();
+      e.stopPropagation();
+    };
+    document.addEventListener('keydown', onKey, true);
+    return () => document.removeEventListener('keydown', onKey, true);
+  }, []);
+
+  const glide = placed > 1 && !prefersReducedMotion();
+  let ringStyle: CSSProperties;
+  let place: Placement | null = null;
+  if (box) {
+    place = placeCard(box, cardHeight, win);
+    ringStyle = { left: box.left, top: box.top, width: box.width, height: box.height };
+  } else {
+    ringStyle = { left: win.width / 2, top: win.height / 2 - 40, width: 0, height: 0, opacity: 0 };
+  }
+  const cardStyle: CSSProperties = place
+    ? { left: place.left, top: place.top, width: place.width }
+    : { visibility: 'hidden', left: 0, top: 0, width: placeCard({ left: 0, top: 0, width: 0, height: 0 }, 0, win).width };
+
+  return (
+    <div className={'tour' + (glide ? ' is-gliding' : '')}>
+      <div className="tour-blocker" aria-hidden="true" />
+      <div className="tour-ring" style={ringStyle} aria-hidden="true" />
+      <div
+        ref={cardRef}
+        className={`tour-card tour-card-${dark ? 'light' : 'dark'} tour-card-${place?.side ?? 'below'}`}
+        style={cardStyle}
+        role="dialog"
+        aria-modal="true"
+        aria-label="Ivlora tour"
+      >
+        {place && place.arrow !== null ? (
+          <span className="tour-arrow" style={{ left: place.arrow }} aria-hidden="true" />
+        ) : null}
+        <div className="tour-head">
+          <span className="tour-count">
+            Step {index + 1} of {tourSteps.length}
+          </span>
+          {last ? null : (
+            <button type="button" className="tour-skip" aria-label="Skip the tour" onClick={onClose}>
+              Skip tour
+            </button>
+          )}
+        </div>
+        <h2 className="tour-title">{step.title}</h2>
+        <p className="tour-body">{step.body}</p>
+        {step.tip ? <p className="tour-tip">{step.tip}</p> : null}
+        <div className="tour-foot">
+          <div className="tour-dots" aria-hidden="true">
+            {tourSteps.map((_, i) => (
+              <span key={i} className={'tour-dot' + (i <= index ? ' is-on' : '')} />
+            ))}
+          </div>
+          <div className="tour-buttons">
+            {index > 0 ? (
+              <button type="button" className="tour-button" onClick={back}>
+                Back
+              </button>
+            ) : null}
+            <button ref={mainRef} type="button" className="tour-button tour-button-main" onClick={next}>
+              {last ? 'Done' : 'Next'}
+            </button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
