@@ -1,8 +1,9 @@
 // The Focus screen: the back end's timer as a large ring with its controls,
 // the cycle, today's focus time, and the focus settings beside it.
-import { Coffee, Pause, Play, RotateCcw, Target, TreePalm } from 'lucide-react';
+import { Coffee, RotateCcw, Target, TreePalm } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { eventNames, ipcCommands } from '../../lib/bridge';
+import { PauseIcon, PlayIcon } from '../../play/play';
 import { useBackendValue } from '../../lib/useBackendValue';
 import { formatCountdown } from '../../vocabulary/format';
 import { FocusArt } from '../../vocabulary/icons';
@@ -149,7 +150,7 @@ export function FocusScreen(_props: ScreenProps) {
                   <span aria-hidden="true">min</span>
                 </label>
                 <button type="button" className="button button-primary focus-start" onClick={start}>
-                  <Play size={16} aria-hidden="true" />
+                  <PlayIcon size={15} />
                   Start
                 </button>
               </>
@@ -166,12 +167,12 @@ export function FocusScreen(_props: ScreenProps) {
                 </button>
                 {state.running ? (
                   <button type="button" className="button button-primary" onClick={() => act(ipcCommands.focusPause)}>
-                    <Pause size={16} aria-hidden="true" />
+                    <PauseIcon size={15} />
                     Pause
                   </button>
                 ) : (
                   <button type="button" className="button button-primary" onClick={() => act(ipcCommands.focusResume)}>
-                    <Play size={16} aria-hidden="true" />
+                    <PlayIcon size={15} />
                     Resume
                   </button>
                 )}
