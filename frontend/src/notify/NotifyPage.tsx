@@ -146,6 +146,7 @@ export function NotifyPage() {
     return () => clearTimeout(timer);
     // Deliberately keyed on the signature only: the snapshot and seen set of
     // the render that changed it are the ones wanted here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [signature, position, hasSnapshot]);
 
   // Cards change size without changing keys (a menu opens, a font loads);

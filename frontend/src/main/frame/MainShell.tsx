@@ -29,15 +29,10 @@ const screens: Readonly<Record<Route, ComponentType<ScreenProps>>> = {
 
 /** A new screen shows after two frames, so its entry can be animated. */
 function useEntered(route: Route): boolean {
-  const [entered, setEntered] = useState<Route | null>(() =>
-    prefersReducedMotion() ? route : null,
-  );
+  const [entered, setEntered] = useState<Route | null>(null);
+  const still = prefersReducedMotion();
   useLayoutEffect(() => {
-    if (prefersReducedMotion()) {
-      setEntered(route);
-      return;
-    }
-    setEntered(null);
+    if (still) return;
     let second = 0;
     const first = requestAnimationFrame(() => {
       second = requestAnimationFrame(() => setEntered(route));
@@ -46,8 +41,8 @@ function useEntered(route: Route): boolean {
       cancelAnimationFrame(first);
       cancelAnimationFrame(second);
     };
-  }, [route]);
-  return entered === route;
+  }, [route, still]);
+  return still || entered === route;
 }
 
 export function MainShell() {

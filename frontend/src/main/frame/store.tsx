@@ -186,6 +186,8 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       if (document.visibilityState === 'visible') void refresh();
     };
     document.addEventListener('visibilitychange', onVisible);
+    // The lists change only once the answers are in, never in this effect.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     void refresh();
     return () => {
       alive.current = false;
