@@ -115,7 +115,12 @@ interface LengthFieldProps {
 
 export function LengthField({ label, value, onChange, suffix = 'min', min = 1, max = 240, wide }: LengthFieldProps) {
   const [text, setText] = useState(String(value));
-  useEffect(() => setText(String(value)), [value]);
+  // A new stored value replaces whatever the field holds.
+  const [shown, setShown] = useState(value);
+  if (shown !== value) {
+    setShown(value);
+    setText(String(value));
+  }
   const commit = () => {
     const n = lengthChange(text, value, min, max);
     if (n === undefined) setText(String(value));

@@ -1,7 +1,7 @@
 // The Focus screen: the back end's timer as a large ring with its controls,
 // the cycle, today's focus time, and the focus settings beside it.
 import { Coffee, RotateCcw, Target, TreePalm } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useRef, useState } from 'react';
 import { eventNames, ipcCommands } from '../../lib/bridge';
 import { PauseIcon, PlayIcon } from '../../play/play';
 import { useBackendValue } from '../../lib/useBackendValue';
@@ -34,17 +34,18 @@ const focusEvents = [eventNames.focusChanged];
 
 export function FocusScreen(_props: ScreenProps) {
   const { settings, stats } = useStore();
-  const { value: state, read } = useBackendValue(ipcCommands.focusGet, focusEvents);
   const [chosen, setChosen] = useState<ChosenPhase>('focus');
+  // Whenever the timer falls idle or its next phase changes, the next start offers that phase.
+  const lastIdle = useRef<string | null>(null);
+  const { value: state, read } = useBackendValue(ipcCommands.focusGet, focusEvents, {
+    onAccept: (next) => {
+      const key = next.phase === 'idle' ? next.nextPhase : null;
+      if (key !== null && key !== lastIdle.current) setChosen(nextChoice(next));
+      lastIdle.current = key;
+    },
+  });
   const [field, setField] = useState('');
   const now = useNow(250);
-
-  // Whenever the timer falls idle, the next start offers what the back end expects next.
-  const idlePhase = state?.phase === 'idle' ? state.nextPhase : null;
-  useEffect(() => {
-    if (state && state.phase === 'idle') setChosen(nextChoice(state));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [state?.phase, idlePhase]);
 
   if (!state) return null;
 

@@ -1,5 +1,5 @@
 // The two-step chooser: which reminders are on, then when the user works.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { ipcCommands } from '../../lib/bridge';
 import type { Reminder } from '../../lib/types';
 import { formatTime } from '../../vocabulary/format';
@@ -27,16 +27,7 @@ export function ReminderChooser({ onClose }: ReminderChooserProps) {
   const [quiet, setQuiet] = useState(settings.quietEnabled);
   const [finishing, setFinishing] = useState(false);
 
-  // Reminders that arrive with a later reload join with their stored state.
-  useEffect(() => {
-    setChoices((prev) => {
-      const missing = reminders.filter((r) => !prev.has(r.id));
-      if (missing.length === 0) return prev;
-      const next = new Map(prev);
-      missing.forEach((r) => next.set(r.id, r.enabled));
-      return next;
-    });
-  }, [reminders]);
+  // Reminders that arrive with a later reload have no choice yet and show their stored state.
 
   const groups = useMemo(() => {
     const known = [...categories].sort((a, b) => a.sortOrder - b.sortOrder);

@@ -3,6 +3,7 @@ import { useState, type ReactNode } from 'react';
 import { formatTime } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
 import { Switch, WeekdayChips } from '../shared/controls';
+import { useNow } from '../shared/time';
 import { Group, Row } from './rows';
 import { END_BEFORE_START, toggleWorkingDay, workingHoursValid } from './settingsRules';
 
@@ -13,9 +14,10 @@ export interface ScheduleSectionProps {
 
 export function ScheduleSection({ pauseControl }: ScheduleSectionProps) {
   const { settings, updateSettings } = useStore();
+  const now = useNow(30000);
   // The pair is kept here so an invalid pair can be shown without being sent.
   const [hours, setHours] = useState({ start: settings.workingStart, end: settings.workingEnd });
-  const paused = settings.pausedUntil !== null && settings.pausedUntil * 1000 > Date.now();
+  const paused = settings.pausedUntil !== null && settings.pausedUntil * 1000 > now;
   const hoursOk = workingHoursValid(hours.start, hours.end);
 
   const changeHours = (key: 'start' | 'end', value: string) => {

@@ -6,6 +6,7 @@ import type { UpdateStatus } from '../../lib/types';
 import { useBackendValue } from '../../lib/useBackendValue';
 import { formatTime } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
+import { useNow } from '../shared/time';
 
 export interface PauseTrigger {
   open: boolean;
@@ -24,7 +25,8 @@ const lengths = [
 export function PauseMenu({ trigger }: { trigger: (t: PauseTrigger) => ReactNode; placement?: 'above' | 'below' }) {
   const { settings, run, toast, refresh } = useStore();
   const [open, setOpen] = useState(false);
-  const paused = settings.pausedUntil !== null && settings.pausedUntil * 1000 > Date.now();
+  const now = useNow(30000);
+  const paused = settings.pausedUntil !== null && settings.pausedUntil * 1000 > now;
   const choose = async (value: string) => {
     setOpen(false);
     const reply = await run(ipcCommands.pause(value));

@@ -77,7 +77,7 @@ export function TourView({ go, onClose }: TourViewProps) {
   useLayoutEffect(() => {
     const h = cardRef.current?.offsetHeight;
     if (h && h !== cardHeight) setCardHeight(h);
-  });
+  }, [index, cardHeight, win]);
 
   useEffect(() => {
     mainRef.current?.focus();
