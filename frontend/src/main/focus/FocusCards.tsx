@@ -135,6 +135,7 @@ export function LengthField({ label, value, onChange, suffix = 'min', min = 1, m
           min={min}
           max={max}
           inputMode="numeric"
+          aria-label={label}
           value={text}
           onChange={(e) => setText(e.target.value)}
           onBlur={commit}
