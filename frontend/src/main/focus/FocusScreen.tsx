@@ -39,6 +39,7 @@ export function FocusScreen(_props: ScreenProps) {
   const lastIdle = useRef<string | null>(null);
   const { value: state, read } = useBackendValue(ipcCommands.focusGet, focusEvents, {
     onAccept: (next) => {
+      if (!next) return;
       const key = next.phase === 'idle' ? next.nextPhase : null;
       if (key !== null && key !== lastIdle.current) setChosen(nextChoice(next));
       lastIdle.current = key;
