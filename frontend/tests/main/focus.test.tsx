@@ -23,7 +23,7 @@ async function openFocus(focus: FocusState = idle(), settings = {}) {
     fireEvent.keyDown(window, { key: '3', ctrlKey: true });
   });
   await settle();
-  return { shell, ...view, setFocus: (f: FocusState) => (current = f) };
+  return { ...view, setFocus: (f: FocusState) => (current = f) };
 }
 
 const ring = () => screen.getByRole('img', { name: /left$/ });

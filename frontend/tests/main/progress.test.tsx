@@ -29,7 +29,7 @@ async function openProgress(history: HistoryEntry[] | (() => never), statsOver =
     fireEvent.keyDown(window, { key: '4', ctrlKey: true });
   });
   await settle();
-  return { shell, ...view };
+  return view;
 }
 
 describe('progress', () => {

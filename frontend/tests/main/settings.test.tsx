@@ -32,7 +32,7 @@ async function openSettings(section: string, shell: FakeShell = mainShell()) {
     fireEvent.keyDown(window, { key: '5', ctrlKey: true });
   });
   await settle();
-  return { shell, ...view };
+  return view;
 }
 
 const sentSettings = (shell: FakeShell) => shell.callsOf('update_settings').map((a) => a.settings as Settings);
@@ -231,7 +231,7 @@ describe('reminder chooser', () => {
     const view = await mountMain(shell);
     fireEvent.click(screen.getByRole('button', { name: 'Browse Ideas' }));
     await settle();
-    return { shell, ...view };
+    return view;
   }
 
   it('switches three reminders on and names the first to fire', async () => {
