@@ -21,6 +21,8 @@ export interface BackendValue<T> {
    * answers came from reads sent after a given moment.
    */
   read: (request?: () => Promise<T>) => number;
+  /** Shows a value that came another way (an event's payload); reads sent before it no longer count. */
+  push: (value: T) => void;
 }
 
 export function useBackendValue<T>(
@@ -57,6 +59,12 @@ export function useBackendValue<T>(
     return ticket;
   }, []);
 
+  const push = useCallback((next: T) => {
+    if (!alive.current) return;
+    latest.current.accept(latest.current.issue());
+    setValue(next);
+  }, []);
+
   const eventKey = events.join('\n');
   useEffect(() => {
     alive.current = true;
@@ -74,5 +82,5 @@ export function useBackendValue<T>(
     };
   }, [eventKey, read]);
 
-  return { value, read };
+  return { value, read, push };
 }
