@@ -1,21 +1,15 @@
 // Settings, "App": look, startup, privacy, help and updates, and quitting.
 import { useState } from 'react';
 import { ipcCommands } from '../../lib/bridge';
-import type { UpdateStatus } from '../../lib/types';
 import { useBackendValue } from '../../lib/useBackendValue';
 import { useStore } from '../frame/store';
+import type { UpdateControls } from '../topbar/update';
 import { Segmented, Switch } from '../shared/controls';
 import { ContactMenu } from './ContactMenu';
 import { Group, Row } from './rows';
 import { crashNoteCount, crashNotesHint, updateRow } from './settingsRules';
 
 const SYSTEM_TRAY = 'system tray';
-
-export interface UpdateControls {
-  status: UpdateStatus | null;
-  check: () => void;
-  install: (onError: (text: string) => void) => void;
-}
 
 export function AppSection({ update }: { update: UpdateControls }) {
   const { settings, updateSettings } = useStore();

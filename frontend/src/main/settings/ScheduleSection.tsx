@@ -4,6 +4,7 @@ import { formatTime } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
 import { Switch, WeekdayChips } from '../shared/controls';
 import { useNow } from '../shared/time';
+import { isPaused } from '../topbar/PauseMenu';
 import { Group, Row } from './rows';
 import { END_BEFORE_START, toggleWorkingDay, workingHoursValid } from './settingsRules';
 
@@ -17,7 +18,7 @@ export function ScheduleSection({ pauseControl }: ScheduleSectionProps) {
   const now = useNow(30000);
   // The pair is kept here so an invalid pair can be shown without being sent.
   const [hours, setHours] = useState({ start: settings.workingStart, end: settings.workingEnd });
-  const paused = settings.pausedUntil !== null && settings.pausedUntil * 1000 > now;
+  const paused = isPaused(settings.pausedUntil, now);
   const hoursOk = workingHoursValid(hours.start, hours.end);
 
   const changeHours = (key: 'start' | 'end', value: string) => {

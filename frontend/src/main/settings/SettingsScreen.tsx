@@ -5,10 +5,12 @@ import { useState, type ReactNode } from 'react';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
 import { ArtIcon } from '../../vocabulary/icons';
 import type { ScreenProps } from '../frame/nav';
+import { PauseMenu } from '../topbar/PauseMenu';
+import { useOpenSupportPage } from '../topbar/support';
+import { useUpdateStatus } from '../topbar/update';
 import { startTour } from '../tour/tourControl';
 import { AppSection } from './AppSection';
 import { DataSection } from './DataSection';
-import { PauseMenu, useOpenSupportPage, useUpdateStatus } from './frameBits';
 import { ScheduleSection } from './ScheduleSection';
 import { ScreenSection } from './ScreenSection';
 import { sectionOf, type SectionId } from './settingsRules';
@@ -67,8 +69,9 @@ export function SettingsScreen(_props: ScreenProps) {
               pauseControl={() => (
                 <PauseMenu
                   placement="below"
-                  trigger={({ open, paused, toggle, menuId }) => (
+                  trigger={({ open, paused, toggle, menuId, ref }) => (
                     <button
+                      ref={ref}
                       type="button"
                       className="button"
                       aria-haspopup="menu"
