@@ -15,8 +15,9 @@ vi.mock('../../src/main/today/TodayScreen', () => ({
     </div>
   ),
 }));
+// Reminders has no element for its step here: the tour must cope.
 vi.mock('../../src/main/reminders/RemindersScreen', () => ({
-  RemindersScreen: () => <div className="hero__tools">Tools</div>,
+  RemindersScreen: () => <div>Reminders</div>,
 }));
 
 beforeEach(() => localStorage.clear());
@@ -72,6 +73,31 @@ describe('tour', () => {
     await settle();
     expect(tour()).toBeNull();
     expect(localStorage.getItem('ivlora-tour')).toBe('done');
+  });
+
+  it('a step whose element never appears still shows its card, in the middle, without an arrow', async () => {
+    localStorage.setItem('ivlora-tour', 'pending');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    await mountMain(mainShell());
+    await act(async () => {
+      vi.advanceTimersByTime(700);
+    });
+    vi.useRealTimers();
+    await frames();
+    press('ArrowRight');
+    press('ArrowRight');
+    await settle();
+    await frames(10);
+    // Meanwhile the card stays where the previous step had it.
+    expect(document.querySelector('.tour.is-lost')).toBeNull();
+    await frames(140);
+    expect(tour()!.textContent).toContain('Step 3 of 6');
+    expect(document.querySelector('.tour.is-lost')).not.toBeNull();
+    expect(document.querySelector('.tour-arrow')).toBeNull();
+    press('ArrowRight');
+    await settle();
+    await frames();
+    expect(tour()!.textContent).toContain('Step 4 of 6');
   });
 
   it('arrow left from step 3 returns to step 2 on Today', async () => {

@@ -37,6 +37,8 @@ export function TourView({ go, onClose }: TourViewProps) {
   const [index, setIndex] = useState(0);
   const [box, setBox] = useState<Box | null>(null);
   const [placed, setPlaced] = useState(0);
+  // The step whose element was never found; its card then stands in the middle.
+  const [lostStep, setLostStep] = useState<number | null>(null);
   const [cardHeight, setCardHeight] = useState(DEFAULT_CARD_HEIGHT);
   const [win, setWin] = useState({ width: window.innerWidth, height: window.innerHeight });
   const cardRef = useRef<HTMLDivElement>(null);
@@ -59,14 +61,19 @@ export function TourView({ go, onClose }: TourViewProps) {
       const found = el ? boxOf(el) : null;
       if (found && ((seen && sameBox(found, seen)) || frame > SETTLE_FRAME)) {
         setBox(found);
+        setLostStep(null);
         setPlaced((n) => n + 1);
         return;
       }
       seen = found;
       if (frame < GIVE_UP_FRAME) raf = requestAnimationFrame(look);
+      else {
+        setLostStep(index);
+        setPlaced((n) => n + 1);
+      }
     });
     return () => cancelAnimationFrame(raf);
-  }, [step, go, win]);
+  }, [step, index, go, win]);
 
   useEffect(() => {
     const onResize = () => setWin({ width: window.innerWidth, height: window.innerHeight });
@@ -103,7 +110,13 @@ export function TourView({ go, onClose }: TourViewProps) {
   const glide = placed > 1 && !prefersReducedMotion();
   let ringStyle: CSSProperties;
   let place: Placement | null = null;
-  if (box) {
+  const lost = lostStep === index;
+  const middle = { left: win.width / 2, top: win.height / 2 - 40, width: 0, height: 0 };
+  if (lost) {
+    // Without its element the step still shows its card, so the buttons are there to use.
+    place = { ...placeCard(middle, cardHeight, win), arrow: null };
+    ringStyle = middle;
+  } else if (box) {
     place = placeCard(box, cardHeight, win);
     ringStyle = { left: box.left, top: box.top, width: box.width, height: box.height };
   } else {
@@ -114,7 +127,7 @@ export function TourView({ go, onClose }: TourViewProps) {
     : { visibility: 'hidden', left: 0, top: 0, width: placeCard({ left: 0, top: 0, width: 0, height: 0 }, 0, win).width };
 
   return (
-    <div className={'tour' + (glide ? ' is-gliding' : '')}>
+    <div className={'tour' + (glide ? ' is-gliding' : '') + (lost ? ' is-lost' : '')}>
       <div className="tour-blocker" aria-hidden="true" />
       <div className="tour-ring" style={ringStyle} aria-hidden="true" />
       <div
