@@ -56,8 +56,7 @@ export function invoke<T = unknown>(
   command: string,
   values: Record<string, unknown> = {},
 ): Promise<T> {
-  const look = (window as unknown as { __LOOK__?: (c: string, a: unknown, e: unknown) => unknown }).__LOOK__;
-  return viaShell((s) => s.invoke(command, args(values)) as Promise<T>).catch((e) => (look ? (look(command, args(values), e) as T) : Promise.reject(e)));
+  return viaShell((s) => s.invoke(command, args(values)) as Promise<T>);
 }
 
 export const ipcCommands = {
