@@ -2,7 +2,7 @@
 import { useMemo, useState } from 'react';
 import { ipcCommands } from '../../lib/bridge';
 import type { Reminder } from '../../lib/types';
-import { formatTime } from '../../vocabulary/format';
+import { formatClock, formatTime } from '../../vocabulary/format';
 import { Illustration } from '../../vocabulary/icons';
 import { useStore } from '../frame/store';
 import { Modal } from '../shared/Modal';
@@ -119,7 +119,7 @@ export function ReminderChooser({ onClose }: ReminderChooserProps) {
               <h3 className="chooser-group-title">{g.name}</h3>
               {g.items.map((r) => (
                 <div key={r.id} className="chooser-row">
-                  <CategoryTile icon={r.icon || categoryById(r.categoryId)?.icon || g.icon} gradientId={colorOf(r)} size="sm" />
+                  <CategoryTile icon={categoryById(r.categoryId)?.icon ?? r.icon} gradientId={colorOf(r)} size="sm" />
                   <div className="chooser-row-text">
                     <div className="chooser-row-title">{r.title}</div>
                     <div className="chooser-row-hint">{scheduleSummary(r, summarySettings)}</div>
@@ -164,7 +164,8 @@ export function ReminderChooser({ onClose }: ReminderChooserProps) {
               <div className="settings-row-text">
                 <div className="settings-row-title">Quiet hours</div>
                 <div className="settings-row-hint">
-                  Repeating reminders are skipped at night, {settings.quietStart} to {settings.quietEnd}.
+                  Repeating reminders are skipped at night, {formatClock(settings.quietStart)} to{' '}
+                  {formatClock(settings.quietEnd)}.
                 </div>
               </div>
               <Switch checked={quiet} label="Quiet hours" onChange={setQuiet} />
