@@ -37,6 +37,27 @@ async function frames(n = 4) {
   }
 }
 
+const advance = (ms: number) =>
+  act(async () => {
+    vi.advanceTimersByTime(ms);
+  });
+
+/** Mounts the window with the tour key as given, on a clock the test moves. */
+async function mountWithTour(stored: string, settings = {}) {
+  localStorage.setItem('ivlora-tour', stored);
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  await mountMain(mainShell({ settings }));
+}
+
+/** A first launch's tour, opened by itself and drawn. */
+async function autoOpened() {
+  await mountWithTour('pending');
+  await advance(700);
+  vi.useRealTimers();
+  await settle();
+  await frames();
+}
+
 const press = (key: string) =>
   act(() => {
     fireEvent.keyDown(document, { key });
@@ -76,14 +97,7 @@ describe('tour', () => {
   });
 
   it('a step whose element never appears still shows its card, in the middle, without an arrow', async () => {
-    localStorage.setItem('ivlora-tour', 'pending');
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    await mountMain(mainShell());
-    await act(async () => {
-      vi.advanceTimersByTime(700);
-    });
-    vi.useRealTimers();
-    await frames();
+    await autoOpened();
     press('ArrowRight');
     press('ArrowRight');
     await settle();
@@ -101,15 +115,7 @@ describe('tour', () => {
   });
 
   it('arrow left from step 3 returns to step 2 on Today', async () => {
-    localStorage.setItem('ivlora-tour', 'pending');
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    await mountMain(mainShell());
-    await act(async () => {
-      vi.advanceTimersByTime(700);
-    });
-    vi.useRealTimers();
-    await settle();
-    await frames();
+    await autoOpened();
     press('ArrowRight');
     press('ArrowRight');
     await settle();
@@ -122,14 +128,7 @@ describe('tour', () => {
   });
 
   it.each([['Escape'], ['Skip tour']])('%s ends the tour on Today and marks it done', async (how) => {
-    localStorage.setItem('ivlora-tour', 'pending');
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    await mountMain(mainShell());
-    await act(async () => {
-      vi.advanceTimersByTime(700);
-    });
-    vi.useRealTimers();
-    await frames();
+    await autoOpened();
     expect(tour()).not.toBeNull();
     press('ArrowRight');
     press('ArrowRight');
@@ -144,44 +143,28 @@ describe('tour', () => {
   });
 
   it('waits for the usage choice', async () => {
-    localStorage.setItem('ivlora-tour', 'pending');
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    await mountMain(mainShell({ settings: { usageChoice: 'unset' } }));
-    await act(async () => {
-      vi.advanceTimersByTime(2000);
-    });
+    await mountWithTour('pending', { usageChoice: 'unset' });
+    await advance(2000);
     expect(tourOpen()).toBe(false);
     vi.useRealTimers();
   });
 
   it('waits for the chooser to close', async () => {
-    localStorage.setItem('ivlora-tour', 'pending');
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    await mountMain(mainShell());
+    await mountWithTour('pending');
     fireEvent.click(screen.getByRole('button', { name: 'Browse Ideas' }));
-    await act(async () => {
-      vi.advanceTimersByTime(2000);
-    });
+    await advance(2000);
     expect(tourOpen()).toBe(false);
     press('Escape');
-    await act(async () => {
-      vi.advanceTimersByTime(699);
-    });
+    await advance(699);
     expect(tourOpen()).toBe(false);
-    await act(async () => {
-      vi.advanceTimersByTime(1);
-    });
+    await advance(1);
     expect(tourOpen()).toBe(true);
     vi.useRealTimers();
   });
 
   it('does not start by itself once done', async () => {
-    localStorage.setItem('ivlora-tour', 'done');
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    await mountMain(mainShell());
-    await act(async () => {
-      vi.advanceTimersByTime(5000);
-    });
+    await mountWithTour('done');
+    await advance(5000);
     expect(tourOpen()).toBe(false);
     vi.useRealTimers();
   });

@@ -8,6 +8,36 @@ import { Group, Row } from './rows';
 
 type Confirming = 'none' | 'clear' | 'reset';
 
+interface ConfirmableProps {
+  open: boolean;
+  ask: string;
+  confirm: string;
+  onAsk: () => void;
+  onConfirm: () => void;
+  onCancel: () => void;
+}
+
+/** A button that turns into a confirm and a Cancel button before acting. */
+function Confirmable({ open, ask, confirm, onAsk, onConfirm, onCancel }: ConfirmableProps) {
+  if (!open) {
+    return (
+      <button type="button" className="button" onClick={onAsk}>
+        {ask}
+      </button>
+    );
+  }
+  return (
+    <>
+      <button type="button" className="button button-danger" onClick={onConfirm}>
+        {confirm}
+      </button>
+      <button type="button" className="button" onClick={onCancel}>
+        Cancel
+      </button>
+    </>
+  );
+}
+
 export function DataSection() {
   const { boot, run, refresh, toast } = useStore();
   const fileRef = useRef<HTMLInputElement>(null);
@@ -91,36 +121,24 @@ export function DataSection() {
           title="Clear history"
           hint="Removes completed, snoozed and missed records and focus sessions. Reminders stay."
         >
-          {confirming === 'clear' ? (
-            <>
-              <button type="button" className="button button-danger" onClick={() => void clearHistory()}>
-                Clear History
-              </button>
-              <button type="button" className="button" onClick={() => setConfirming('none')}>
-                Cancel
-              </button>
-            </>
-          ) : (
-            <button type="button" className="button" onClick={() => setConfirming('clear')}>
-              Clear History
-            </button>
-          )}
+          <Confirmable
+            open={confirming === 'clear'}
+            ask="Clear History"
+            confirm="Clear History"
+            onAsk={() => setConfirming('clear')}
+            onConfirm={() => void clearHistory()}
+            onCancel={() => setConfirming('none')}
+          />
         </Row>
         <Row title="Reset Ivlora" hint="Deletes everything and restores the starter reminders.">
-          {confirming === 'reset' ? (
-            <>
-              <button type="button" className="button button-danger" onClick={() => void resetAll()}>
-                Reset Everything
-              </button>
-              <button type="button" className="button" onClick={() => setConfirming('none')}>
-                Cancel
-              </button>
-            </>
-          ) : (
-            <button type="button" className="button" onClick={() => setConfirming('reset')}>
-              Reset Ivlora…
-            </button>
-          )}
+          <Confirmable
+            open={confirming === 'reset'}
+            ask="Reset Ivlora…"
+            confirm="Reset Everything"
+            onAsk={() => setConfirming('reset')}
+            onConfirm={() => void resetAll()}
+            onCancel={() => setConfirming('none')}
+          />
         </Row>
       </Group>
 

@@ -22,6 +22,30 @@ export function usePreview() {
     );
 }
 
+interface MarginSliderProps {
+  caption: string;
+  label: string;
+  value: number;
+  onChange: (value: number) => void;
+}
+
+function MarginSlider({ caption, label, value, onChange }: MarginSliderProps) {
+  return (
+    <label className="slider">
+      <span>{caption}</span>
+      <input
+        type="range"
+        min={0}
+        max={160}
+        step={2}
+        aria-label={label}
+        value={value}
+        onChange={(e) => onChange(Number(e.target.value))}
+      />
+    </label>
+  );
+}
+
 export function ScreenSection() {
   const { settings, updateSettings } = useStore();
   const preview = usePreview();
@@ -62,30 +86,18 @@ export function ScreenSection() {
           hint={`${settings.notificationMarginX}px across · ${settings.notificationMarginY}px down`}
         >
           <div className="sliders">
-            <label className="slider">
-              <span>Across</span>
-              <input
-                type="range"
-                min={0}
-                max={160}
-                step={2}
-                aria-label="Horizontal margin"
-                value={settings.notificationMarginX}
-                onChange={(e) => void updateSettings({ notificationMarginX: Number(e.target.value) })}
-              />
-            </label>
-            <label className="slider">
-              <span>Down</span>
-              <input
-                type="range"
-                min={0}
-                max={160}
-                step={2}
-                aria-label="Vertical margin"
-                value={settings.notificationMarginY}
-                onChange={(e) => void updateSettings({ notificationMarginY: Number(e.target.value) })}
-              />
-            </label>
+            <MarginSlider
+              caption="Across"
+              label="Horizontal margin"
+              value={settings.notificationMarginX}
+              onChange={(v) => void updateSettings({ notificationMarginX: v })}
+            />
+            <MarginSlider
+              caption="Down"
+              label="Vertical margin"
+              value={settings.notificationMarginY}
+              onChange={(v) => void updateSettings({ notificationMarginY: v })}
+            />
           </div>
         </Row>
         <Row title="Try it" hint="Shows a sample reminder where it will appear.">
