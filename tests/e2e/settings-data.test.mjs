@@ -114,6 +114,10 @@ describe('Settings and data', () => {
     await click(app, 'Reset Everything');
     await waitToast(app, 'Ivlora was reset');
     assert.deepEqual(await titles(), firstLaunch);
+    const settings = (await app.invoke('get_settings')).ok;
+    assert.equal(settings.welcomeShown, false);
+    // The journeys after this one start from a returning user again.
+    await returningUser(app);
   });
 
   it('the chooser switches three reminders on and names the first to fire', async (t) => {
