@@ -45,7 +45,9 @@ describe('progress', () => {
     expect(screen.getByText('You looked after yourself 3 times')).toBeTruthy();
     expect(screen.getByRole('img', { name: 'Today 50% done' })).toBeTruthy();
     expect(screen.getByText('25 min · 1 session')).toBeTruthy();
-    expect(screen.getByRole('img', { name: 'Done reminders this week by day and time. 3 in total.' })).toBeTruthy();
+    expect(screen.getByRole('group', { name: 'Done reminders this week by day and time. 3 in total.' })).toBeTruthy();
+    expect(screen.getByRole('img', { name: 'Today, 9 AM: 1 done' })).toBeTruthy();
+    expect(screen.getByRole('img', { name: 'Today, 11 AM: 0 done' })).toBeTruthy();
     expect(screen.getAllByText('Today').length).toBeGreaterThan(0);
     expect(document.querySelectorAll('.heat-cell[title="1 done"]')).toHaveLength(3);
     expect(document.querySelectorAll('.heat-cell.heat-l4')).toHaveLength(3);

@@ -58,6 +58,7 @@ export function ProgressScreen(_props: ScreenProps) {
   const shownUp = daysShownUp(week);
   const todayValue = stats.todayTotal > 0 ? stats.todayDone / stats.todayTotal : 0;
   const largest = Math.max(1, ...favourites.map((f) => f.count));
+  const dayNames = week.map((d, i) => (i === week.length - 1 ? 'Today' : weekdayOfDateKey(d.date)));
 
   return (
     <div className="progress-screen">
@@ -114,17 +115,17 @@ export function ProgressScreen(_props: ScreenProps) {
           <p className="progress-card-text">Reminders marked done, by time of day</p>
           <div
             className="heatmap"
-            role="img"
+            role="group"
             aria-label={`Done reminders this week by day and time. ${done} in total.`}
           >
-            <span />
-            {week.map((d, i) => (
-              <span key={d.date} className="heatmap-day">
-                {i === week.length - 1 ? 'Today' : weekdayOfDateKey(d.date)}
+            <span aria-hidden="true" />
+            {dayNames.map((name, i) => (
+              <span key={week[i].date} className="heatmap-day" aria-hidden="true">
+                {name}
               </span>
             ))}
             {daySlots.map((slot, s) => (
-              <HeatRow key={slot.label} label={slot.label} counts={grid.cells[s]} max={grid.max} />
+              <HeatRow key={slot.label} label={slot.label} days={dayNames} counts={grid.cells[s]} max={grid.max} />
             ))}
           </div>
           <div className="heat-legend" aria-hidden="true">
@@ -200,13 +201,25 @@ export function ProgressScreen(_props: ScreenProps) {
   );
 }
 
-function HeatRow({ label, counts, max }: { label: string; counts: number[]; max: number }) {
+interface HeatRowProps {
+  label: string;
+  days: string[];
+  counts: number[];
+  max: number;
+}
+
+function HeatRow({ label, days, counts, max }: HeatRowProps) {
   return (
     <>
-      <span className="heatmap-slot">{label}</span>
+      <span className="heatmap-slot" aria-hidden="true">
+        {label}
+      </span>
       {counts.map((c, i) => (
+        // Each cell speaks its day, time and count; the colour alone says nothing to a screen reader.
         <span
           key={i}
+          role="img"
+          aria-label={`${days[i]}, ${label}: ${c} done`}
           className={`heat-cell heat-l${heatLevel(c, max)}`}
           title={c > 0 ? `${c} done` : undefined}
         />
