@@ -282,4 +282,13 @@ describe('reminder chooser', () => {
     expect(screen.getByRole('button', { name: 'Finish' }).hasAttribute('disabled')).toBe(true);
     expect(screen.getByRole('alert').textContent).toBe('End time must be after the start time.');
   });
+
+  it('step 2 holds Finish back while no working day is chosen', async () => {
+    await openChooser();
+    fireEvent.click(screen.getByRole('button', { name: 'Next' }));
+    for (const day of ['Mon', 'Tue', 'Wed', 'Thu', 'Fri']) fireEvent.click(screen.getByRole('button', { name: day }));
+    expect(screen.getByRole('button', { name: 'Finish' }).hasAttribute('disabled')).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Sat' }));
+    expect(screen.getByRole('button', { name: 'Finish' }).hasAttribute('disabled')).toBe(false);
+  });
 });

@@ -139,7 +139,7 @@ export function ReminderChooser({ onClose }: ReminderChooserProps) {
           <div className="settings-row">
             <div className="settings-row-main">
               <div className="settings-row-title">Working days</div>
-              <WeekdayChips value={days} onChange={(next) => next.length > 0 && setDays(next)} />
+              <WeekdayChips value={days} onChange={setDays} />
             </div>
           </div>
           <div className="settings-row">
