@@ -10,7 +10,16 @@ import { after, before, describe, it } from 'node:test';
 import { App, sleep, startApp, stopApp, waitFor } from './harness.mjs';
 import { chooseFile, click, ctrl, hasCommand, press, returningUser, seeText, waitToast } from './screens-two.mjs';
 
-const NEEDS = ['get_settings', 'update_settings', 'export_data', 'import_data', 'reset_all', 'set_reminder_enabled'];
+// The commands the journeys need, each probed with arguments it refuses or
+// with a plain read, so that probing changes nothing; export, clear and reset
+// come with import and the crash notes.
+const NEEDS = [
+  ['get_settings', {}],
+  ['update_settings', { settings: null }],
+  ['set_reminder_enabled', {}],
+  ['import_data', {}],
+  ['crash_notes', {}],
+];
 
 describe('Settings and data', () => {
   let home;
@@ -19,7 +28,7 @@ describe('Settings and data', () => {
   before(async () => {
     ({ home, app } = await startApp());
     await app.switchTo('index.html');
-    for (const c of NEEDS) if (!(await hasCommand(app, c))) missing.push(c);
+    for (const [c, args] of NEEDS) if (!(await hasCommand(app, c, args))) missing.push(c);
     if (missing.length === 0) await returningUser(app);
   });
   after(() => stopApp(app, home));
