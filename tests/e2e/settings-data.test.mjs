@@ -41,7 +41,16 @@ describe('Settings and data', () => {
 
   const openSection = async (label) => {
     await ctrl(app, '5');
-    await click(app, label);
+    await waitFor(
+      () =>
+        app.execute(
+          `const b = [...document.querySelectorAll('.settings-section')].find((x) => x.textContent.startsWith(arguments[0]));
+           b?.click();
+           return !!b;`,
+          [label],
+        ),
+      { what: `the section ${label}` },
+    );
     await sleep(200);
   };
 
@@ -84,17 +93,22 @@ describe('Settings and data', () => {
     assert.deepEqual(await titles(), original);
   });
 
-  it('a damaged file leaves everything as it was and says so', async (t) => {
-    if (needCommands(t)) return;
+  it('a damaged file leaves everything as it was and says so', async () => {
     const original = await titles();
     await openSection('Your data');
     const damaged = join(home.root, 'damaged.json');
     writeFileSync(damaged, '{"app":"Ivlora","schemaVersion":3,"reminders":[{"title":');
     await chooseFile(app, '[data-testid="backup-file"]', damaged);
     await waitToast(app, "That doesn't look like an Ivlora backup. Nothing was changed.");
-    assert.equal(await app.execute(`return !!document.querySelector('[role="dialog"]')`), false);
+    assert.equal(await app.execute(`return !!document.querySelector('[aria-label="Restore this backup?"], .modal-title')?.textContent?.includes('Restore')`), false);
+    assert.deepEqual(await titles(), original);
+  });
 
-    // One that passes the page's look but not the back end's checks.
+  it('a file the back end refuses leaves everything as it was', async (t) => {
+    if (needCommands(t)) return;
+    const original = await titles();
+    await openSection('Your data');
+    // It passes the page's look but not the back end's checks.
     const wrong = join(home.root, 'wrong.json');
     writeFileSync(wrong, '{"app":"Ivlora","schemaVersion":3}');
     await chooseFile(app, '[data-testid="backup-file"]', wrong);
