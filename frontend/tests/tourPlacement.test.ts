@@ -45,12 +45,14 @@ describe('tour card placement', () => {
   });
 
   it('at the minimum window size every side stays on screen', () => {
-    const small = { width: 720, height: 520 };
+    // The main window's smallest size.
+    const small = { width: 880, height: 600 };
     for (const box of [
       { left: 0, top: 0, width: 30, height: 30 },
-      { left: 690, top: 490, width: 30, height: 30 },
-      { left: 0, top: 490, width: 720, height: 30 },
+      { left: 850, top: 570, width: 30, height: 30 },
+      { left: 0, top: 570, width: 880, height: 30 },
       { left: 300, top: 200, width: 100, height: 100 },
+      { left: 840, top: 10, width: 34, height: 34 },
     ]) {
       const p = placeCard(widen(box), 260, small);
       expect(p.left).toBeGreaterThanOrEqual(16);
