@@ -99,6 +99,14 @@ export const shots = [
     },
   ]),
   [
+    'keyboard-focus',
+    async (app) => {
+      await route('1')(app);
+      await app.execute(`document.documentElement.dataset.nav = 'key';
+        document.querySelectorAll('.nav-tab')[1].focus();`);
+    },
+  ],
+  [
     'new-reminder',
     async (app) => {
       await route('1')(app);

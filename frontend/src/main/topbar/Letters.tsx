@@ -1,6 +1,7 @@
 // Letters from Ivlora: the welcome on a first launch and a note at each
 // milestone of days together, announced by an envelope under the brand mark.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import { eventNames, ipcCommands } from '../../lib/bridge';
 import type { JourneyReply } from '../../lib/types';
 import { useBackendValue } from '../../lib/useBackendValue';
@@ -54,8 +55,10 @@ export function LetterHost() {
     void updateSettings({ lastLetter: days });
   }, [journey, updateSettings]);
 
+  // The letters are dialogs of the whole window, not of the band they are
+  // opened from.
   if (!settings.welcomeShown) {
-    return <WelcomeLetter onClose={() => void updateSettings({ welcomeShown: true })} />;
+    return createPortal(<WelcomeLetter onClose={() => void updateSettings({ welcomeShown: true })} />, document.body);
   }
   return (
     <>
@@ -72,9 +75,12 @@ export function LetterHost() {
           <span className="envelope-dot" aria-hidden="true" />
         </button>
       ) : null}
-      {open ? (
-        <MilestoneLetter journey={open.journey} days={open.days} from={open.from} onClose={() => setOpen(null)} />
-      ) : null}
+      {open
+        ? createPortal(
+            <MilestoneLetter journey={open.journey} days={open.days} from={open.from} onClose={() => setOpen(null)} />,
+            document.body,
+          )
+        : null}
     </>
   );
 }
