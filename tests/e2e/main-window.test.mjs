@@ -70,7 +70,13 @@ describe('main window', () => {
     press('ctrl+2');
     await waitFor(async () => (await mainLabel(app)) === 'Reminders', { what: 'Reminders' });
     const pid = app.pid();
-    press('ctrl+w');
+    // The window can be gone before xdotool has sent the keys' release to
+    // it; that BadWindow is the close having worked, not a failure.
+    try {
+      press('ctrl+w');
+    } catch (e) {
+      if (!String(e.stderr ?? e.message).includes('BadWindow')) throw e;
+    }
     await app.switchTo('notify.html');
     await waitFor(async () => !(await app.windows()).some((w) => showsPage(w.url, 'index.html')), {
       what: 'the main window to close',
