@@ -155,10 +155,17 @@ async function main() {
     // A first launch: the welcome letter, then the consent.
     await bothThemes(app, 'first-welcome');
     await page.click(app, "Let's Begin");
-    await page.waitFor(app, '.consent');
-    await bothThemes(app, 'first-consent');
-    await page.click(app, 'Allow');
-    await sleep(800);
+    // The consent follows once the letter's closing was saved; a build
+    // without the settings commands never gets there.
+    const consent = await page.waitFor(app, '.consent').then(
+      () => true,
+      () => false,
+    );
+    if (consent) {
+      await bothThemes(app, 'first-consent');
+      await page.click(app, 'Allow');
+      await sleep(800);
+    }
     await closeDialogs(app);
 
     for (const [size, width, height] of SIZES) {

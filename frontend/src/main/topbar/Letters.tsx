@@ -23,6 +23,9 @@ export function LetterHost() {
   const { value: journey, read } = useBackendValue<JourneyReply | null>(readJourney, [eventNames.dataChanged]);
   const [open, setOpen] = useState<{ journey: JourneyReply; days: number; from: Point | null } | null>(null);
   const envelopeRef = useRef<HTMLButtonElement>(null);
+  // A closed welcome stays closed even when saving that fails; the next
+  // start greets again.
+  const [welcomeClosed, setWelcomeClosed] = useState(false);
 
   // Read again when a letter was opened, when the lists were reloaded, and
   // every hour (a milestone can arrive while the window stays open).
@@ -58,7 +61,12 @@ export function LetterHost() {
   // The letters are dialogs of the whole window, not of the band they are
   // opened from.
   if (!settings.welcomeShown) {
-    return createPortal(<WelcomeLetter onClose={() => void updateSettings({ welcomeShown: true })} />, document.body);
+    if (welcomeClosed) return null;
+    const close = () => {
+      setWelcomeClosed(true);
+      void updateSettings({ welcomeShown: true });
+    };
+    return createPortal(<WelcomeLetter onClose={close} />, document.body);
   }
   return (
     <>
