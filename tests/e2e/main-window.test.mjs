@@ -48,16 +48,6 @@ describe('main window', () => {
       return;
     }
     await waitFor(async () => (await dialogs(app)).length > 0, { what: 'the welcome letter' });
-    // Each step saves a setting; without the settings commands the page
-    // rightly goes back to the letter.
-    const probe = await app.invoke('update_settings', { settings: null });
-    if (String(probe.err ?? '').includes('not found')) {
-      // A skipped test gets no afterEach: end the program here.
-      await stopApp(app, home);
-      app = undefined;
-      t.skip('the back end of this build has no update_settings yet');
-      return;
-    }
     assert.deepEqual(await dialogs(app), ['A message from Ivlora']);
     assert.match(await app.execute('return document.body.textContent'), /Hi, I'm Ivlora/);
 
