@@ -1,8 +1,6 @@
 // Helpers for driving the main window's Focus, Progress and Settings
 // screens, the chooser and the tour in the real webview.
-import { execFileSync } from 'node:child_process';
-
-import { sleep, waitFor } from './harness.mjs';
+import { APP_ID, TRAY_MENU_PATH, busctl, sleep, waitFor } from './harness.mjs';
 
 /** Presses a key with Ctrl held, the way the window's shortcuts expect. */
 export const ctrl = (app, key) =>
@@ -79,19 +77,8 @@ export async function chooseFile(app, selector, path) {
   await app.cmd('POST', `/element/${id}/value`, { text: path });
 }
 
-const APP_BUS_NAME = 'app.ivlora.reminders';
-
 /** The text beside the tray icon, as the desktop's panel reads it. */
 export function trayLabel(home) {
-  const bus = (args) =>
-    execFileSync('busctl', ['--user', '--json=short', ...args], {
-      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: home.busAddress },
-      encoding: 'utf8',
-    });
-  const item = bus(['--list', 'tree', APP_BUS_NAME])
-    .split('\n')
-    .find((p) => p.endsWith('/Menu'))
-    ?.replace(/\/Menu$/, '');
-  if (!item) throw new Error('no tray icon on the bus');
-  return JSON.parse(bus(['get-property', APP_BUS_NAME, item, 'org.kde.StatusNotifierItem', 'XAyatanaLabel'])).data;
+  const item = TRAY_MENU_PATH.replace(/\/Menu$/, '');
+  return busctl(home, ['get-property', APP_ID, item, 'org.kde.StatusNotifierItem', 'XAyatanaLabel']).data;
 }

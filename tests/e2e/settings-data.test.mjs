@@ -137,8 +137,9 @@ describe('Settings and data', () => {
     await click(app, 'Reset Everything');
     await waitToast(app, 'Ivlora was reset');
     assert.deepEqual(await titles(), firstLaunch);
+    // First-launch settings, but the welcome letter is not shown again.
     const settings = (await app.invoke('get_settings')).ok;
-    assert.equal(settings.welcomeShown, false);
+    assert.deepEqual([settings.welcomeShown, settings.onboarded, settings.usageChoice], [true, false, 'unset']);
     // The journeys after this one start from a returning user again.
     await returningUser(app);
   });
