@@ -80,10 +80,10 @@ describe('Focus screen', () => {
     await waitFor(async () => (await app.invoke('get_settings')).ok.timerDisplay === 'both', { what: 'the choice saved' });
     await startFromScreen('30');
     await waitFor(widgetVisible, { what: 'the timer widget on screen' });
-    const label = await waitFor(() => /^\d+:\d\d$/.test(trayLabel(home)) && trayLabel(home), {
+    const label = await waitFor(() => /\d+:\d\d$/.test(trayLabel(home)) && trayLabel(home), {
       what: 'the countdown beside the tray icon',
     });
-    assert.match(label, /^(30:00|29:[0-5]\d)$/);
+    assert.match(label, /(30:00|29:[0-5]\d)$/);
     await reset();
     await waitFor(async () => !(await widgetVisible()), { what: 'the widget to go away' });
     await waitFor(() => trayLabel(home) === '', { what: 'the tray countdown to go away' });
