@@ -33,6 +33,28 @@ function boxOf(el: Element): Box {
 const sameBox = (a: Box, b: Box) =>
   a.left === b.left && a.top === b.top && a.width === b.width && a.height === b.height;
 
+/**
+ * The shade around the ring, as four bands, so that it covers the whole
+ * window whatever the ring's size and corners.
+ */
+function Veil({ ring, win, shown }: { ring: Box; win: { width: number; height: number }; shown: boolean }) {
+  const right = ring.left + ring.width;
+  const bottom = ring.top + ring.height;
+  const bands: CSSProperties[] = [
+    { left: 0, top: 0, width: win.width, height: Math.max(0, ring.top) },
+    { left: 0, top: bottom, width: win.width, height: Math.max(0, win.height - bottom) },
+    { left: 0, top: ring.top, width: Math.max(0, ring.left), height: ring.height },
+    { left: right, top: ring.top, width: Math.max(0, win.width - right), height: ring.height },
+  ];
+  return (
+    <div className={'tour-veil' + (shown ? '' : ' is-hidden')} aria-hidden="true">
+      {bands.map((style, i) => (
+        <div key={i} className="tour-veil-band" style={style} />
+      ))}
+    </div>
+  );
+}
+
 export function TourView({ go, onClose }: TourViewProps) {
   const [index, setIndex] = useState(0);
   const [box, setBox] = useState<Box | null>(null);
@@ -108,20 +130,23 @@ export function TourView({ go, onClose }: TourViewProps) {
   }, []);
 
   const glide = placed > 1 && !prefersReducedMotion();
-  let ringStyle: CSSProperties;
+  let ring: Box;
+  let veiled = true;
   let place: Placement | null = null;
   const lost = lostStep === index;
   const middle = { left: win.width / 2, top: win.height / 2 - 40, width: 0, height: 0 };
   if (lost) {
     // Without its element the step still shows its card, so the buttons are there to use.
     place = { ...placeCard(middle, cardHeight, win), arrow: null };
-    ringStyle = middle;
+    ring = middle;
   } else if (box) {
     place = placeCard(box, cardHeight, win);
-    ringStyle = { left: box.left, top: box.top, width: box.width, height: box.height };
+    ring = box;
   } else {
-    ringStyle = { left: win.width / 2, top: win.height / 2 - 40, width: 0, height: 0, opacity: 0 };
+    ring = middle;
+    veiled = false;
   }
+  const ringStyle: CSSProperties = { left: ring.left, top: ring.top, width: ring.width, height: ring.height };
   const cardStyle: CSSProperties = place
     ? { left: place.left, top: place.top, width: place.width }
     : { visibility: 'hidden', left: 0, top: 0, width: placeCard({ left: 0, top: 0, width: 0, height: 0 }, 0, win).width };
@@ -129,7 +154,8 @@ export function TourView({ go, onClose }: TourViewProps) {
   return (
     <div className={'tour' + (glide ? ' is-gliding' : '') + (lost ? ' is-lost' : '')}>
       <div className="tour-blocker" aria-hidden="true" />
-      <div className="tour-ring" style={ringStyle} aria-hidden="true" />
+      <Veil ring={ring} win={win} shown={veiled} />
+      <div className={'tour-ring' + (veiled && !lost ? '' : ' is-hidden')} style={ringStyle} aria-hidden="true" />
       <div
         ref={cardRef}
         className={`tour-card tour-card-${dark ? 'light' : 'dark'} tour-card-${place?.side ?? 'below'}`}
