@@ -100,10 +100,22 @@ describe('main window', () => {
       .split('\n')[0];
     const press = (keys) => execFileSync('xdotool', ['key', '--window', window, keys], { env });
 
+    // A window just mapped may not take keys yet: press again until it did.
+    const pressUntil = async (keys, done, what) => {
+      for (let i = 0; ; i++) {
+        press(keys);
+        try {
+          return await waitFor(done, { timeout: 2000, what });
+        } catch (err) {
+          if (i === 2) throw err;
+        }
+      }
+    };
+
     // Away from Today first, so coming back on Today means a fresh start.
-    press('ctrl+2');
-    await waitFor(async () => (await mainLabel(app)) === 'Reminders', { what: 'Reminders' });
+    await pressUntil('ctrl+2', async () => (await mainLabel(app)) === 'Reminders', 'Reminders');
     const pid = app.pid();
+    const mainGone = async () => !(await app.windows()).some((w) => showsPage(w.url, 'index.html'));
     // The window can be gone before xdotool has sent the keys' release to
     // it; that BadWindow is the close having worked, not a failure.
     try {
@@ -112,9 +124,7 @@ describe('main window', () => {
       if (!String(e.stderr ?? e.message).includes('BadWindow')) throw e;
     }
     await app.switchTo('notify.html');
-    await waitFor(async () => !(await app.windows()).some((w) => showsPage(w.url, 'index.html')), {
-      what: 'the main window to close',
-    });
+    await waitFor(mainGone, { what: 'the main window to close' });
     assert.ok(pid === app.pid());
 
     trayClick(home, 'Open Ivlora');
