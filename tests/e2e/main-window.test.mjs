@@ -14,8 +14,10 @@ try {
   xdotool = false;
 }
 
+// The dialogs of the first launch; the guided tour that may follow them is
+// not one of them.
 const dialogs = (app) =>
-  app.execute(`return [...document.querySelectorAll('[role="dialog"]')].map((d) =>
+  app.execute(`return [...document.querySelectorAll('[role="dialog"]:not([aria-label="Ivlora tour"])')].map((d) =>
     document.getElementById(d.getAttribute('aria-labelledby'))?.textContent ?? '')`);
 const mainLabel = (app) => app.execute(`return document.querySelector('main')?.getAttribute('aria-label') ?? null`);
 const click = (app, text) =>
