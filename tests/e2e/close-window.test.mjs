@@ -72,7 +72,8 @@ describe('closing the main window', () => {
         await app.switchTo('index.html');
         return (await mainLabel(app).catch(() => null)) === 'Today';
       },
-      { what: 'the main window on Today' },
+      // A new web process for the page takes its time on a busy machine.
+      { what: 'the main window on Today', timeout: 30000 },
     );
     assert.equal(await app.execute('return location.hash'), '#/today');
   });

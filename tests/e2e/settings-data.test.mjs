@@ -40,9 +40,11 @@ describe('Settings and data', () => {
   };
 
   const openSection = async (label) => {
-    await ctrl(app, '5');
+    // The shortcut goes again on every try: a page still starting may not
+    // listen for it yet.
     await waitFor(
-      () =>
+      async () =>
+        (await ctrl(app, '5'), true) &&
         app.execute(
           `const b = [...document.querySelectorAll('.settings-section')].find((x) => x.textContent.startsWith(arguments[0]));
            b?.click();
