@@ -6,8 +6,10 @@ import { afterEach, describe, it } from 'node:test';
 
 import { App, sleep, startApp, stopApp, waitFor } from './harness.mjs';
 
+// The dialogs of the first launch; the guided tour that may follow them is
+// not one of them.
 const dialogs = (app) =>
-  app.execute(`return [...document.querySelectorAll('[role="dialog"]')].map((d) =>
+  app.execute(`return [...document.querySelectorAll('[role="dialog"]:not([aria-label="Ivlora tour"])')].map((d) =>
     document.getElementById(d.getAttribute('aria-labelledby'))?.textContent ?? '')`);
 const mainLabel = (app) => app.execute(`return document.querySelector('main')?.getAttribute('aria-label') ?? null`);
 const click = (app, text) =>

@@ -60,6 +60,44 @@ export const shots = [
       await page.settle();
     },
   ],
+  ...['screen', 'schedule', 'app', 'data'].map((section) => [
+    `settings-${section}`,
+    async (app) => {
+      await route('1')(app);
+      await app.execute(`localStorage.setItem('pavix.settings.section', arguments[0])`, [section]);
+      await route('5')(app);
+    },
+  ]),
+  [
+    'focus-running',
+    async (app) => {
+      await app.invoke('focus_start', { phase: 'focus', minutes: 25 });
+      await route('1')(app);
+      await route('3')(app);
+    },
+  ],
+  [
+    'focus-paused',
+    async (app) => {
+      await app.invoke('focus_pause');
+      await route('1')(app);
+      await route('3')(app);
+      await app.invoke('focus_reset');
+    },
+  ],
+  ...[1, 2, 3, 4, 5, 6].map((n) => [
+    `tour-step-${n}`,
+    async (app) => {
+      await route('5')(app);
+      await app.execute(`document.querySelector('.settings-tour')?.click()`);
+      for (let i = 1; i < n; i++) {
+        await sleep(250);
+        await app.execute(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }))`);
+      }
+      // The search for the element and the card's glide.
+      await sleep(1200);
+    },
+  ]),
   [
     'keyboard-focus',
     async (app) => {

@@ -6,6 +6,8 @@
 export const storageKeys = {
   /** "pending" until the guided tour has been offered, then "done". */
   tour: 'ivlora-tour',
+  /** The Settings section last open: "screen", "schedule", "app" or "data". */
+  settingsSection: 'pavix.settings.section',
 } as const;
 
 export type StorageKey = (typeof storageKeys)[keyof typeof storageKeys] | `ivlora-${string}`;
