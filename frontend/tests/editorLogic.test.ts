@@ -17,6 +17,8 @@ import {
   blockingChecks,
   defaultStartTime,
   estimateNextFire,
+  firingLine,
+  quietNote,
   refusedAsPast,
 } from '../src/main/editor/schedule';
 
@@ -298,5 +300,29 @@ describe('local days across daylight-saving changes', () => {
     process.env.TZ = 'Europe/Berlin';
     expect(monthGrid('2026-03-15')[0]).toBe('2026-02-23');
     expect(monthGrid('2026-06-15')[0]).toBe('2026-06-01');
+  });
+});
+
+describe('firing line and quiet note', () => {
+  const now = at('10:00');
+  it.each<[string, Date | null, Partial<ReminderInput>, boolean, string, boolean]>([
+    ['a past one-time draft', null, { recurrenceType: 'once' }, false, 'That time has already passed', true],
+    ['nothing in the week', null, { recurrenceType: 'weekly' }, true, 'Not scheduled in the next week', false],
+    ['new, today', at('11:30'), {}, false, 'First reminder: Today, 11:30 AM', false],
+    ['editing, tomorrow', at('09:00', '2026-12-17'), {}, true, 'Next reminder: Tomorrow, 9:00 AM', false],
+    ['later in the week', at('09:00', '2026-12-19'), {}, true, 'Next reminder: Sat, Dec 19, 9:00 AM', false],
+  ])('%s', (_n, estimate, over, editing, text, error) => {
+    expect(firingLine(draft(over), estimate, editing, now)).toEqual({ text, error });
+  });
+
+  const quiet = { ...base, quietEnabled: true };
+  it.each<[string, Partial<ReminderInput>, string | null]>([
+    ['no quiet time', { scheduledTimes: ['12:00'] }, null],
+    ['one daily time', { scheduledTimes: ['23:00', '12:00'] }, "23:00 is in your quiet hours (22:00 to 07:00). It won't ring then."],
+    ['several one-time times', { recurrenceType: 'once', scheduledTimes: ['23:00', '06:00'] }, '23:00, 06:00 are in your quiet hours (22:00 to 07:00). It will wait until they end.'],
+    ['set to ring anyway', { scheduledTimes: ['23:00'], ringInQuiet: true }, 'This one will ring during quiet hours.'],
+    ['interval drafts have none', { recurrenceType: 'interval', scheduledTimes: ['23:00'] }, null],
+  ])('%s', (_n, over, want) => {
+    expect(quietNote(draft(over), quiet)).toBe(want);
   });
 });

@@ -175,3 +175,37 @@ export function refusedAsPast(
   const latest = atTime(input.scheduledDate!, Math.max(...times));
   return latest.getTime() < now.getTime() - 30_000;
 }
+
+/** The line under the summary: when the draft rings first or next, or why it will not. */
+export function firingLine(
+  d: DraftSchedule,
+  estimate: Date | null,
+  editing: boolean,
+  now: Date,
+): { text: string; error: boolean } {
+  if (!estimate) {
+    return d.recurrenceType === 'once'
+      ? { text: 'That time has already passed', error: true }
+      : { text: 'Not scheduled in the next week', error: false };
+  }
+  const time = estimate.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
+  const today = dayKey(now);
+  const day = dayKey(estimate);
+  const when =
+    day === today
+      ? `Today, ${time}`
+      : day === addDays(today, 1)
+        ? `Tomorrow, ${time}`
+        : `${estimate.toLocaleDateString(undefined, { weekday: 'short', day: 'numeric', month: 'short' })}, ${time}`;
+  return { text: `${editing ? 'Next reminder' : 'First reminder'}: ${when}`, error: false };
+}
+
+/** The note about times in quiet hours, or null when none is quiet. */
+export function quietNote(d: DraftSchedule & Pick<ReminderInput, 'ringInQuiet'>, s: ScheduleSettings): string | null {
+  const quiet = quietTimes(d, s);
+  if (quiet.length === 0) return null;
+  if (d.ringInQuiet) return 'This one will ring during quiet hours.';
+  const which = quiet.length > 1 ? `${quiet.join(', ')} are` : `${quiet[0]} is`;
+  const then = d.recurrenceType === 'once' ? 'It will wait until they end.' : "It won't ring then.";
+  return `${which} in your quiet hours (${s.quietStart} to ${s.quietEnd}). ${then}`;
+}
