@@ -114,7 +114,7 @@ describe('copy title', () => {
     const got = copyTitle(title);
     expect(got).toBe(want);
     expect(Array.from(got).length).toBeLessThanOrEqual(120);
-    expect(got.isWellFormed()).toBe(true);
+    expect(got).not.toMatch(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/);
   });
 });
 

@@ -3,32 +3,19 @@
 // Day arithmetic goes through the calendar fields, never through a fixed
 // 24-hour step, so a daylight-saving change cannot shift a day.
 
+import { addDays, localDateKey, startOfWeek } from '../shared/dates';
+
+export { addDays, weekdayIndex, localDateKey as dayKey } from '../shared/dates';
+
 const pad = (n: number) => String(n).padStart(2, '0');
+const dayKey = localDateKey;
 
-export function dayKey(date: Date): string {
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}
-
-/** Local midnight of a day key; an unreadable key gives null. */
+/** Local midnight of a day key; an unreadable or impossible key gives null. */
 export function dayStart(key: string | null | undefined): Date | null {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(key ?? '');
   if (!m) return null;
   const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
   return dayKey(d) === key ? d : null;
-}
-
-export function addDays(key: string, n: number): string {
-  const d = dayStart(key)!;
-  return dayKey(new Date(d.getFullYear(), d.getMonth(), d.getDate() + n));
-}
-
-/** Monday 0 … Sunday 6. */
-export function weekdayIndex(key: string): number {
-  return (dayStart(key)!.getDay() + 6) % 7;
-}
-
-export function mondayOnOrBefore(key: string): string {
-  return addDays(key, -weekdayIndex(key));
 }
 
 /** Whole local days from `from` to `to`, whatever the length of the days between. */
@@ -69,7 +56,7 @@ export function atTime(key: string, minutes: number): Date {
 /** The 42 day keys of a month grid: six weeks from the Monday on or before the 1st. */
 export function monthGrid(monthKey: string): string[] {
   const first = `${monthKey.slice(0, 7)}-01`;
-  const start = mondayOnOrBefore(first);
+  const start = startOfWeek(first);
   return Array.from({ length: 42 }, (_, i) => addDays(start, i));
 }
 

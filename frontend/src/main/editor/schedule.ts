@@ -1,6 +1,7 @@
 // When a draft reminder would ring, as the editor estimates it, and the
 // start times it proposes. Pure functions of the draft, the settings and now.
 import type { ReminderInput, Settings } from '../../lib/types';
+import { inQuietHours } from '../shared/quiet';
 import { addDays, atTime, clockMinutes, clockOf, clockText, dayKey, dayStart, weekdayIndex } from './clock';
 
 export type ScheduleSettings = Pick<
@@ -18,13 +19,6 @@ export interface DayTime {
   time: string;
 }
 
-/** Whether a time of day lies in the quiet hours; a window that crosses midnight wraps. */
-export function inQuiet(time: string, s: ScheduleSettings): boolean {
-  if (!s.quietEnabled || s.quietStart === s.quietEnd) return false;
-  if (s.quietStart < s.quietEnd) return time >= s.quietStart && time < s.quietEnd;
-  return time >= s.quietStart || time < s.quietEnd;
-}
-
 const LATEST_START = '22:30';
 const FIFTEEN_MIN = 15 * 60_000;
 
@@ -36,7 +30,7 @@ export function defaultStartTime(s: ScheduleSettings, now: Date): DayTime {
   const rest = t.getMinutes() % 30;
   if (rest !== 0) t.setMinutes(t.getMinutes() + 30 - rest);
   const time = clockOf(t);
-  if (dayKey(t) !== today || time > LATEST_START || inQuiet(time, s)) {
+  if (dayKey(t) !== today || time > LATEST_START || inQuietHours(time, s)) {
     return { date: addDays(today, 1), time: s.workingEnabled ? s.workingStart : '09:00' };
   }
   return { date: today, time };
@@ -137,7 +131,7 @@ export function blockingChecks(d: DraftSchedule, s: ScheduleSettings, now: Date)
 /** The draft's times that fall in the quiet hours; interval reminders have none. */
 export function quietTimes(d: DraftSchedule, s: ScheduleSettings): string[] {
   if (d.recurrenceType === 'interval') return [];
-  return d.scheduledTimes.filter((t) => t && inQuiet(t, s));
+  return d.scheduledTimes.filter((t) => t && inQuietHours(t, s));
 }
 
 /**
