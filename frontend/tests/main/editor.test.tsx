@@ -43,7 +43,7 @@ describe('editor checks', () => {
     expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(every.getByRole('button', { name: '1 h' }));
     expect(within(dialog).queryByText(WINDOW_TEXT)).toBeNull();
-    expect(within(dialog).getByText('First reminder: Today, 10:00 AM')).toBeTruthy();
+    expect(within(dialog).getByText('First reminder: Tomorrow, 10:00 AM')).toBeTruthy();
   });
 
   it('blocks a one-time reminder whose time has passed and says so under the summary', async () => {
