@@ -6,9 +6,14 @@
 export const storageKeys = {
   /** "pending" until the guided tour has been offered, then "done". */
   tour: 'ivlora-tour',
+  /** "calendar" or "list": how the Reminders screen shows them. */
+  remindersView: 'pavix.reminders.view',
 } as const;
 
-export type StorageKey = (typeof storageKeys)[keyof typeof storageKeys] | `ivlora-${string}`;
+export type StorageKey =
+  | (typeof storageKeys)[keyof typeof storageKeys]
+  | `ivlora-${string}`
+  | `pavix.notshown.${string}`;
 
 export function readStored(key: StorageKey): string | null {
   try {

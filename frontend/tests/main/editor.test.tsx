@@ -2,7 +2,7 @@
 // footer says when the back end refuses, and the undo after a delete.
 import { fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ReminderInput } from '../../src/lib/types';
+import type { Reminder, ReminderInput } from '../../src/lib/types';
 import { PAST_TEXT, WINDOW_TEXT } from '../../src/main/editor/schedule';
 import { makeReminder, mainShell, mountMain, settle } from './fixtures';
 
@@ -104,11 +104,16 @@ describe('editor footer', () => {
 });
 
 describe('delete from the editor', () => {
-  const open = async (reminders = [makeReminder({ id: 4, title: 'Stretch', nextFireAt: 1 })]) => {
-    const shell = mainShell({ reminders });
+  // The back end's list follows its deletes.
+  const open = async (reminders: Reminder[]) => {
+    const shell = mainShell({ reminders }).on('delete_reminder', (a) => {
+      reminders.splice(reminders.findIndex((r) => r.id === a.id), 1);
+      return null;
+    });
     await mountMain(shell);
     fireEvent.click(screen.getByRole('button', { name: 'Reminders' }));
     await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'List' }));
     return shell;
   };
 
