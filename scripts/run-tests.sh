@@ -10,7 +10,7 @@ cd "$ROOT"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
 if [ -f frontend/package.json ] && grep -q '"test"' frontend/package.json; then
-  (cd frontend && npm test --silent)
+  (cd frontend && npm run typecheck --silent && npm run lint --silent && npm test --silent)
 fi
 
 if [ -x scripts/run-e2e.sh ]; then

@@ -2,8 +2,8 @@
 // draw the frame, or a plain failure screen when that is impossible.
 import { useEffect, useLayoutEffect, useState } from 'react';
 import { errorText, ipcCommands } from '../../lib/bridge';
-import { Illustration } from '../../lib/icons';
-import { applyTheme, useTheme } from '../../lib/theme';
+import { Illustration } from '../../vocabulary/icons';
+import { applyTheme, useTheme } from '../../vocabulary/theme';
 import type { BootstrapReply } from '../../lib/types';
 import { EditorProvider } from './editor';
 import { MainShell } from './MainShell';

@@ -3,7 +3,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType } from 'react';
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
-import { prefersReducedMotion } from '../../lib/theme';
+import { prefersReducedMotion } from '../../vocabulary/theme';
 import { FocusScreen } from '../focus/FocusScreen';
 import { ProgressScreen } from '../progress/ProgressScreen';
 import { RemindersScreen } from '../reminders/RemindersScreen';
@@ -29,15 +29,10 @@ const screens: Readonly<Record<Route, ComponentType<ScreenProps>>> = {
 
 /** A new screen shows after two frames, so its entry can be animated. */
 function useEntered(route: Route): boolean {
-  const [entered, setEntered] = useState<Route | null>(() =>
-    prefersReducedMotion() ? route : null,
-  );
+  const [entered, setEntered] = useState<Route | null>(null);
+  const still = prefersReducedMotion();
   useLayoutEffect(() => {
-    if (prefersReducedMotion()) {
-      setEntered(route);
-      return;
-    }
-    setEntered(null);
+    if (still) return;
     let second = 0;
     const first = requestAnimationFrame(() => {
       second = requestAnimationFrame(() => setEntered(route));
@@ -46,8 +41,8 @@ function useEntered(route: Route): boolean {
       cancelAnimationFrame(first);
       cancelAnimationFrame(second);
     };
-  }, [route]);
-  return entered === route;
+  }, [route, still]);
+  return still || entered === route;
 }
 
 export function MainShell() {

@@ -13,7 +13,7 @@ import {
   type ReactNode,
 } from 'react';
 import { errorText, eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
-import { applyTheme, useTheme } from '../../lib/theme';
+import { applyTheme, useTheme } from '../../vocabulary/theme';
 import type {
   AgendaItem,
   BootstrapReply,
@@ -186,6 +186,8 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       if (document.visibilityState === 'visible') void refresh();
     };
     document.addEventListener('visibilitychange', onVisible);
+    // The lists change only once the answers are in, never in this effect.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     void refresh();
     return () => {
       alive.current = false;

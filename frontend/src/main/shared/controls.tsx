@@ -1,9 +1,9 @@
 // Small controls several screens share.
 import type { CSSProperties, ElementType, ReactNode } from 'react';
 import { useId } from 'react';
-import { weekdayLetters, weekdayNames } from '../../lib/format';
+import { weekdayLetters, weekdayNames } from '../../vocabulary/format';
 import { gradientPalette, gradientVars, normalizeGradient } from '../../lib/gradients';
-import { CategoryIcon, Illustration } from '../../lib/icons';
+import { CategoryIcon, Illustration } from '../../vocabulary/icons';
 
 const cx = (...names: Array<string | false | null | undefined>) => names.filter(Boolean).join(' ');
 

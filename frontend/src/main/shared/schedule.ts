@@ -1,5 +1,5 @@
 // One line that says when a reminder comes up.
-import { formatClock, formatMinutes, weekdayNames } from '../../lib/format';
+import { formatClock, formatMinutes, weekdayNames } from '../../vocabulary/format';
 import type { Reminder, Settings } from '../../lib/types';
 import { dateFromKey } from './dates';
 

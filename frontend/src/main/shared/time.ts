@@ -1,6 +1,6 @@
 // The clock and motion preferences the screens share.
 import { useEffect, useState } from 'react';
-import { prefersReducedMotion } from '../../lib/theme';
+import { prefersReducedMotion } from '../../vocabulary/theme';
 
 /** The current time in milliseconds, refreshed every period. */
 export function useNow(period = 1000): number {
