@@ -3,8 +3,8 @@
 import { ChevronLeft, ChevronRight, Moon } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import { ipcCommands } from '../../lib/bridge';
-import { formatMinutes, formatTime } from '../../lib/format';
-import { CategoryIcon } from '../../lib/icons';
+import { formatMinutes, formatTime } from '../../vocabulary/format';
+import { CategoryIcon } from '../../vocabulary/icons';
 import type { AgendaDay, AgendaItem, Reminder } from '../../lib/types';
 import { addDays, addMonths, dayKey, dayStart, firstOfMonth, monthGrid } from '../editor/clock';
 import { useEditor } from '../frame/editor';
@@ -201,7 +201,7 @@ export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarPro
                   <span className="cal-item-title">{item.title}</span>
                   <span className="cal-item-sub">{line}</span>
                 </span>
-                {pill ? <span className="pill">{pill}</span> : null}
+                {pill ? <span className="cal-pill">{pill}</span> : null}
               </button>
             </GradientBox>
           );

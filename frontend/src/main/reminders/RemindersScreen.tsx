@@ -3,8 +3,8 @@
 // the past one-time reminders, and the types dialog.
 import { CalendarDays, List, Moon, MoreHorizontal, Plus, Search, Settings2, Trash2, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { formatShortDate, formatTime, relativeTime } from '../../lib/format';
-import { ArtIcon, CategoryIcon } from '../../lib/icons';
+import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
+import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
 import type { Reminder } from '../../lib/types';
 import { useEditor } from '../frame/editor';
@@ -194,12 +194,12 @@ export function RemindersScreen({ nav }: ScreenProps) {
                       <header className="rem-group-head">
                         <h2>{g.title}</h2>
                         <span className="rem-group-sub">{g.subtitle}</span>
-                        <span className="count">{g.reminders.length}</span>
+                        <span className="rem-count">{g.reminders.length}</span>
                       </header>
                     ) : null}
-                    <div className="tile-grid">
+                    <div className="rem-tile-grid">
                       {i === 0 ? (
-                        <button type="button" className="tile tile-new" onClick={newInType}>
+                        <button type="button" className="rem-tile rem-tile-new" onClick={newInType}>
                           <Plus size={22} aria-hidden="true" />
                           <span>New reminder</span>
                           <kbd className="search-hint" aria-hidden="true">
@@ -233,18 +233,18 @@ export function RemindersScreen({ nav }: ScreenProps) {
               <header className="rem-group-head">
                 <h2 id="resting-title">Resting</h2>
                 <span className="rem-group-sub">Turned off. Switch one on to bring it back.</span>
-                <span className="count">{parts.resting.length}</span>
+                <span className="rem-count">{parts.resting.length}</span>
               </header>
-              <ul className="rows">
+              <ul className="rem-rows">
                 {parts.resting.map((r) => (
-                  <li key={r.id} className="row" onContextMenu={(e) => menu(r, e)}>
-                    <button type="button" className="row-main" title="Edit" onClick={() => open({ reminder: r })}>
-                      <GradientBox gradientId={colorOf(r)} className="row-pic">
+                  <li key={r.id} className="rem-row" onContextMenu={(e) => menu(r, e)}>
+                    <button type="button" className="rem-row-main" title="Edit" onClick={() => open({ reminder: r })}>
+                      <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
                         <CategoryIcon name={pictureOf(r)} art size={24} />
                       </GradientBox>
-                      <span className="row-text">
-                        <span className="row-title">{r.title}</span>
-                        <span className="row-sub">{summary(r)}</span>
+                      <span className="rem-row-text">
+                        <span className="rem-row-title">{r.title}</span>
+                        <span className="rem-row-sub">{summary(r)}</span>
                       </span>
                     </button>
                     <Switch checked={false} onChange={() => void setEnabled(r, true, deps)} label={`Turn on ${r.title}`} />
@@ -259,18 +259,18 @@ export function RemindersScreen({ nav }: ScreenProps) {
               <header className="rem-group-head">
                 <h2 id="past-title">Past one-time reminders</h2>
                 <span className="rem-group-sub">Use one again with a new date and time.</span>
-                <span className="count">{parts.past.length}</span>
+                <span className="rem-count">{parts.past.length}</span>
               </header>
-              <ul className="rows">
+              <ul className="rem-rows">
                 {past.map((r) => (
-                  <li key={r.id} className="row" onContextMenu={(e) => menu(r, e)}>
-                    <button type="button" className="row-main" title="Use again" onClick={() => open({ reminder: r, reuse: true })}>
-                      <GradientBox gradientId={colorOf(r)} className="row-pic">
+                  <li key={r.id} className="rem-row" onContextMenu={(e) => menu(r, e)}>
+                    <button type="button" className="rem-row-main" title="Use again" onClick={() => open({ reminder: r, reuse: true })}>
+                      <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
                         <CategoryIcon name={pictureOf(r)} art size={24} />
                       </GradientBox>
-                      <span className="row-text">
-                        <span className="row-title">{r.title}</span>
-                        <span className="row-sub">
+                      <span className="rem-row-text">
+                        <span className="rem-row-title">{r.title}</span>
+                        <span className="rem-row-sub">
                           {r.lastFiredAt != null
                             ? `Last on ${formatShortDate(r.lastFiredAt)}, ${formatTime(r.lastFiredAt)}`
                             : 'Done'}
@@ -328,34 +328,34 @@ function ReminderTile({ r, gradientId, picture, summary, now, onEdit, onPreview,
         ? `${formatTime(r.nextFireAt)} · ${relativeTime(r.nextFireAt, now / 1000)}`
         : 'Off';
   return (
-    <GradientBox gradientId={gradientId} className="tile" style={{}}>
-      <div className="tile-inner" onContextMenu={onMenu}>
-        <button type="button" className="tile-main" title="Edit" onClick={onEdit}>
-          <span className="tile-pic">
+    <GradientBox gradientId={gradientId} className="rem-tile" style={{}}>
+      <div className="rem-tile-inner" onContextMenu={onMenu}>
+        <button type="button" className="rem-tile-main" title="Edit" onClick={onEdit}>
+          <span className="rem-tile-pic">
             <CategoryIcon name={picture} art size={30} />
           </span>
-          <span className="tile-title">{r.title}</span>
-          <span className="tile-sub">
+          <span className="rem-tile-title">{r.title}</span>
+          <span className="rem-tile-sub">
             {r.ringInQuiet ? <Moon size={13} aria-label="Rings during quiet hours" role="img" /> : null}
             {summary}
           </span>
         </button>
-        <div className="tile-actions">
+        <div className="rem-tile-actions">
           <button
             type="button"
-            className="tile-button"
+            className="rem-tile-button"
             title="Show this reminder on screen now, to see how it looks"
             aria-label={`Preview ${r.title} on screen`}
             onClick={onPreview}
           >
             Preview
           </button>
-          <button type="button" className="tile-icon" aria-label={`More actions for ${r.title}`} onClick={(e) => onMenu(e)}>
+          <button type="button" className="rem-tile-icon" aria-label={`More actions for ${r.title}`} onClick={(e) => onMenu(e)}>
             <MoreHorizontal size={16} aria-hidden="true" />
           </button>
         </div>
-        <div className="tile-foot">
-          <span className="tile-when">{foot}</span>
+        <div className="rem-tile-foot">
+          <span className="rem-tile-when">{foot}</span>
           <Switch checked onChange={onToggle} label={`Turn off ${r.title}`} />
         </div>
       </div>

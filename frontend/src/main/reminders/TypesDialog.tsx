@@ -4,7 +4,7 @@ import { Pencil, Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import { ipcCommands } from '../../lib/bridge';
 import { gradient } from '../../lib/gradients';
-import { CategoryIcon, lineIcons } from '../../lib/icons';
+import { CategoryIcon, lineIcons } from '../../vocabulary/icons';
 import type { Category, CategoryInput } from '../../lib/types';
 import { useStore } from '../frame/store';
 import { Modal } from '../shared/Modal';
@@ -92,13 +92,13 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
         </>
       }
     >
-      <ul className="rows types-list">
+      <ul className="rem-rows types-list">
         {categories.map((c) => (
-          <li key={c.id} className="row">
+          <li key={c.id} className="rem-row">
             <CategoryTile icon={c.icon} gradientId={c.gradientId} size="sm" />
-            <span className="row-text">
-              <span className="row-title">{c.name}</span>
-              <span className="row-sub">
+            <span className="rem-row-text">
+              <span className="rem-row-title">{c.name}</span>
+              <span className="rem-row-sub">
                 {plural(countOf(c.id), 'reminder')} · starts {gradient(c.gradientId).name.toLowerCase()}
               </span>
             </span>
