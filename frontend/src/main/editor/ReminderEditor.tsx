@@ -2,7 +2,7 @@
 // preview on the left, the fields on the right. Validation and storage are
 // the back end's; its sentence is shown in the footer when a save fails.
 import { Moon, Plus, X } from 'lucide-react';
-import { useEffect, useReducer, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from 'react';
 import { CardView } from '../../card/CardView';
 import { ipcCommands } from '../../lib/bridge';
 import { formatClock, formatMinutes, snoozeChoices } from '../../vocabulary/format';
@@ -24,6 +24,7 @@ import {
   MAX_TIMES,
   type DraftAction,
   type DraftContext,
+  type DraftState,
   type ReminderIdea,
   draftToSave,
   initDraft,
@@ -53,15 +54,18 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
   const { settings, categories, reminders, run, toast, refresh, categoryById, colorOf } = store;
   const { open } = useEditor();
   const nowMs = useNow(30_000);
-  const ctxRef = useRef<DraftContext>({ settings, categories, now: new Date() });
-  ctxRef.current = { settings, categories, now: new Date() };
-  const [state, dispatch] = useReducer(
-    (s: ReturnType<typeof initDraft>, a: DraftAction) => reduceDraft(s, a, ctxRef.current),
-    undefined,
-    () => initDraft({ ...args, template: args.template as ReminderIdea | undefined }, ctxRef.current),
+  // The settings, types and time go with every change, so the reducer stays a plain function.
+  const [state, apply] = useReducer(
+    (s: DraftState, step: { action: DraftAction; ctx: DraftContext }) => reduceDraft(s, step.action, step.ctx),
+    null,
+    () => initDraft({ ...args, template: args.template as ReminderIdea | undefined }, { settings, categories, now: new Date() }),
+  );
+  const dispatch = useCallback(
+    (action: DraftAction) => apply({ action, ctx: { settings, categories, now: new Date() } }),
+    [settings, categories],
   );
   const d = state.draft;
-  const now = new Date(Math.max(nowMs, Date.now()));
+  const now = new Date(nowMs);
   const editing = Boolean(args.reminder) && !args.reuse;
   const isNew = !args.reminder;
   const type = categoryById(d.categoryId);
@@ -76,7 +80,9 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
   const titleRef = useRef<HTMLInputElement>(null);
 
   const saveRef = useRef<() => void>(() => {});
-  saveRef.current = () => void save();
+  useLayoutEffect(() => {
+    saveRef.current = () => void save();
+  });
   useEffect(() => {
     const onKey = (e: globalThis.KeyboardEvent) => {
       if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
@@ -431,7 +437,7 @@ function IntervalFields({
   state,
   dispatch,
 }: {
-  state: ReturnType<typeof initDraft>;
+  state: DraftState;
   dispatch: (a: DraftAction) => void;
 }) {
   const { settings } = useStore();
