@@ -238,8 +238,8 @@ export class App {
     return json.value;
   }
 
-  cmd(method, path, body) {
-    return this.#call(method, `/session/${this.session}${path}`, body);
+  cmd(method, path, body, timeout) {
+    return this.#call(method, `/session/${this.session}${path}`, body, timeout);
   }
 
   // Runs a function body in the current window's page; `arguments` holds `args`.
@@ -295,8 +295,27 @@ export class App {
     return this.cmd('GET', '/url');
   }
 
-  screenshot() {
-    return this.cmd('GET', '/screenshot');
+  // The webview draws only when something changes, and a snapshot waits for
+  // the next drawing: a speck that flickers below visibility keeps frames
+  // coming while the picture is taken.
+  async screenshot(timeout = 30000) {
+    await this.execute(`
+      const speck = document.createElement('div');
+      speck.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+      document.documentElement.appendChild(speck);
+      let n = 0;
+      const tick = () => {
+        if (!speck.isConnected) return;
+        speck.style.background = n++ % 2 ? 'rgba(0,0,0,0.004)' : 'transparent';
+        requestAnimationFrame(tick);
+      };
+      tick();
+      window.__ivloraSpeck = speck;`);
+    try {
+      return await this.cmd('GET', '/screenshot', undefined, timeout);
+    } finally {
+      await this.execute('window.__ivloraSpeck?.remove()').catch(() => {});
+    }
   }
 
   // The program's process id (the driver's child).
