@@ -171,14 +171,14 @@ export function RemindersScreen({ nav }: ScreenProps) {
               title="No reminders are on"
               text="Pick a few from the starter set, or make your own."
               action={
-                <>
+                <div className="action-row">
                   <button type="button" className="button button-primary" onClick={newInType}>
                     Add Reminder
                   </button>
                   <button type="button" className="button" onClick={nav.openChooser}>
                     Choose Reminders
                   </button>
-                </>
+                </div>
               }
             />
           ) : null}
