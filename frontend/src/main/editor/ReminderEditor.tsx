@@ -211,6 +211,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
                 ref={titleRef}
                 className="input"
                 maxLength={120}
+                dir="auto"
                 placeholder="Time for a water break!"
                 value={d.title}
                 onChange={(e) => dispatch({ type: 'set', patch: { title: e.target.value } })}
@@ -224,6 +225,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
                 className="input"
                 rows={2}
                 maxLength={500}
+                dir="auto"
                 placeholder="You've been working for a while. Take a sip."
                 value={d.description}
                 onChange={(e) => dispatch({ type: 'set', patch: { description: e.target.value } })}
@@ -366,7 +368,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
 
           <div className="field">
             <span className="field-label">Snooze for</span>
-            <Segmented
+            <ChoiceChips
               value={d.snoozeDuration ?? USUAL}
               options={[
                 { value: USUAL, label: `Usual (${settings.defaultSnooze} min)` },
@@ -401,6 +403,29 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
         </div>
       </div>
     </Modal>
+  );
+}
+
+/** A row of pressable chips of which one is pressed; it wraps where a segmented control cannot. */
+function ChoiceChips({
+  value,
+  options,
+  onChange,
+  label,
+}: {
+  value: number;
+  options: ReadonlyArray<{ value: number; label: string }>;
+  onChange: (value: number) => void;
+  label: string;
+}) {
+  return (
+    <div className="chip-row" role="group" aria-label={label}>
+      {options.map((o) => (
+        <button key={o.value} type="button" className="chip" aria-pressed={o.value === value} onClick={() => onChange(o.value)}>
+          {o.label}
+        </button>
+      ))}
+    </div>
   );
 }
 
@@ -452,7 +477,7 @@ function IntervalFields({
       <div className="field">
         <span className="field-label">Every</span>
         <div className="interval-row">
-          <Segmented
+          <ChoiceChips
             value={interval}
             options={INTERVAL_CHIPS.map((m) => ({ value: m, label: formatMinutes(m) }))}
             onChange={(m) => dispatch({ type: 'set', patch: { intervalMinutes: m } })}

@@ -175,7 +175,7 @@ export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarPro
               </>
             );
           return (
-            <GradientBox key={`${item.reminderId}-${item.at}-${item.kind}`} gradientId={gradientId} as="li" className={dim ? 'cal-item is-dim' : 'cal-item'}>
+            <GradientBox key={`${item.reminderId}-${item.at}-${item.kind}`} gradientId={gradientId} as="li" className={dim || !r ? 'cal-item is-dim' : 'cal-item'}>
               <button
                 type="button"
                 className="cal-item-main"
@@ -198,7 +198,7 @@ export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarPro
                   <CategoryIcon name={picture} art size={24} />
                 </span>
                 <span className="cal-item-text">
-                  <span className="cal-item-title">{item.title}</span>
+                  <span className="cal-item-title" dir="auto">{item.title}</span>
                   <span className="cal-item-sub">{line}</span>
                 </span>
                 {pill ? <span className="cal-pill">{pill}</span> : null}

@@ -243,7 +243,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
                         <CategoryIcon name={pictureOf(r)} art size={24} />
                       </GradientBox>
                       <span className="rem-row-text">
-                        <span className="rem-row-title">{r.title}</span>
+                        <span className="rem-row-title" dir="auto">{r.title}</span>
                         <span className="rem-row-sub">{summary(r)}</span>
                       </span>
                     </button>
@@ -269,7 +269,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
                         <CategoryIcon name={pictureOf(r)} art size={24} />
                       </GradientBox>
                       <span className="rem-row-text">
-                        <span className="rem-row-title">{r.title}</span>
+                        <span className="rem-row-title" dir="auto">{r.title}</span>
                         <span className="rem-row-sub">
                           {r.lastFiredAt != null
                             ? `Last on ${formatShortDate(r.lastFiredAt)}, ${formatTime(r.lastFiredAt)}`
@@ -334,7 +334,7 @@ function ReminderTile({ r, gradientId, picture, summary, now, onEdit, onPreview,
           <span className="rem-tile-pic">
             <CategoryIcon name={picture} art size={30} />
           </span>
-          <span className="rem-tile-title">{r.title}</span>
+          <span className="rem-tile-title" dir="auto">{r.title}</span>
           <span className="rem-tile-sub">
             {r.ringInQuiet ? <Moon size={13} aria-label="Rings during quiet hours" role="img" /> : null}
             {summary}

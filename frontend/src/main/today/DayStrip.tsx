@@ -126,7 +126,7 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
                     <CategoryIcon name={item.icon || categoryById(item.categoryId)?.icon} art size={30} />
                   )}
                 </span>
-                <span className="strip-title">{item.title}</span>
+                <span className="strip-title" dir="auto">{item.title}</span>
                 <span className="strip-foot">
                   {isNext ? (
                     'Next'

@@ -249,8 +249,8 @@ function NextCard({ nowMs }: { nowMs: number }) {
         <p className="next-tag">
           <span className="live-dot" aria-hidden="true" /> On your screen now{count > 1 ? ` · newest of ${count}` : ''}
         </p>
-        <h2 className="next-title">{card.title}</h2>
-        {card.body ? <p className="next-body">{card.body}</p> : null}
+        <h2 className="next-title" dir="auto">{card.title}</h2>
+        {card.body ? <p className="next-body" dir="auto">{card.body}</p> : null}
         <div className="next-actions">
           <button type="button" className="next-button is-primary" onClick={() => void act(card.primary?.action ?? 'done', 'Nicely done.')}>
             <Check size={16} aria-hidden="true" />
@@ -277,7 +277,7 @@ function NextCard({ nowMs }: { nowMs: number }) {
       <section className="today-card next-card next-empty" aria-label="Up next">
         <p className="next-tag">Up next</p>
         <Illustration name={allDone ? 'all-done' : 'nothing-scheduled'} />
-        <h2 className="next-title">{allDone ? 'All done for today' : 'Nothing scheduled'}</h2>
+        <h2 className="next-title" dir="auto">{allDone ? 'All done for today' : 'Nothing scheduled'}</h2>
         <p className="screen-sub">{allDone ? 'Every reminder today is taken care of. Lovely work.' : 'Enjoy the quiet, or add something worth remembering.'}</p>
         <button type="button" className="button button-primary" onClick={() => open()}>
           New Reminder
@@ -300,9 +300,9 @@ function NextCard({ nowMs }: { nowMs: number }) {
         {time.time}
         {time.marker ? <small>{time.marker}</small> : null}
       </p>
-      <h2 className="next-title">{next.title}</h2>
+      <h2 className="next-title" dir="auto">{next.title}</h2>
       {next.recurrenceType === 'interval' ? (
-        <p className="next-body">
+        <p className="next-body" dir="auto">
           <Repeat size={13} aria-hidden="true" /> Repeats every {formatMinutes(next.intervalMinutes || 60)}
         </p>
       ) : null}
