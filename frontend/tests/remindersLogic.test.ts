@@ -10,35 +10,13 @@ import {
   listGroups,
   splitReminders,
 } from '../src/main/reminders/logic';
+import { makeReminder } from './main/fixtures';
 
 const sec = (iso: string) => new Date(iso).getTime() / 1000;
 const now = new Date('2026-12-16T10:00:00'); // a Wednesday
 
 let next = 1;
-const reminder = (over: Partial<Reminder>): Reminder => ({
-  id: next++,
-  title: 'r',
-  description: '',
-  categoryId: 1,
-  recurrenceType: 'daily',
-  scheduledDate: null,
-  scheduledTimes: ['09:00'],
-  recurrenceDays: [],
-  intervalMinutes: null,
-  windowStart: null,
-  windowEnd: null,
-  gradientId: null,
-  enabled: true,
-  snoozeDuration: null,
-  nextFireAt: null,
-  lastFiredAt: null,
-  snoozedUntil: null,
-  icon: null,
-  ringInQuiet: false,
-  createdAt: 0,
-  updatedAt: 0,
-  ...over,
-});
+const reminder = (over: Partial<Reminder>): Reminder => makeReminder({ id: next++, title: 'r', categoryId: 1, ...over });
 
 describe('filtered set', () => {
   const set = [

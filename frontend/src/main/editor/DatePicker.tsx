@@ -2,7 +2,7 @@
 // grid that never offers a day in the past.
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { addDays, addMonths, dayStart, firstOfMonth, monthGrid } from './clock';
+import { addDays, addMonths, arrowDayStep, dayStart, firstOfMonth, monthGrid } from './clock';
 
 const HEADS = ['Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa', 'Su'];
 
@@ -76,7 +76,7 @@ function MonthGrid({ value, today, onChoose }: { value: string | null; today: st
     if (firstOfMonth(next) !== month) setMonth(firstOfMonth(next));
   };
   const onKey = (e: KeyboardEvent) => {
-    const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 }[e.key];
+    const step = arrowDayStep(e.key);
     if (step === undefined) return;
     e.preventDefault();
     move(addDays(focused, step));

@@ -68,3 +68,10 @@ export function addMonths(monthKey: string, n: number): string {
   const d = dayStart(firstOfMonth(monthKey))!;
   return dayKey(new Date(d.getFullYear(), d.getMonth() + n, 1));
 }
+
+const ARROW_STEPS: Readonly<Record<string, number>> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 };
+
+/** How many days an arrow key moves through a month grid; undefined for any other key. */
+export function arrowDayStep(key: string): number | undefined {
+  return ARROW_STEPS[key];
+}

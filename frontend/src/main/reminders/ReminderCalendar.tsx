@@ -6,7 +6,7 @@ import { ipcCommands } from '../../lib/bridge';
 import { formatMinutes, formatTime } from '../../vocabulary/format';
 import { CategoryIcon } from '../../vocabulary/icons';
 import type { AgendaDay, AgendaItem, Reminder } from '../../lib/types';
-import { addDays, addMonths, dayKey, dayStart, firstOfMonth, monthGrid } from '../editor/clock';
+import { addDays, addMonths, arrowDayStep, dayKey, dayStart, firstOfMonth, monthGrid } from '../editor/clock';
 import { useEditor } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox } from '../shared/controls';
@@ -69,7 +69,7 @@ export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarPro
     if (firstOfMonth(key) !== month) setMonth(firstOfMonth(key));
   };
   const onKey = (e: KeyboardEvent) => {
-    const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 }[e.key];
+    const step = arrowDayStep(e.key);
     if (step === undefined) return;
     e.preventDefault();
     select(addDays(selected, step), true);
