@@ -2,7 +2,7 @@
 // home per test, WebKitWebDriver with plain W3C calls over fetch, the
 // program's process, its windows and its files. Needs an X server and a
 // session bus around it (scripts/run-e2e.sh starts both).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -14,6 +14,11 @@ export const BINARY = process.env.IVLORA_BINARY ?? join(BUILD, 'ivlora');
 export const APP_ID = 'app.ivlora.reminders';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A window's URL without its hash: the main page keeps its screen there.
+export const pageUrl = (url) => url.split('#')[0];
+// Whether a window's URL shows `page` ("index.html", ...).
+export const showsPage = (url, page) => pageUrl(url).endsWith(`/${page}`);
 
 // Polls `fn` until it returns something truthy; fails after `timeout` ms.
 export async function waitFor(fn, { timeout = 10000, interval = 50, what = 'condition' } = {}) {
@@ -284,7 +289,7 @@ export class App {
   // Makes the window showing `page` ("index.html", "notify.html", ...) the
   // current one.
   async switchTo(page) {
-    const w = await waitFor(async () => (await this.windows()).find((x) => x.url.endsWith(`/${page}`)), {
+    const w = await waitFor(async () => (await this.windows()).find((x) => showsPage(x.url, page)), {
       what: `the window with ${page}`,
     });
     await this.cmd('POST', '/window', { handle: w.handle });
@@ -378,4 +383,34 @@ export async function startApp({ privateDisplay = false, ...appOptions } = {}) {
 export async function stopApp(app, home) {
   await app?.stop();
   home?.remove();
+}
+
+// ---- the tray, through its menu on the session bus ----
+
+function bus(home, args) {
+  const at = args.findIndex((a) => !a.startsWith('--'));
+  return execFileSync('busctl', ['--user', '--json=short', ...args.slice(0, at), '--', ...args.slice(at)], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: home.busAddress },
+    encoding: 'utf8',
+  });
+}
+
+// Clicks the tray menu's item with this label, as the desktop's tray does.
+export function trayClick(home, text) {
+  const paths = bus(home, ['--list', 'tree', APP_ID])
+    .split('\n')
+    .filter((p) => p.endsWith('/Menu'));
+  if (paths.length === 0) throw new Error('no tray menu on the bus');
+  const layout = JSON.parse(
+    bus(home, ['call', APP_ID, paths[0], 'com.canonical.dbusmenu', 'GetLayout', 'iias', '0', '-1', '0']),
+  );
+  let id = null;
+  const walk = (node) => {
+    const [nid, props, kids] = node;
+    if (props.label?.data?.replace(/_/g, '') === text) id = nid;
+    for (const k of kids) walk(k.data);
+  };
+  walk(layout.data[1]);
+  if (id === null) throw new Error(`no tray item ${text}`);
+  bus(home, ['call', APP_ID, paths[0], 'com.canonical.dbusmenu', 'Event', 'isvu', String(id), 'clicked', 's', '', '0']);
 }

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { afterEach, describe, it } from 'node:test';
 
-import { Home, alive, launch, startApp, stopApp, waitFor } from './harness.mjs';
+import { Home, alive, launch, showsPage, startApp, stopApp, waitFor } from './harness.mjs';
 
 const visibility = (app) => app.execute('return document.visibilityState');
 
@@ -38,7 +38,7 @@ describe('program lifecycle', () => {
     const pid = app.pid();
     await app.invoke('hide_main');
     await app.switchTo('notify.html');
-    await waitFor(async () => !(await app.windows()).some((w) => w.url.endsWith('/index.html')), {
+    await waitFor(async () => !(await app.windows()).some((w) => showsPage(w.url, 'index.html')), {
       what: 'the main window to go',
     });
     assert.ok(alive(pid));

@@ -142,8 +142,23 @@ async function save(app, name) {
   writeFileSync(join(OUT, `${name}.png`), png);
 }
 
+/** The page as it is now, once in each theme. */
+async function bothThemes(app, name) {
+  for (const theme of THEMES) {
+    await setTheme(app, theme);
+    await sleep(300);
+    await save(app, `${name}-${theme}`);
+  }
+}
+
 async function closeDialogs(app) {
-  await app.execute(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))`);
+  // Escape where the focus is (menus listen there), then a press on the
+  // main area for anything that closes on an outside press.
+  await app.execute(`
+    const at = document.activeElement ?? document.body;
+    at.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    const main = document.querySelector('.main-area');
+    main?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));`);
   await page.settle();
 }
 
@@ -153,18 +168,10 @@ async function main() {
   try {
     await page.waitFor(app, '.topbar');
     // A first launch: the welcome letter, then the consent.
-    for (const theme of THEMES) {
-      await setTheme(app, theme);
-      await sleep(300);
-      await save(app, `first-welcome-${theme}`);
-    }
+    await bothThemes(app, 'first-welcome');
     await page.click(app, "Let's Begin");
     await page.waitFor(app, '.consent');
-    for (const theme of THEMES) {
-      await setTheme(app, theme);
-      await sleep(300);
-      await save(app, `first-consent-${theme}`);
-    }
+    await bothThemes(app, 'first-consent');
     await page.click(app, 'Allow');
     await sleep(800);
     await closeDialogs(app);

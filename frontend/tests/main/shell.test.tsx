@@ -242,6 +242,22 @@ describe('first launch', () => {
   });
 });
 
+describe('window dragging', () => {
+  it('starts from the top band itself, never from a control in it', async () => {
+    const { shell } = await mountMain();
+    const band = document.querySelector('header.topbar')!;
+    fireEvent.mouseDown(screen.getByRole('button', { name: 'New reminder' }), { button: 0 });
+    fireEvent.mouseDown(screen.getByRole('navigation', { name: 'Main' }).querySelector('button')!, { button: 0 });
+    expect(shell.dragStarts).toBe(0);
+    fireEvent.mouseDown(band, { button: 2 });
+    expect(shell.dragStarts).toBe(0);
+    fireEvent.mouseDown(band, { button: 0 });
+    fireEvent.mouseDown(screen.getByText('Ivlora', { selector: '.brand-name' }), { button: 0 });
+    await settle();
+    expect(shell.dragStarts).toBe(2);
+  });
+});
+
 describe('dnd failures', () => {
   it('show as error toasts', async () => {
     const { shell } = await mountMain();

@@ -27,6 +27,9 @@ const FOCUSABLE = [
   '[tabindex]:not([tabindex="-1"])',
 ].join(',');
 
+// Open dialogs, oldest first: only the newest takes keys.
+const openDialogs: object[] = [];
+
 /** The dialog's focusable controls that are visible. */
 export function focusables(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
@@ -70,9 +73,11 @@ export function Modal({
   }, [required]);
 
   useEffect(() => {
+    const self = {};
+    openDialogs.push(self);
     const onKey = (e: KeyboardEvent) => {
       const dialog = dialogRef.current;
-      if (!dialog) return;
+      if (!dialog || openDialogs[openDialogs.length - 1] !== self) return;
       if (e.key === 'Escape') {
         e.preventDefault();
         e.stopPropagation();
@@ -101,7 +106,10 @@ export function Modal({
     };
     // Capture: Escape belongs to the top dialog and goes no further.
     document.addEventListener('keydown', onKey, true);
-    return () => document.removeEventListener('keydown', onKey, true);
+    return () => {
+      document.removeEventListener('keydown', onKey, true);
+      openDialogs.splice(openDialogs.indexOf(self), 1);
+    };
   }, [required]);
 
   return (

@@ -1,6 +1,6 @@
 // Letters from Ivlora: the welcome on a first launch and a note at each
 // milestone of days together, announced by an envelope under the brand mark.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { eventNames, ipcCommands } from '../../lib/bridge';
 import type { JourneyReply } from '../../lib/types';
 import { useBackendValue } from '../../lib/useBackendValue';
@@ -89,7 +89,8 @@ function useLetterClose(onClose: () => void) {
   }, [onClose]);
 }
 
-export function WelcomeLetter({ onClose }: { onClose: () => void }) {
+/** A letter's dialog; every way of closing it runs the close motion once. */
+function LetterModal({ button, onClose, children }: { button: string; onClose: () => void; children: ReactNode }) {
   const close = useLetterClose(onClose);
   return (
     <Modal
@@ -99,39 +100,45 @@ export function WelcomeLetter({ onClose }: { onClose: () => void }) {
       onClose={close}
       footer={
         <button type="button" className="button button-primary" onClick={close}>
-          Let's Begin
+          {button}
         </button>
       }
     >
-      <div className="letter-paper">
-        <BrandMark size={64} />
-        <p className="letter-kicker">Welcome</p>
-        <h3 className="letter-headline">Hi, I'm Ivlora</h3>
-        <p className="letter-note">
-          I'm here to help you look after yourself while you work. I'll stay quietly in the background and tap you on
-          the shoulder when it matters.
-        </p>
-        <ul className="letter-points">
-          <li>
-            <strong>Gentle reminders</strong>
-            <span>Water, stretches, breaks and the little things you'd rather not forget.</span>
-          </li>
-          <li>
-            <strong>Focus when you need it</strong>
-            <span>A timer that stays on top of every app, with breaks built in.</span>
-          </li>
-          <li>
-            <strong>Letters along the way</strong>
-            <span>Every so often I'll leave you a note like this one. Watch for the envelope under my logo.</span>
-          </li>
-        </ul>
-        <p className="letter-signature">
-          Glad you're here,
-          <br />
-          <span className="letter-name">Ivlora</span>
-        </p>
-      </div>
+      <div className="letter-paper">{children}</div>
     </Modal>
+  );
+}
+
+export function WelcomeLetter({ onClose }: { onClose: () => void }) {
+  return (
+    <LetterModal button="Let's Begin" onClose={onClose}>
+      <BrandMark size={64} />
+      <p className="letter-kicker">Welcome</p>
+      <h3 className="letter-headline">Hi, I'm Ivlora</h3>
+      <p className="letter-note">
+        I'm here to help you look after yourself while you work. I'll stay quietly in the background and tap you on
+        the shoulder when it matters.
+      </p>
+      <ul className="letter-points">
+        <li>
+          <strong>Gentle reminders</strong>
+          <span>Water, stretches, breaks and the little things you'd rather not forget.</span>
+        </li>
+        <li>
+          <strong>Focus when you need it</strong>
+          <span>A timer that stays on top of every app, with breaks built in.</span>
+        </li>
+        <li>
+          <strong>Letters along the way</strong>
+          <span>Every so often I'll leave you a note like this one. Watch for the envelope under my logo.</span>
+        </li>
+      </ul>
+      <p className="letter-signature">
+        Glad you're here,
+        <br />
+        <span className="letter-name">Ivlora</span>
+      </p>
+    </LetterModal>
   );
 }
 
@@ -153,7 +160,6 @@ export interface MilestoneLetterProps {
 }
 
 export function MilestoneLetter({ journey, days, from = null, onClose }: MilestoneLetterProps) {
-  const close = useLetterClose(onClose);
   const { headline, note } = milestoneWords(days, journey.remindersDone);
   const first = firstDayText(journey.firstDay);
   const n = (x: number) => x.toLocaleString();
@@ -172,53 +178,41 @@ export function MilestoneLetter({ journey, days, from = null, onClose }: Milesto
   }
 
   return (
-    <Modal
-      title={LETTER_TITLE}
-      width={460}
-      className="letter"
-      onClose={close}
-      footer={
-        <button type="button" className="button button-primary" onClick={close}>
-          Thanks, Ivlora
-        </button>
-      }
-    >
-      <div className="letter-paper">
-        <BrandMark size={64} />
-        <p className="letter-kicker">Day {n(days)} with Ivlora</p>
-        <h3 className="letter-headline">{headline}</h3>
-        <p className="letter-note">{note}</p>
-        {hasFigures ? (
-          <>
-            <ul className="letter-figures" aria-label={`What you've done since ${first}`}>
-              <li>
-                <strong>{n(journey.remindersDone)}</strong>
-                <span>{plural(journey.remindersDone, 'reminder done', 'reminders done')}</span>
-              </li>
-              <li>
-                <strong>{n(journey.daysShowedUp)}</strong>
-                <span>{plural(journey.daysShowedUp, 'day you showed up', 'days you showed up')}</span>
-              </li>
-              <li>
-                <strong>{n(journey.bestStreak)}</strong>
-                <span>days in a row, at best</span>
-              </li>
-              <li>
-                <strong>{n(journey.focusMinutes)}</strong>
-                <span>minutes of focus</span>
-              </li>
-            </ul>
-            <p className="letter-small">{since}</p>
-          </>
-        ) : (
-          <p className="letter-small">Together since {first}. Your first tick will show up here next time.</p>
-        )}
-        <p className="letter-signature">
-          Thank you for the time together,
-          <br />
-          <span className="letter-name">Ivlora</span>
-        </p>
-      </div>
-    </Modal>
+    <LetterModal button="Thanks, Ivlora" onClose={onClose}>
+      <BrandMark size={64} />
+      <p className="letter-kicker">Day {n(days)} with Ivlora</p>
+      <h3 className="letter-headline">{headline}</h3>
+      <p className="letter-note">{note}</p>
+      {hasFigures ? (
+        <>
+          <ul className="letter-figures" aria-label={`What you've done since ${first}`}>
+            <li>
+              <strong>{n(journey.remindersDone)}</strong>
+              <span>{plural(journey.remindersDone, 'reminder done', 'reminders done')}</span>
+            </li>
+            <li>
+              <strong>{n(journey.daysShowedUp)}</strong>
+              <span>{plural(journey.daysShowedUp, 'day you showed up', 'days you showed up')}</span>
+            </li>
+            <li>
+              <strong>{n(journey.bestStreak)}</strong>
+              <span>days in a row, at best</span>
+            </li>
+            <li>
+              <strong>{n(journey.focusMinutes)}</strong>
+              <span>minutes of focus</span>
+            </li>
+          </ul>
+          <p className="letter-small">{since}</p>
+        </>
+      ) : (
+        <p className="letter-small">Together since {first}. Your first tick will show up here next time.</p>
+      )}
+      <p className="letter-signature">
+        Thank you for the time together,
+        <br />
+        <span className="letter-name">Ivlora</span>
+      </p>
+    </LetterModal>
   );
 }
