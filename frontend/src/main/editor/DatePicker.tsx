@@ -2,16 +2,12 @@
 // grid that never offers a day in the past.
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { addDays, addMonths, arrowDayStep, dayStart, firstOfMonth, monthGrid } from './clock';
+import { addDays, addMonths, arrowDayStep, dateText, dayStart, firstOfMonth, monthGrid } from './clock';
 
 const HEADS = ['Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa', 'Su'];
 
 const shortDate = (key: string) =>
-  new Date(dayStart(key)!.getTime() + 12 * 3600_000).toLocaleDateString(undefined, {
-    weekday: 'short',
-    day: 'numeric',
-    month: 'short',
-  });
+  dateText(new Date(dayStart(key)!.getTime() + 12 * 3600_000), { weekday: 'short', day: 'numeric', month: 'short' });
 
 export interface DatePickerProps {
   value: string | null;
@@ -61,7 +57,7 @@ function MonthGrid({ value, today, onChoose }: { value: string | null; today: st
   const inMonth = (key: string) => key.slice(0, 7) === month.slice(0, 7);
   // One day of the grid is reachable with Tab: the focused one, else the first that can be chosen.
   const tabDay = inMonth(focused) ? focused : days.find((k) => inMonth(k) && k >= today);
-  const title = dayStart(month)!.toLocaleDateString(undefined, { month: 'long', year: 'numeric' });
+  const title = dateText(dayStart(month)!, { month: 'long', year: 'numeric' });
 
   useEffect(() => {
     if (!moved.current) return;
@@ -105,7 +101,7 @@ function MonthGrid({ value, today, onChoose }: { value: string | null; today: st
           </span>
         ))}
         {days.map((key) => {
-          const label = dayStart(key)!.toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long' });
+          const label = dateText(dayStart(key)!, { weekday: 'long', day: 'numeric', month: 'long' });
           return (
             <button
               key={key}

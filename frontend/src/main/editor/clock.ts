@@ -3,6 +3,7 @@
 // Day arithmetic goes through the calendar fields, never through a fixed
 // 24-hour step, so a daylight-saving change cannot shift a day.
 
+import { formatter } from '../../vocabulary/format';
 import { addDays, localDateKey, startOfWeek } from '../shared/dates';
 
 export { addDays, weekdayIndex, localDateKey as dayKey } from '../shared/dates';
@@ -74,4 +75,9 @@ const ARROW_STEPS: Readonly<Record<string, number>> = { ArrowLeft: -1, ArrowRigh
 /** How many days an arrow key moves through a month grid; undefined for any other key. */
 export function arrowDayStep(key: string): number | undefined {
   return ARROW_STEPS[key];
+}
+
+/** A date in the user's locale with the given parts, through a kept formatter. */
+export function dateText(date: Date, options: Intl.DateTimeFormatOptions): string {
+  return formatter(JSON.stringify(options), options).format(date);
 }

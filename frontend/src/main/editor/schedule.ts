@@ -2,7 +2,7 @@
 // start times it proposes. Pure functions of the draft, the settings and now.
 import type { ReminderInput, Settings } from '../../lib/types';
 import { inQuietHours } from '../shared/quiet';
-import { addDays, atTime, clockMinutes, clockOf, clockText, dayKey, dayStart, weekdayIndex } from './clock';
+import { addDays, atTime, dateText, clockMinutes, clockOf, clockText, dayKey, dayStart, weekdayIndex } from './clock';
 
 export type ScheduleSettings = Pick<
   Settings,
@@ -182,7 +182,7 @@ export function firingLine(
       ? { text: 'That time has already passed', error: true }
       : { text: 'Not scheduled in the next week', error: false };
   }
-  const time = estimate.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
+  const time = dateText(estimate, { hour: 'numeric', minute: '2-digit' });
   const today = dayKey(now);
   const day = dayKey(estimate);
   const when =
@@ -190,7 +190,7 @@ export function firingLine(
       ? `Today, ${time}`
       : day === addDays(today, 1)
         ? `Tomorrow, ${time}`
-        : `${estimate.toLocaleDateString(undefined, { weekday: 'short', day: 'numeric', month: 'short' })}, ${time}`;
+        : `${dateText(estimate, { weekday: 'short', day: 'numeric', month: 'short' })}, ${time}`;
   return { text: `${editing ? 'Next reminder' : 'First reminder'}: ${when}`, error: false };
 }
 

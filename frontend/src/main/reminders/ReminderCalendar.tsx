@@ -6,7 +6,7 @@ import { ipcCommands } from '../../lib/bridge';
 import { formatMinutes, formatTime } from '../../vocabulary/format';
 import { CategoryIcon } from '../../vocabulary/icons';
 import type { AgendaDay, AgendaItem, Reminder } from '../../lib/types';
-import { addDays, addMonths, arrowDayStep, dayKey, dayStart, firstOfMonth, monthGrid } from '../editor/clock';
+import { addDays, addMonths, arrowDayStep, dateText, dayKey, dayStart, firstOfMonth, monthGrid } from '../editor/clock';
 import { useEditor } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox } from '../shared/controls';
@@ -75,7 +75,7 @@ export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarPro
     select(addDays(selected, step), true);
   };
 
-  const monthTitle = dayStart(month)!.toLocaleDateString(undefined, { month: 'long', year: 'numeric' });
+  const monthTitle = dateText(dayStart(month)!, { month: 'long', year: 'numeric' });
   const thisMonth = firstOfMonth(today) === month;
   const items = byDay.get(selected) ?? [];
   const filtered = filter !== 'all' || search.trim() !== '';
@@ -103,14 +103,14 @@ export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarPro
         <div className="cal-grid" role="grid" aria-label={`${monthTitle}. Use the arrow keys to move between days.`} ref={gridRef} onKeyDown={onKey}>
           {grid.slice(0, 7).map((key) => (
             <span key={key} className="cal-dow" aria-hidden="true">
-              {noon(key).toLocaleDateString(undefined, { weekday: 'short' })}
+              {dateText(noon(key), { weekday: 'short' })}
             </span>
           ))}
           {grid.map((key) => {
             const dayList = byDay.get(key) ?? [];
             const dots = dayDots(dayList, byId, categoryById);
             const distinct = new Set(dayList.map((i) => i.reminderId)).size;
-            const label = `${noon(key).toLocaleDateString(undefined, { weekday: 'long', month: 'long', day: 'numeric' })}, ${
+            const label = `${dateText(noon(key), { weekday: 'long', month: 'long', day: 'numeric' })}, ${
               distinct > 0 ? plural(distinct, 'reminder') : 'nothing planned'
             }`;
             const cls = ['cal-day'];
@@ -224,11 +224,11 @@ interface DayPanelProps {
 function DayPanel({ day, today, items, loading, filtered, render }: DayPanelProps) {
   const date = noon(day);
   const heading =
-    day === today ? 'Today' : day === addDays(today, 1) ? 'Tomorrow' : date.toLocaleDateString(undefined, { weekday: 'long' });
+    day === today ? 'Today' : day === addDays(today, 1) ? 'Tomorrow' : dateText(date, { weekday: 'long' });
   const sameYear = day.slice(0, 4) === today.slice(0, 4);
-  const dateText = date.toLocaleDateString(undefined, sameYear ? { day: 'numeric', month: 'long' } : { day: 'numeric', month: 'long', year: 'numeric' });
-  const longDate = date.toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
-  let line = dateText;
+  const dayLine = dateText(date, sameYear ? { day: 'numeric', month: 'long' } : { day: 'numeric', month: 'long', year: 'numeric' });
+  const longDate = dateText(date, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+  let line = dayLine;
   if (items.length > 0) line += ` · ${plural(items.length, 'reminder')}`;
   if (day <= today && items.length > 0) line += ` · ${doneOfDay(items)} done`;
   const firstUpcoming = items

@@ -2,7 +2,7 @@
 // the day each one fires next, with search, a type filter, the resting and
 // the past one-time reminders, and the types dialog.
 import { CalendarDays, List, Moon, MoreHorizontal, Plus, Search, Settings2, Trash2, X } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
@@ -41,11 +41,13 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const filter = nav.filter;
   const type = filter === 'all' ? undefined : categoryById(filter);
 
-  const set = useMemo(() => filterReminders(reminders, filter, search), [reminders, filter, search]);
+  // The field shows each keystroke at once; the list follows as soon as it can.
+  const query = useDeferredValue(search);
+  const set = useMemo(() => filterReminders(reminders, filter, query), [reminders, filter, query]);
   const parts = useMemo(() => splitReminders(set), [set]);
   const all = useMemo(() => splitReminders(filterReminders(reminders, filter, '')), [reminders, filter]);
   const groups = useMemo(() => listGroups(parts.active, new Date(now)), [parts.active, now]);
-  const searching = search.trim() !== '';
+  const searching = query.trim() !== '';
 
   useEffect(() => {
     const onKey = (e: globalThis.KeyboardEvent) => {
@@ -77,6 +79,20 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const summary = (r: Reminder) => scheduleSummary(r, settings);
   const pictureOf = (r: Reminder) => r.icon || categoryById(r.categoryId)?.icon || 'bell';
   const past = showAllPast ? parts.past : parts.past.slice(0, PAST_FOLDED);
+  const limit = useGrowingLimit(view === 'list' ? parts.active.length : 0);
+  let shown = 0;
+  const tileActions = useMemo<TileActions>(
+    () => ({
+      edit: (r) => open({ reminder: r }),
+      preview: (r) => void preview(r, deps),
+      menu,
+      toggle: (r, on) => void setEnabled(r, on, deps),
+      gradientOf: colorOf,
+      pictureOf: (r) => r.icon || categoryById(r.categoryId)?.icon || 'bell',
+      summaryOf: (r) => scheduleSummary(r, settings),
+    }),
+    [open, deps, menu, colorOf, categoryById, settings],
+  );
 
   return (
     <section className="screen-reminders" aria-labelledby="reminders-title">
@@ -144,7 +160,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
         <EmptyState
           picture="search-empty"
           title="No matches"
-          text={`Nothing matches “${search.trim()}”.`}
+          text={`Nothing matches “${query.trim()}”.`}
           action={
             <button type="button" className="button" onClick={clearSearch}>
               Clear Search
@@ -185,9 +201,10 @@ export function RemindersScreen({ nav }: ScreenProps) {
 
           <div className="rem-view" key={view}>
             {view === 'calendar' ? (
-              <ReminderCalendar filter={filter} search={search} onMenu={menu} />
+              <ReminderCalendar filter={filter} search={query} onMenu={menu} />
             ) : (
               <div className="rem-groups">
+                {/* Tiles beyond the first screenful follow a frame later. */}
                 {(groups.length > 0 ? groups : [null]).map((g, i) => (
                   <section key={g?.key ?? 'empty'} className="rem-group" aria-label={g?.title}>
                     {g ? (
@@ -207,20 +224,11 @@ export function RemindersScreen({ nav }: ScreenProps) {
                           </kbd>
                         </button>
                       ) : null}
-                      {g?.reminders.map((r) => (
-                        <ReminderTile
-                          key={r.id}
-                          r={r}
-                          gradientId={colorOf(r)}
-                          picture={pictureOf(r)}
-                          summary={summary(r)}
-                          now={now}
-                          onEdit={() => open({ reminder: r })}
-                          onPreview={() => void preview(r, deps)}
-                          onMenu={(e) => menu(r, e)}
-                          onToggle={(on) => void setEnabled(r, on, deps)}
-                        />
-                      ))}
+                      {g?.reminders.map((r) =>
+                        shown++ < limit ? (
+                          <ReminderTile key={r.id} r={r} now={now} tileActions={tileActions} />
+                        ) : null,
+                      )}
                     </div>
                   </section>
                 ))}
@@ -308,36 +316,53 @@ export function RemindersScreen({ nav }: ScreenProps) {
   );
 }
 
-interface TileProps {
-  r: Reminder;
-  gradientId: string;
-  picture: string;
-  summary: string;
-  now: number;
-  onEdit: () => void;
-  onPreview: () => void;
-  onMenu: (e?: MouseEvent) => void;
-  onToggle: (on: boolean) => void;
+interface TileActions {
+  edit: (r: Reminder) => void;
+  preview: (r: Reminder) => void;
+  menu: (r: Reminder, e?: MouseEvent) => void;
+  toggle: (r: Reminder, on: boolean) => void;
+  gradientOf: (r: Reminder) => string;
+  pictureOf: (r: Reminder) => string;
+  summaryOf: (r: Reminder) => string;
 }
 
-function ReminderTile({ r, gradientId, picture, summary, now, onEdit, onPreview, onMenu, onToggle }: TileProps) {
+const FIRST_TILES = 16;
+const MORE_TILES = 40;
+
+/**
+ * How many tiles to draw: a screenful at once, then more on each following
+ * frame, so a long list paints its top without waiting for its tail.
+ */
+function useGrowingLimit(total: number): number {
+  const [limit, setLimit] = useState(FIRST_TILES);
+  useEffect(() => {
+    if (limit >= total) return;
+    const id = setTimeout(() => setLimit((n) => n + MORE_TILES), 16);
+    return () => clearTimeout(id);
+  }, [limit, total]);
+  return limit;
+}
+
+// Drawn again only when its reminder, the minute or the shared helpers change.
+const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r: Reminder; now: number; tileActions: TileActions }) {
   const foot =
     r.snoozedUntil != null
       ? `Snoozed · ${formatTime(r.snoozedUntil)}`
       : r.nextFireAt != null
         ? `${formatTime(r.nextFireAt)} · ${relativeTime(r.nextFireAt, now / 1000)}`
         : 'Off';
+  const onMenu = (e?: MouseEvent) => a.menu(r, e);
   return (
-    <GradientBox gradientId={gradientId} className="rem-tile" style={{}}>
+    <GradientBox gradientId={a.gradientOf(r)} className="rem-tile">
       <div className="rem-tile-inner" onContextMenu={onMenu}>
-        <button type="button" className="rem-tile-main" title="Edit" onClick={onEdit}>
+        <button type="button" className="rem-tile-main" title="Edit" onClick={() => a.edit(r)}>
           <span className="rem-tile-pic">
-            <CategoryIcon name={picture} art size={30} />
+            <CategoryIcon name={a.pictureOf(r)} art size={30} />
           </span>
           <span className="rem-tile-title" dir="auto">{r.title}</span>
           <span className="rem-tile-sub">
             {r.ringInQuiet ? <Moon size={13} aria-label="Rings during quiet hours" role="img" /> : null}
-            {summary}
+            {a.summaryOf(r)}
           </span>
         </button>
         <div className="rem-tile-actions">
@@ -346,19 +371,19 @@ function ReminderTile({ r, gradientId, picture, summary, now, onEdit, onPreview,
             className="rem-tile-button"
             title="Show this reminder on screen now, to see how it looks"
             aria-label={`Preview ${r.title} on screen`}
-            onClick={onPreview}
+            onClick={() => a.preview(r)}
           >
             Preview
           </button>
-          <button type="button" className="rem-tile-icon" aria-label={`More actions for ${r.title}`} onClick={(e) => onMenu(e)}>
+          <button type="button" className="rem-tile-icon" aria-label={`More actions for ${r.title}`} onClick={onMenu}>
             <MoreHorizontal size={16} aria-hidden="true" />
           </button>
         </div>
         <div className="rem-tile-foot">
           <span className="rem-tile-when">{foot}</span>
-          <Switch checked onChange={onToggle} label={`Turn off ${r.title}`} />
+          <Switch checked onChange={(on) => a.toggle(r, on)} label={`Turn off ${r.title}`} />
         </div>
       </div>
     </GradientBox>
   );
-}
+});

@@ -3,7 +3,7 @@
 // dots, and the copy title.
 import { normalizeGradient, gradient } from '../../lib/gradients';
 import type { AgendaItem, Category, Reminder } from '../../lib/types';
-import { dayKey, daysBetween } from '../editor/clock';
+import { dateText, dayKey, daysBetween } from '../editor/clock';
 
 export type TypeFilter = 'all' | number;
 
@@ -58,7 +58,7 @@ export interface ListGroup {
   reminders: Reminder[];
 }
 
-const shortDate = (d: Date) => d.toLocaleDateString(undefined, { weekday: 'short', day: 'numeric', month: 'short' });
+const shortDate = (d: Date) => dateText(d, { weekday: 'short', day: 'numeric', month: 'short' });
 
 /** The active reminders grouped by the local day of their next moment. */
 export function listGroups(active: readonly Reminder[], now: Date): ListGroup[] {
@@ -66,26 +66,28 @@ export function listGroups(active: readonly Reminder[], now: Date): ListGroup[] 
   const groups = new Map<string, ListGroup>();
   for (const r of active) {
     const moment = r.snoozedUntil ?? r.nextFireAt;
-    let g: Omit<ListGroup, 'reminders'>;
-    if (moment == null) {
-      g = { key: 'none', title: 'Not scheduled right now', subtitle: 'Outside their hours or days', order: 1000 };
-    } else {
-      const date = new Date(moment * 1000);
-      const d = daysBetween(today, dayKey(date));
-      if (d <= 0) g = { key: 'today', title: 'Today', subtitle: shortDate(date), order: 0 };
-      else if (d === 1) g = { key: 'tomorrow', title: 'Tomorrow', subtitle: shortDate(date), order: 1 };
-      else if (d < 7)
-        g = {
-          key: `d${d}`,
-          title: date.toLocaleDateString(undefined, { weekday: 'long' }),
-          subtitle: date.toLocaleDateString(undefined, { day: 'numeric', month: 'short' }),
-          order: d,
-        };
-      else g = { key: 'later', title: 'Later', subtitle: 'More than a week away', order: 100 };
+    const date = moment == null ? null : new Date(moment * 1000);
+    const d = date ? daysBetween(today, dayKey(date)) : null;
+    const key = d === null ? 'none' : d <= 0 ? 'today' : d === 1 ? 'tomorrow' : d < 7 ? `d${d}` : 'later';
+    const found = groups.get(key);
+    if (found) {
+      found.reminders.push(r);
+      continue;
     }
-    const found = groups.get(g.key);
-    if (found) found.reminders.push(r);
-    else groups.set(g.key, { ...g, reminders: [r] });
+    // Titles are worded once per group: date formatting is the costly part.
+    let g: Omit<ListGroup, 'reminders'>;
+    if (d === null) g = { key, title: 'Not scheduled right now', subtitle: 'Outside their hours or days', order: 1000 };
+    else if (key === 'today') g = { key, title: 'Today', subtitle: shortDate(date!), order: 0 };
+    else if (key === 'tomorrow') g = { key, title: 'Tomorrow', subtitle: shortDate(date!), order: 1 };
+    else if (key === 'later') g = { key, title: 'Later', subtitle: 'More than a week away', order: 100 };
+    else
+      g = {
+        key,
+        title: dateText(date!, { weekday: 'long' }),
+        subtitle: dateText(date!, { day: 'numeric', month: 'short' }),
+        order: d,
+      };
+    groups.set(key, { ...g, reminders: [r] });
   }
   return [...groups.values()].sort((a, b) => a.order - b.order);
 }
