@@ -1,7 +1,7 @@
 // The Reminders screen with the fake shell: search and type filter, the
 // actions with their undo toasts, the context menu, the past reminders,
 // the calendar and the types dialog.
-import { fireEvent, screen, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaDay, Reminder, ReminderInput } from '../../src/lib/types';
 import type { FakeShell } from '../fakeShell';
@@ -123,6 +123,17 @@ describe('actions', () => {
     fireEvent.click(screen.getByRole('button', { name: 'More actions for Sip' }));
     await settle();
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+describe('a long list', () => {
+  it('draws a screenful first and every tile soon after', async () => {
+    const many = Array.from({ length: 130 }, (_, i) => makeReminder({ id: 100 + i, title: `R${i}`, nextFireAt: sec('2026-12-16T11:00:00') + i * 60 }));
+    await openReminders(many);
+    const tiles = () => document.querySelectorAll('.rem-tile').length;
+    expect(tiles()).toBeLessThan(130);
+    await waitFor(() => expect(tiles()).toBe(130));
+    expect(screen.getAllByTitle('Edit')[0].textContent).toContain('R0');
   });
 });
 
