@@ -130,7 +130,7 @@ describe('a long list', () => {
   it('draws a screenful first and every tile soon after', async () => {
     const many = Array.from({ length: 130 }, (_, i) => makeReminder({ id: 100 + i, title: `R${i}`, nextFireAt: sec('2026-12-16T11:00:00') + i * 60 }));
     await openReminders(many);
-    const tiles = () => document.querySelectorAll('.rem-tile').length;
+    const tiles = () => document.querySelectorAll('.rem-tile:not(.rem-tile-new)').length;
     expect(tiles()).toBeLessThan(130);
     await waitFor(() => expect(tiles()).toBe(130));
     expect(screen.getAllByTitle('Edit')[0].textContent).toContain('R0');
