@@ -20,7 +20,7 @@ run: build-release
 	fi
 
 build-test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIVLORA_WERROR=ON
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIVLORA_WERROR=ON -DIVLORA_TEST_UPDATER=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 test: build-test

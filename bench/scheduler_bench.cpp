@@ -56,6 +56,7 @@ class NullShell final : public shell::Shell {
   Result<fs::path> document_dir() override { return make_err("none"); }
   Status set_autostart(bool) override { return {}; }
   Result<bool> autostart_enabled() override { return false; }
+  Result<std::filesystem::path> program_path() override { return make_err("none"); }
   void exit(int) override {}
   void restart() override {}
   void run_on_main(std::function<void()> fn) override { fn(); }

@@ -1,7 +1,8 @@
 // The updater's settings: the release manifest address and the minisign
 // public key its releases are checked with. Both are build settings
-// (-DIVLORA_UPDATER_ENDPOINT=... -DIVLORA_UPDATER_PUBKEY=...); the
-// placeholders below switch updates off.
+// (-DIVLORA_UPDATER_ENDPOINT=... -DIVLORA_UPDATER_PUBKEY=...). Until a
+// real key exists the key stays empty, which switches updates off: a fresh
+// build never reaches out.
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@
   "https://updates.ivlora.app/OWNER/REPO/releases/latest/download/latest.json"
 #endif
 #ifndef IVLORA_UPDATER_PUBKEY
-#define IVLORA_UPDATER_PUBKEY "REPLACE_WITH_MINISIGN_PUBLIC_KEY"
+#define IVLORA_UPDATER_PUBKEY ""
 #endif
 
 namespace ivlora::config {

@@ -11,7 +11,7 @@ libsqlite3-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libbrotli-d
 libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-1 libgl1-mesa-dri
 googletest libgtest-dev libbenchmark-dev
 tzdata xvfb xauth dbus dbus-x11 webkit2gtk-driver
-librsvg2-bin webp openssl libssl-dev sqlite3 xdotool
+librsvg2-bin webp openssl libssl-dev sqlite3 xdotool minisign
 nodejs npm
 "
 

@@ -49,6 +49,7 @@ const CommandTable& command_table() {
     register_notify_commands(t);
     register_pause_commands(t);
     register_preview_commands(t);
+    register_update_commands(t);
     return t;
   }();
   return table;

@@ -96,5 +96,7 @@ void register_notify_commands(CommandTable& t);
 void register_pause_commands(CommandTable& t);
 // preview_reminder and preview_notification.
 void register_preview_commands(CommandTable& t);
+// update_status, update_check and update_install.
+void register_update_commands(CommandTable& t);
 
 }  // namespace ivlora::commands

@@ -20,6 +20,7 @@
 #include "lib/tray.h"
 #include "lib/windows.h"
 #include "scheduler/scheduler.h"
+#include "update/updates.h"
 #include "usage/usage.h"
 
 namespace ivlora {
@@ -77,7 +78,7 @@ bool started_minimized(const std::vector<std::string>& argv) {
 // checker, the usage counts.
 void start_background_work(AppState& st) {
   start_scheduler(st);
-  // The updater is set up here once it is part of the build.
+  update::set_up_updates(st);
   start_usage_thread(st);
 }
 

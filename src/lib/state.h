@@ -27,6 +27,10 @@
 
 namespace ivlora {
 
+namespace update {
+struct Updates;
+}
+
 // ---- lock bookkeeping ----
 
 namespace detail {
@@ -184,6 +188,8 @@ struct AppState {
   Locked<NotifyState> notify;
   Locked<FocusState> focus{focus_state_default()};
   Locked<std::unique_ptr<WakeSender>> scheduler_wake;
+  // The updater's own state; set once by setup, before any command runs.
+  std::shared_ptr<update::Updates> updates;
 
   shell::Shell& shell;
   const Clock& clock;

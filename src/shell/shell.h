@@ -186,9 +186,13 @@ class Shell {
   virtual Result<bool> autostart_enabled() = 0;
 
   // ---- lifecycle ----
+  // The program file as found at start: $APPIMAGE when set, else the
+  // running executable. An update replaces it; restart() starts it.
+  virtual Result<std::filesystem::path> program_path() = 0;
   // Ends the event loop with this exit code (after the run events).
   virtual void exit(int code) = 0;
-  // Ends the event loop and starts the program again.
+  // Ends the event loop and starts program_path() again with the same
+  // arguments.
   virtual void restart() = 0;
 
   // ---- work ----

@@ -13,6 +13,7 @@
 
 #include "db/store.h"
 #include "lib/files.h"
+#include "lib/https.h"
 #include "schedule/localtime.h"
 
 // The events endpoint is a build setting (the CMake cache variable of the
@@ -168,23 +169,11 @@ void send_usage_event(AppState& st, const std::string& id, const std::string& ev
 }
 
 void post_usage_event(const std::string& endpoint, const std::string& body) {
-  static std::once_flag curl_ready;
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-  CURL* h = curl_easy_init();
-  if (!h) return;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  const std::string ca = current_ca_file();
-
-  curl_easy_setopt(h, CURLOPT_URL, endpoint.c_str());
   // Events go over HTTPS only, redirects included, verified against the
   // system's roots (in tests, against their own CA).
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  if (!ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str());
-  // Worker threads must not get signals from name resolution timeouts.
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  CURL* h = https_handle(endpoint, current_ca_file());
+  if (!h) return;
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, kPostTimeoutMs);
   curl_easy_setopt(h, CURLOPT_POST, 1L);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());

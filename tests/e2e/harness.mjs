@@ -188,9 +188,11 @@ export function launch(home, args = [], { env = {} } = {}) {
 
 // One WebKitWebDriver session with the program as its browser.
 export class App {
-  static async start(home, { args = [], env = {}, timeout = 20000 } = {}) {
+  // `binary`: another copy of the program to drive (the update test runs
+  // one from a folder of its own).
+  static async start(home, { args = [], env = {}, timeout = 20000, binary = BINARY } = {}) {
     const app = new App(home);
-    await app.#start(args, env, timeout);
+    await app.#start(args, env, timeout, binary);
     return app;
   }
 
@@ -202,7 +204,7 @@ export class App {
     this.driverLog = '';
   }
 
-  async #start(args, env, timeout) {
+  async #start(args, env, timeout, binary) {
     const port = await freePort();
     this.driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: this.home.env({ IVLORA_AUTOMATION: '1', ...env }),
@@ -220,7 +222,7 @@ export class App {
       '/session',
       {
         capabilities: {
-          alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args } },
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } },
         },
       },
       timeout,
@@ -367,7 +369,7 @@ export class App {
 }
 
 // The program started in a fresh home: `privateDisplay` goes to
-// Home.create, the rest (args, env, timeout) to App.start. A home whose
+// Home.create, the rest (args, env, timeout, binary) to App.start. A home whose
 // program did not start is removed before the error goes on.
 export async function startApp({ privateDisplay = false, ...appOptions } = {}) {
   const home = await Home.create({ privateDisplay });

@@ -212,9 +212,20 @@ void FakeShell::exit(int code) {
   exit_code = code;
 }
 
-void FakeShell::restart() {
+Result<std::filesystem::path> FakeShell::program_path() {
   std::lock_guard<std::mutex> g(m);
-  restarted = true;
+  if (program.empty()) return make_err("the program's own path is unknown");
+  return program;
+}
+
+void FakeShell::restart() {
+  std::function<void()> then;
+  {
+    std::lock_guard<std::mutex> g(m);
+    restarted = true;
+    then = on_restart;
+  }
+  if (then) then();
 }
 
 void FakeShell::run_on_main(std::function<void()> fn) { fn(); }

@@ -87,6 +87,7 @@ class FakeShell : public shell::Shell {
   Status set_autostart(bool enabled) override;
   Result<bool> autostart_enabled() override;
 
+  Result<std::filesystem::path> program_path() override;
   void exit(int code) override;
   void restart() override;
 
@@ -117,6 +118,8 @@ class FakeShell : public shell::Shell {
   bool autostart = false;
   std::optional<int> exit_code;
   bool restarted = false;
+  std::filesystem::path program;  // empty: program_path() fails
+  std::function<void()> on_restart;  // runs after restart() is recorded
   bool spawn_inline = false;  // run pool work on the calling thread
 
  private:

@@ -1,6 +1,6 @@
 // A small HTTPS server on 127.0.0.1 for tests: a CA and a server certificate
 // made at start (OpenSSL), one connection at a time, every request recorded
-// before it is answered. Tests trust the CA file it writes; nothing else
+// before it is answered: with a served body, a redirect, or 204. Tests trust the CA file it writes; nothing else
 // does. Header-only so that only the tests that include it need OpenSSL.
 #pragma once
 
@@ -40,6 +40,14 @@ struct HttpRequest {
   std::string target;
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
+};
+
+// What a served path answers.
+struct ServedReply {
+  int status = 200;
+  std::string body;
+  bool with_length = true;  // false: no Content-Length, the body ends at close
+  size_t chunk = 16384;     // bytes per write
 };
 
 struct HttpsServerOptions {
@@ -108,6 +116,12 @@ class HttpsServer {
   void redirect(const std::string& path, const std::string& location) {
     std::lock_guard<std::mutex> g(m_);
     redirects_[path] = location;
+  }
+
+  // Answers requests for `path` with `reply`.
+  void serve(const std::string& path, ServedReply reply) {
+    std::lock_guard<std::mutex> g(m_);
+    served_[path] = std::make_shared<const ServedReply>(std::move(reply));
   }
 
   std::vector<HttpRequest> requests() const {
@@ -205,11 +219,20 @@ class HttpsServer {
       HttpRequest req;
       if (read_request(ssl, req)) {
         std::string location;
+        std::shared_ptr<const ServedReply> served;
         {
           std::lock_guard<std::mutex> g(m_);
           requests_.push_back(req);
           auto it = redirects_.find(req.target);
           if (it != redirects_.end()) location = it->second;
+          if (auto s = served_.find(req.target); s != served_.end()) served = s->second;
+        }
+        if (served) {
+          answer(ssl, *served);
+          SSL_shutdown(ssl);
+          ERR_clear_error();
+          SSL_free(ssl);
+          return;
         }
         const std::string resp = location.empty()
                                      ? "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"
@@ -221,6 +244,18 @@ class HttpsServer {
     }
     ERR_clear_error();
     SSL_free(ssl);
+  }
+
+  static void answer(SSL* ssl, const ServedReply& r) {
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " Reply\r\nConnection: close\r\n";
+    if (r.with_length) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    head += "\r\n";
+    if (SSL_write(ssl, head.data(), static_cast<int>(head.size())) <= 0) return;
+    const size_t step = std::max<size_t>(r.chunk, 1);
+    for (size_t at = 0; at < r.body.size(); at += step) {
+      const size_t n = std::min(step, r.body.size() - at);
+      if (SSL_write(ssl, r.body.data() + at, static_cast<int>(n)) <= 0) return;
+    }
   }
 
   static bool read_request(SSL* ssl, HttpRequest& req) {
@@ -279,6 +314,7 @@ class HttpsServer {
   mutable std::mutex m_;
   std::vector<HttpRequest> requests_;
   std::map<std::string, std::string> redirects_;
+  std::map<std::string, std::shared_ptr<const ServedReply>> served_;
   std::atomic<int> connections_{0};
 };
 

@@ -211,6 +211,9 @@ struct GtkShell::Impl {
 
   WebKitWebContext* web_context = nullptr;
   std::vector<std::string> argv;
+  // Read at start: once an update has replaced the file, /proc/self/exe
+  // names the old one, gone.
+  std::optional<std::string> program;
 
   std::mutex windows_m;
   std::map<std::string, std::shared_ptr<GtkWin>, std::less<>> windows;
@@ -1062,6 +1065,8 @@ int GtkShell::run(int argc, char** argv) {
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
   d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
+  const char* appimage = g_getenv("APPIMAGE");
+  d.program = appimage && *appimage ? std::optional<std::string>(appimage) : own_executable();
   d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(d.app, "startup", G_CALLBACK(&Impl::on_startup), &d);
   g_signal_connect(d.app, "command-line", G_CALLBACK(&Impl::on_command_line), &d);
@@ -1081,7 +1086,7 @@ int GtkShell::run(int argc, char** argv) {
 
   if (d.restart_requested) {
     std::vector<gchar*> args;
-    std::string exe = own_executable().value_or("/proc/self/exe");
+    std::string exe = d.program.value_or("/proc/self/exe");
     args.push_back(exe.data());
     for (size_t i = 1; i < d.argv.size(); ++i) args.push_back(d.argv[i].data());
     args.push_back(nullptr);
@@ -1265,6 +1270,11 @@ Result<bool> GtkShell::autostart_enabled() {
 void GtkShell::exit(int code) {
   Impl& d = *impl_;
   d.queue.post_live([&d, code] { d.request_exit(code, false); });
+}
+
+Result<std::filesystem::path> GtkShell::program_path() {
+  if (!impl_->program) return make_err("cannot find the program's own path");
+  return std::filesystem::path(*impl_->program);
 }
 
 void GtkShell::restart() {

@@ -83,6 +83,7 @@ class GtkShell final : public Shell {
   Result<std::filesystem::path> document_dir() override;
   Status set_autostart(bool enabled) override;
   Result<bool> autostart_enabled() override;
+  Result<std::filesystem::path> program_path() override;
   void exit(int code) override;
   void restart() override;
   void run_on_main(std::function<void()> fn) override;

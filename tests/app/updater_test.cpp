@@ -1,0 +1,308 @@
+// The updater component: release versions, minisign signatures, the
+// manifest, the HTTPS fetches and the replacing of the program file.
+#include "update/updater.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/minisign_keys.h"
+#include "update/minisign.h"
+#include "update/version.h"
+
+namespace ivlora::update {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HttpsServer;
+using testing::MinisignKeys;
+using testing::ServedReply;
+using testing::TempDir;
+
+TEST(Version, ParsesTheFiveParts) {
+  const auto v = parse_semver("1.20.3-beta.2+build.7");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->major, 1u);
+  EXPECT_EQ(v->minor, 20u);
+  EXPECT_EQ(v->patch, 3u);
+  EXPECT_EQ(v->pre, (std::vector<std::string>{"beta", "2"}));
+  EXPECT_EQ(v->build, (std::vector<std::string>{"build", "7"}));
+
+  for (const char* bad :
+       {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3+", "1.2.3-01", "1.2.3-a..b",
+        "1.2.3-a_b", "v1.2.3", " 1.2.3", "1.2.x", "99999999999999999999.0.0"}) {
+    EXPECT_FALSE(parse_semver(bad)) << bad;
+  }
+  EXPECT_TRUE(parse_semver("1.2.3-0a.0"));
+  EXPECT_TRUE(parse_semver("1.2.3+001"));  // build metadata may lead with zeros
+}
+
+TEST(Version, DiffersInAnyPartOlderReleasesIncluded) {
+  struct Case {
+    const char* offered;
+    bool differs;
+  };
+  for (const Case& c : std::vector<Case>{{"1.1.0", false},
+                                         {"1.2.0", true},
+                                         {"1.0.9", true},  // older: offered too
+                                         {"2.1.0", true},
+                                         {"1.1.1", true},
+                                         {"1.1.0-rc.1", true},
+                                         {"1.1.0+build.2", true},
+                                         {"not a version", true}}) {
+    EXPECT_EQ(version_differs("1.1.0", c.offered), c.differs) << c.offered;
+  }
+  EXPECT_FALSE(version_differs("1.1.0-rc.1+b.2", "1.1.0-rc.1+b.2"));
+  EXPECT_TRUE(version_differs("1.1.0-rc.1", "1.1.0-rc.2"));
+}
+
+// ---- signatures ----
+
+std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+class Signatures : public ::testing::Test {
+ protected:
+  MinisignKey key() const {
+    auto k = parse_minisign_key(keys_->config_pubkey());
+    EXPECT_TRUE(k.ok()) << k.error();
+    return k.ok() ? k.value() : MinisignKey{};
+  }
+  const MinisignKeys* keys_ = &testing::release_keys();
+};
+
+TEST_F(Signatures, HashedAndLegacySignaturesVerifyInMemoryAndFromAFile) {
+  TempDir tmp("signed");
+  const fs::path file = tmp.path() / "ivlora";
+  for (const std::string data : {"the new program\n", ""}) {
+    testing::write_file(file, data);
+    for (bool legacy : {false, true}) {
+      const std::string sig = keys_->sign(data, legacy);
+      EXPECT_TRUE(verify_minisign(key(), sig, bytes(data)).ok()) << legacy;
+      const Status from_file = verify_minisign_file(key(), sig, file);
+      EXPECT_TRUE(from_file.ok()) << legacy << ": " << from_file.error();
+    }
+  }
+  const Status missing = verify_minisign_file(key(), keys_->sign("x"), tmp.path() / "gone");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("cannot read the download"), std::string::npos);
+}
+
+TEST_F(Signatures, EveryTamperingIsRefusedWithATextThatSaysSignature) {
+  TempDir tmp("tampered");
+  const fs::path file = tmp.path() / "ivlora";
+  for (const auto& c : testing::tampered_signatures("the new program\n")) {
+    testing::write_file(file, c.data);
+    for (const Status& s : {verify_minisign(key(), c.signature, bytes(c.data)),
+                            verify_minisign_file(key(), c.signature, file)}) {
+      ASSERT_FALSE(s.ok()) << c.what;
+      EXPECT_NE(s.error().find("signature"), std::string::npos) << c.what << ": " << s.error();
+    }
+  }
+}
+
+TEST_F(Signatures, KeysThatAreNotMinisignKeysAreRefused) {
+  for (const char* bad : {"", "not base64 at all!", "aGVsbG8=" /* "hello" */}) {
+    EXPECT_FALSE(parse_minisign_key(bad).ok()) << bad;
+  }
+}
+
+// ---- manifest ----
+
+UpdaterSettings settings_for(std::vector<std::string> endpoints = {}) {
+  UpdaterSettings s;
+  s.endpoints = std::move(endpoints);
+  s.current_version = "1.1.0";
+  s.platform = "linux-x86_64";
+  s.differs = [](const std::string& a, const std::string& b) { return version_differs(a, b); };
+  return s;
+}
+
+std::string manifest(const std::string& version, const std::string& url,
+                     const std::string& signature = "sig", const char* platform = "linux-x86_64") {
+  nlohmann::json j;
+  j["version"] = version;
+  j["notes"] = "Calmer cards.";
+  j["pub_date"] = "2026-12-01T10:00:00Z";
+  j["platforms"][platform] = {{"url", url}, {"signature", signature}};
+  return j.dump();
+}
+
+TEST(Manifest, OffersADifferentReleaseForThisPlatformOnly) {
+  const auto s = settings_for();
+  auto newer = read_manifest(manifest("1.2.0", "https://example.org/ivlora"), s);
+  ASSERT_TRUE(newer.ok()) << newer.error();
+  ASSERT_TRUE(newer.value());
+  EXPECT_EQ(newer.value()->version, "1.2.0");
+  EXPECT_EQ(newer.value()->notes, "Calmer cards.");
+  EXPECT_EQ(newer.value()->url, "https://example.org/ivlora");
+  EXPECT_EQ(newer.value()->signature, "sig");
+
+  for (const auto& nothing :
+       {manifest("1.1.0", "https://example.org/ivlora"),
+        manifest("1.2.0", "https://example.org/ivlora", "sig", "linux-aarch64"),
+        std::string(R"({"version":"1.2.0"})")}) {
+    auto r = read_manifest(nothing, s);
+    ASSERT_TRUE(r.ok()) << nothing << ": " << r.error();
+    EXPECT_FALSE(r.value()) << nothing;
+  }
+
+  for (const auto& broken :
+       {std::string("not json"), std::string("[]"), std::string(R"({"notes":"x"})"),
+        std::string(R"({"version":"soon","platforms":{}})"),
+        std::string(R"({"version":"1.2.0","platforms":{"linux-x86_64":{"url":"https://a"}}})"),
+        manifest("1.2.0", "http://example.org/ivlora"),
+        manifest("1.2.0", "ftp://example.org/ivlora")}) {
+    EXPECT_FALSE(read_manifest(broken, s).ok()) << broken;
+  }
+}
+
+// ---- HTTPS ----
+
+class Https : public ::testing::Test {
+ protected:
+  Https() : server_(tmp_.path()) {}
+
+  std::unique_ptr<Updater> updater(std::vector<std::string> endpoints) {
+    auto s = settings_for(std::move(endpoints));
+    s.pubkey = testing::release_keys().config_pubkey();
+    s.ca_file = server_.ca_file().string();
+    s.program = tmp_.path() / "bin" / "ivlora";
+    fs::create_directories(s.program.parent_path());
+    auto u = make_https_updater(std::move(s));
+    EXPECT_TRUE(u.ok()) << u.error();
+    return u.ok() ? std::move(u).value() : nullptr;
+  }
+
+  Result<std::unique_ptr<Download>> fetch(Updater& u, const std::string& url) {
+    Release r{"1.2.0", std::nullopt, url, ""};
+    return u.download(
+        r, [](uint64_t, std::optional<uint64_t>) { return true; },
+        [] { return std::optional<std::string>(); });
+  }
+
+  TempDir tmp_{"https"};
+  HttpsServer server_;
+};
+
+TEST_F(Https, TriesEachEndpointInTurnUntilOneAnswers) {
+  server_.serve("/broken.json", {500, "oops"});
+  server_.serve("/latest.json", {200, manifest("1.0.0", server_.url("/ivlora"))});
+  auto u = updater(
+      {server_.url("/missing.json"), server_.url("/broken.json"), server_.url("/latest.json")});
+  auto r = u->check(std::chrono::seconds(20));
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.value());
+  EXPECT_EQ(r.value()->version, "1.0.0");  // older than the running one, offered too
+  EXPECT_EQ(server_.requests().size(), 3u);
+}
+
+TEST_F(Https, ManifestsAreCappedAndFailuresCarryTheLastEndpointsText) {
+  server_.serve("/huge.json", {200, std::string((1 << 20) + 1, ' ')});
+  auto r = updater({server_.url("/huge.json")})->check(std::chrono::seconds(20));
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("larger than 1 MiB"), std::string::npos) << r.error();
+
+  server_.serve("/gone.json", {404, "not here"});
+  r = updater({server_.url("/gone.json")})->check(std::chrono::seconds(20));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Download request failed with status: 404");
+}
+
+TEST_F(Https, OnlyHttpsIsFollowedRedirectsIncluded) {
+  auto u = updater({server_.url("/latest.json")});
+  server_.serve("/ivlora", {200, "program"});
+  EXPECT_FALSE(fetch(*u, "http://127.0.0.1:" + std::to_string(server_.port()) + "/ivlora").ok());
+
+  server_.redirect("/moved", "http://127.0.0.1:" + std::to_string(server_.port()) + "/ivlora");
+  server_.clear();
+  auto r = fetch(*u, server_.url("/moved"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(server_.requests().size(), 1u);  // the plain address was never asked
+
+  server_.redirect("/moved-safely", server_.url("/ivlora"));
+  r = fetch(*u, server_.url("/moved-safely"));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(testing::read_file(r.value()->path()), "program");
+}
+
+TEST_F(Https, AServerOutsideTheTrustedRootsIsRefused) {
+  UpdaterSettings s = settings_for({server_.url("/latest.json")});
+  s.pubkey = testing::release_keys().config_pubkey();  // no CA file: the system's store
+  server_.serve("/latest.json", {200, manifest("1.2.0", server_.url("/ivlora"))});
+  auto u = make_https_updater(std::move(s));
+  ASSERT_TRUE(u.ok());
+  EXPECT_FALSE(u.value()->check(std::chrono::seconds(20)).ok());
+}
+
+TEST_F(Https, ADroppedDownloadLeavesNoFileBehind) {
+  server_.serve("/ivlora", {200, "program"});
+  auto r = fetch(*updater({}), server_.url("/ivlora"));
+  ASSERT_TRUE(r.ok()) << r.error();
+  const fs::path kept = r.value()->path();
+  EXPECT_TRUE(fs::exists(kept));
+  r.value().reset();
+  EXPECT_FALSE(fs::exists(kept));
+}
+
+// ---- replacing the program ----
+
+unsigned mode_of(const fs::path& p) {
+  struct stat sb {};
+  EXPECT_EQ(::stat(p.c_str(), &sb), 0);
+  return sb.st_mode & 07777;
+}
+
+TEST(ReplaceProgram, PutsTheNewFileInPlaceExecutable) {
+  TempDir tmp("replace");
+  const fs::path target = tmp.path() / "ivlora";
+  const fs::path src = tmp.path() / "download";
+  testing::write_file(target, "old");
+  fs::permissions(target, fs::perms::owner_all);
+  testing::write_file(src, "new");
+  ASSERT_TRUE(replace_program(src, target).ok());
+  EXPECT_EQ(testing::read_file(target), "new");
+  EXPECT_EQ(mode_of(target), 0755u);
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(tmp.path())) entries += !e.path().empty();
+  EXPECT_EQ(entries, 2u);  // no temporary file left
+}
+
+TEST(ReplaceProgram, AFolderThatCannotBeWrittenLeavesTheProgramUntouched) {
+  TempDir tmp("readonly");
+  const fs::path folder = tmp.path() / "bin";
+  fs::create_directories(folder);
+  const fs::path target = folder / "ivlora";
+  testing::write_file(target, "old");
+  testing::write_file(tmp.path() / "download", "new");
+  const auto r_x = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(tmp.path(), r_x | fs::perms::owner_write);
+  fs::permissions(folder, r_x);
+  fs::permissions(tmp.path() / "download", fs::perms::owner_read | fs::perms::others_read);
+  // Root writes anywhere: try as an ordinary user, in a child process.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const Status s = replace_program(tmp.path() / "download", target);
+    ::_exit(s.ok() ? 1 : s.error().find("cannot write to the folder") != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another failure, 3: no user to switch to";
+  EXPECT_EQ(testing::read_file(target), "old");
+}
+
+}  // namespace
+}  // namespace ivlora::update
