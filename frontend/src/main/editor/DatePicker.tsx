@@ -94,7 +94,7 @@ function MonthGrid({ value, today, onChoose }: { value: string | null; today: st
           <ChevronRight size={18} aria-hidden="true" />
         </button>
       </div>
-      <div className="month-days" role="grid" aria-label={title} ref={gridRef} onKeyDown={onKey}>
+      <div className="month-days" role="group" aria-label={title} ref={gridRef} onKeyDown={onKey}>
         {HEADS.map((h) => (
           <span key={h} className="month-dow" aria-hidden="true">
             {h}

@@ -100,7 +100,7 @@ export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarPro
             <ChevronRight size={18} aria-hidden="true" />
           </button>
         </div>
-        <div className="cal-grid" role="grid" aria-label={`${monthTitle}. Use the arrow keys to move between days.`} ref={gridRef} onKeyDown={onKey}>
+        <div className="cal-grid" role="group" aria-label={`${monthTitle}. Use the arrow keys to move between days.`} ref={gridRef} onKeyDown={onKey}>
           {grid.slice(0, 7).map((key) => (
             <span key={key} className="cal-dow" aria-hidden="true">
               {dateText(noon(key), { weekday: 'short' })}
