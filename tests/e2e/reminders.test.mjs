@@ -63,6 +63,20 @@ describe('reminder journeys', () => {
   before(async () => {
     ({ home, app } = await startApp());
     await waitFor(() => app.execute('return !!document.querySelector(".topbar")'), { what: 'the main window' });
+    // A first launch greets with the welcome letter and then the usage consent.
+    for (const name of ["Let's Begin", 'Allow']) {
+      const pressed = await waitFor(
+        () =>
+          app.execute(
+            `const b = [...document.querySelectorAll('[role=dialog] button')].find((x) => x.textContent.trim() === arguments[0]);
+             if (b) b.click();
+             return !!b;`,
+            [name],
+          ),
+        { timeout: 5000, what: name },
+      ).catch(() => false);
+      if (pressed) await new Promise((r) => setTimeout(r, 600));
+    }
     for (const command of NEEDED) {
       const r = await app.invoke(command, {});
       if (typeof r.err === 'string' && /not found|not allowed/.test(r.err)) missing.push(command);
