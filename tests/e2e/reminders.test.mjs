@@ -53,8 +53,6 @@ async function waitText(app, css, needle, timeout = 10000) {
   return waitFor(async () => (await text(app, css)).includes(needle), { timeout, what: `“${needle}” in ${css}` });
 }
 
-const pad = (n) => String(n).padStart(2, '0');
-const hhmm = (d) => `${pad(d.getHours())}:${pad(d.getMinutes())}`;
 
 describe('reminder journeys', () => {
   let home;
@@ -116,7 +114,7 @@ describe('reminder journeys', () => {
     await click(app, 'button', 'Turn off Water the plants', 'main');
     await waitText(app, 'main', 'Resting');
     await click(app, 'button', 'Turn on Water the plants', 'main');
-    await waitFor(async () => !(await text(app, 'main')).includes('Turned off. Switch one on'), { what: 'the resting list to empty' });
+    await find(app, 'button', 'Turn off Water the plants', 'main');
     const list = await app.invoke('list_reminders');
     assert.equal(list.ok.find((r) => r.title === 'Water the plants').enabled, true);
   });
@@ -131,8 +129,10 @@ describe('reminder journeys', () => {
     const back = await waitFor(async () => (await app.invoke('list_reminders')).ok.find((r) => r.title === 'Water the plants'), {
       what: 'the reminder to come back',
     });
-    assert.notEqual(back.id, before.id);
-    assert.deepEqual(back.scheduledTimes, before.scheduledTimes);
+    // Saved as a new reminder (the store may hand out the freed id again).
+    const { id: _old, createdAt: _c, updatedAt: _u, nextFireAt: _n, ...was } = before;
+    const { id: _new, createdAt: _c2, updatedAt: _u2, nextFireAt: _n2, ...now } = back;
+    assert.deepEqual(now, was);
     await waitText(app, '.rem-tile-grid', 'Water the plants');
   });
 
@@ -144,21 +144,25 @@ describe('reminder journeys', () => {
     await waitText(app, 'main', 'Nothing matches “zzz”.');
     await click(app, 'button', 'Clear Search', 'main');
     await click(app, 'button', 'Hydration', '[aria-label="Show"]');
-    await waitText(app, 'main', 'No Hydration reminders yet');
+    await waitFor(async () => !(await text(app, 'main')).includes('Water the plants'), { what: 'the type filter to hide it' });
+    await click(app, 'button', 'Custom', '[aria-label="Show"]');
+    await waitText(app, 'main', 'Water the plants');
     await click(app, 'button', 'All', '[aria-label="Show"]');
   });
 
   it('brings up a real card for a reminder due in a moment, and Done counts on Today', { timeout: 150000 }, async (t) => {
     if (!ready(t)) return;
-    // The next whole minute at least 5 s away.
-    const due = new Date(Date.now() + 65000);
-    due.setSeconds(0, 0);
-    if (due.getTime() - Date.now() < 5000) due.setMinutes(due.getMinutes() + 1);
-    const day = `${due.getFullYear()}-${pad(due.getMonth() + 1)}-${pad(due.getDate())}`;
+    // The next whole minute at least 5 s away, in the program's own time zone.
+    const [day, time] = await app.execute(`
+      const pad = (n) => String(n).padStart(2, '0');
+      const due = new Date(Date.now() + 60000);
+      due.setSeconds(0, 0);
+      if (due.getTime() - Date.now() < 5000) due.setMinutes(due.getMinutes() + 1);
+      return [due.getFullYear() + '-' + pad(due.getMonth() + 1) + '-' + pad(due.getDate()), pad(due.getHours()) + ':' + pad(due.getMinutes())];`);
     const saved = await app.invoke('save_reminder', {
       input: {
         title: 'Card now', description: '', categoryId: null, recurrenceType: 'once', scheduledDate: day,
-        scheduledTimes: [hhmm(due)], recurrenceDays: [], intervalMinutes: null, windowStart: null, windowEnd: null,
+        scheduledTimes: [time], recurrenceDays: [], intervalMinutes: null, windowStart: null, windowEnd: null,
         gradientId: 'mint', snoozeDuration: null, icon: null, ringInQuiet: false,
       },
     });
