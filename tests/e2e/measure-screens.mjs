@@ -23,20 +23,20 @@ const median = (xs) => {
 // Runs `act` in the page, then waits until `done` holds and two frames
 // have been drawn; answers the milliseconds in between.
 async function timed(app, act, done) {
-  // The page's policy forbids building functions from text, so both steps
-  // are written into the script itself.
-  return app.executeAsync(
+  const r = await app.executeAsync(
     `const finish = arguments[arguments.length - 1];
-     const act = () => { ${act} };
-     const done = () => { ${done} };
+     const act = new Function(arguments[0]);
+     const done = new Function(arguments[1]);
      const t0 = performance.now();
      act();
      const check = () => {
-       if (!done()) return setTimeout(check, 0);
+       if (!done()) return requestAnimationFrame(check);
        requestAnimationFrame(() => requestAnimationFrame(() => finish(performance.now() - t0)));
      };
      check();`,
+    [act, done],
   );
+  return r;
 }
 
 const clickNav = (name) =>
@@ -82,7 +82,7 @@ try {
         `const el = document.querySelector('input[type=search]');
          Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, ${JSON.stringify(key)});
          el.dispatchEvent(new Event('input', { bubbles: true }));`,
-        `return document.querySelector('input[type=search]').value === ${JSON.stringify(key)} && [...document.querySelectorAll('${TILES}')].filter((t) => !t.hidden).length < ${COUNT};`,
+        `return document.querySelector('input[type=search]').value === ${JSON.stringify(key)} && document.querySelectorAll('${TILES}').length < ${COUNT};`,
       ),
     );
     await app.execute(`const el = document.querySelector('input[type=search]');

@@ -34,15 +34,14 @@ describe('search and type filter', () => {
     expect(screen.getByText('2 on, 1 resting')).toBeTruthy();
     const search = screen.getByRole('searchbox', { name: 'Search reminders' });
     fireEvent.change(search, { target: { value: 'water' } });
-    // Left-out tiles stay in the page, hidden.
-    expect(screen.getByRole('button', { name: /^Sip/ })).toBeTruthy();
-    expect(screen.queryByRole('button', { name: /^Stretch/ })).toBeNull();
+    expect(screen.getByText('Sip')).toBeTruthy();
+    expect(screen.queryByText('Stretch')).toBeNull();
     fireEvent.change(search, { target: { value: 'yoga' } });
     expect(screen.getByText('No matches')).toBeTruthy();
     expect(screen.getByText('Nothing matches “yoga”.')).toBeTruthy();
     fireEvent.keyDown(search, { key: 'Escape' });
     expect((search as HTMLInputElement).value).toBe('');
-    expect(screen.getByRole('button', { name: /^Stretch/ })).toBeTruthy();
+    expect(screen.getByText('Stretch')).toBeTruthy();
   });
 
   it('shows an empty type, then the search empty state when searching in it', async () => {

@@ -4,7 +4,6 @@
 import { CalendarDays, List, Moon, MoreHorizontal, Plus, Search, Settings2, Trash2, X } from 'lucide-react';
 import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
-import { gradientVars } from '../../lib/gradients';
 import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
 import type { Reminder } from '../../lib/types';
@@ -47,13 +46,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const set = useMemo(() => filterReminders(reminders, filter, query), [reminders, filter, query]);
   const parts = useMemo(() => splitReminders(set), [set]);
   const all = useMemo(() => splitReminders(filterReminders(reminders, filter, '')), [reminders, filter]);
-  // The list keeps a tile for every reminder of the type and hides those the
-  // search leaves out, so a keystroke flips visibility instead of building
-  // and tearing down hundreds of tiles.
-  const groups = useMemo(() => listGroups(all.active, new Date(now)), [all.active, now]);
-  const matching = useMemo(() => new Set(parts.active.map((r) => r.id)), [parts.active]);
-  const counts = groups.map((g) => g.reminders.reduce((n, r) => n + (matching.has(r.id) ? 1 : 0), 0));
-  const firstShown = counts.findIndex((n) => n > 0);
+  const groups = useMemo(() => listGroups(parts.active, new Date(now)), [parts.active, now]);
   const searching = query.trim() !== '';
 
   useEffect(() => {
@@ -86,17 +79,8 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const summary = (r: Reminder) => scheduleSummary(r, settings);
   const pictureOf = (r: Reminder) => r.icon || categoryById(r.categoryId)?.icon || 'bell';
   const past = showAllPast ? parts.past : parts.past.slice(0, PAST_FOLDED);
-  const limit = useGrowingLimit(view === 'list' ? all.active.length : 0);
+  const limit = useGrowingLimit(view === 'list' ? parts.active.length : 0);
   let shown = 0;
-  const newTile = (
-    <button type="button" className="rem-tile rem-tile-new" onClick={newInType}>
-      <Plus size={22} aria-hidden="true" />
-      <span>New reminder</span>
-      <kbd className="search-hint" aria-hidden="true">
-        Ctrl+ N
-      </kbd>
-    </button>
-  );
   const tileActions = useMemo<TileActions>(
     () => ({
       edit: (r) => open({ reminder: r }),
@@ -221,23 +205,28 @@ export function RemindersScreen({ nav }: ScreenProps) {
             ) : (
               <div className="rem-groups">
                 {/* Tiles beyond the first screenful follow a frame later. */}
-                {firstShown < 0 ? (
-                  <section className="rem-group">
-                    <div className="rem-tile-grid">{newTile}</div>
-                  </section>
-                ) : null}
-                {groups.map((g, i) => (
-                  <section key={g.key} className="rem-group" aria-label={g.title} hidden={counts[i] === 0}>
-                    <header className="rem-group-head">
-                      <h2>{g.title}</h2>
-                      <span className="rem-group-sub">{g.subtitle}</span>
-                      <span className="rem-count">{counts[i]}</span>
-                    </header>
+                {(groups.length > 0 ? groups : [null]).map((g, i) => (
+                  <section key={g?.key ?? 'empty'} className="rem-group" aria-label={g?.title}>
+                    {g ? (
+                      <header className="rem-group-head">
+                        <h2>{g.title}</h2>
+                        <span className="rem-group-sub">{g.subtitle}</span>
+                        <span className="rem-count">{g.reminders.length}</span>
+                      </header>
+                    ) : null}
                     <div className="rem-tile-grid">
-                      {i === firstShown ? newTile : null}
-                      {g.reminders.map((r) =>
+                      {i === 0 ? (
+                        <button type="button" className="rem-tile rem-tile-new" onClick={newInType}>
+                          <Plus size={22} aria-hidden="true" />
+                          <span>New reminder</span>
+                          <kbd className="search-hint" aria-hidden="true">
+                            Ctrl+ N
+                          </kbd>
+                        </button>
+                      ) : null}
+                      {g?.reminders.map((r) =>
                         shown++ < limit ? (
-                          <ReminderTile key={r.id} r={r} now={now} hidden={!matching.has(r.id)} tileActions={tileActions} />
+                          <ReminderTile key={r.id} r={r} now={now} tileActions={tileActions} />
                         ) : null,
                       )}
                     </div>
@@ -355,17 +344,7 @@ function useGrowingLimit(total: number): number {
 }
 
 // Drawn again only when its reminder, the minute or the shared helpers change.
-const ReminderTile = memo(function ReminderTile({
-  r,
-  now,
-  hidden,
-  tileActions: a,
-}: {
-  r: Reminder;
-  now: number;
-  hidden: boolean;
-  tileActions: TileActions;
-}) {
+const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r: Reminder; now: number; tileActions: TileActions }) {
   const foot =
     r.snoozedUntil != null
       ? `Snoozed · ${formatTime(r.snoozedUntil)}`
@@ -374,7 +353,7 @@ const ReminderTile = memo(function ReminderTile({
         : 'Off';
   const onMenu = (e?: MouseEvent) => a.menu(r, e);
   return (
-    <div className="rem-tile" hidden={hidden} style={gradientVars(a.gradientOf(r))}>
+    <GradientBox gradientId={a.gradientOf(r)} className="rem-tile">
       <div className="rem-tile-inner" onContextMenu={onMenu}>
         <button type="button" className="rem-tile-main" title="Edit" onClick={() => a.edit(r)}>
           <span className="rem-tile-pic">
@@ -405,6 +384,6 @@ const ReminderTile = memo(function ReminderTile({
           <Switch checked onChange={(on) => a.toggle(r, on)} label={`Turn off ${r.title}`} />
         </div>
       </div>
-    </div>
+    </GradientBox>
   );
 });
