@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Category, ReminderInput } from '../src/lib/types';
-import { addDays, daysBetween, dayKey, monthGrid, weekdayIndex } from '../src/main/editor/clock';
+import { addDays, dayKey, monthGrid, weekdayIndex } from '../src/main/editor/clock';
 import {
   type DraftContext,
   type DraftState,
@@ -276,7 +276,7 @@ describe('local days across daylight-saving changes', () => {
     });
     it.each([spring, autumn])('steps one calendar day over %s', (day) => {
       expect(addDays(addDays(day, -1), 2)).toBe(addDays(day, 1));
-      expect(daysBetween(addDays(day, -1), addDays(day, 1))).toBe(2);
+      expect(addDays(addDays(day, 1), -2)).toBe(addDays(day, -1));
       expect(dayKey(new Date(`${day}T23:30:00`))).toBe(day);
     });
     it('builds six whole weeks from a Monday over the change', () => {
@@ -285,7 +285,7 @@ describe('local days across daylight-saving changes', () => {
         expect(grid).toHaveLength(42);
         expect(weekdayIndex(grid[0])).toBe(0);
         expect(new Set(grid).size).toBe(42);
-        grid.slice(1).forEach((key, i) => expect(daysBetween(grid[i], key)).toBe(1));
+        grid.slice(1).forEach((key, i) => expect(addDays(grid[i], 1)).toBe(key));
       }
     });
     it('a daily time in the spring gap rings after the gap, the next day at the time', () => {

@@ -82,6 +82,17 @@ describe('list groups', () => {
   });
 });
 
+describe('list groups over a clock change', () => {
+  it.each([
+    ['spring: a 23-hour night', '2026-03-28T23:30:00', '2026-03-29T23:00:00', 'tomorrow'],
+    ['autumn: a 25-hour night', '2026-10-24T00:10:00', '2026-10-25T23:50:00', 'tomorrow'],
+    ['a week on over the change', '2026-03-24T10:00:00', '2026-03-31T00:30:00', 'later'],
+    ['six days on over the change', '2026-03-24T10:00:00', '2026-03-30T23:30:00', 'd6'],
+  ])('%s', (_n, nowIso, atIso, key) => {
+    expect(listGroups([reminder({ nextFireAt: sec(atIso) })], new Date(nowIso))[0].key).toBe(key);
+  });
+});
+
 describe('copy title', () => {
   it.each([
     ['a short title', 'Stretch', 'Stretch (copy)'],

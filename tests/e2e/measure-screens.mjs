@@ -8,8 +8,8 @@
 // painted, one keystroke in the search field until the list shows it, and
 // opening the editor until the dialog is painted. "Painted" is the second
 // animation frame after the change is in the document; a long list counts
-// as painted once its first screenful of tiles is (the rest follows on
-// later frames).
+// as painted once its first screenful of tiles is (more are drawn as the
+// list scrolls), and a keystroke once the list shows only what matches.
 import { startApp, stopApp, waitFor } from './harness.mjs';
 
 const COUNT = Number(process.env.IVLORA_MEASURE_REMINDERS ?? 1000);
@@ -23,20 +23,20 @@ const median = (xs) => {
 // Runs `act` in the page, then waits until `done` holds and two frames
 // have been drawn; answers the milliseconds in between.
 async function timed(app, act, done) {
-  const r = await app.executeAsync(
+  // The page's policy forbids building functions from text, so both steps
+  // are written into the script itself.
+  return app.executeAsync(
     `const finish = arguments[arguments.length - 1];
-     const act = new Function(arguments[0]);
-     const done = new Function(arguments[1]);
+     const act = () => { ${act} };
+     const done = () => { ${done} };
      const t0 = performance.now();
      act();
      const check = () => {
-       if (!done()) return requestAnimationFrame(check);
+       if (!done()) return setTimeout(check, 0);
        requestAnimationFrame(() => requestAnimationFrame(() => finish(performance.now() - t0)));
      };
      check();`,
-    [act, done],
   );
-  return r;
 }
 
 const clickNav = (name) =>
@@ -61,7 +61,9 @@ try {
   await app.execute('localStorage.setItem("pavix.reminders.view", "list"); location.reload();');
   await waitFor(() => app.execute('return !!document.querySelector(".topbar")'), { what: 'the reload' });
   const TILES = '.rem-tile:not(.rem-tile-new)';
-  await waitFor(() => app.execute(`${clickNav('Reminders')} return document.querySelectorAll('${TILES}').length >= ${COUNT}`), {
+  // The group badges count every reminder, drawn or not yet.
+  const listed = `[...document.querySelectorAll('.rem-count')].reduce((n, b) => n + Number(b.textContent), 0)`;
+  await waitFor(() => app.execute(`${clickNav('Reminders')} return ${listed} >= ${COUNT}`), {
     timeout: 30000,
     what: 'every reminder listed',
   });
@@ -73,8 +75,9 @@ try {
     await app.execute(clickNav('Today'));
     await waitFor(() => app.execute('return !!document.querySelector(".screen-today")'));
     switching.push(await timed(app, clickNav('Reminders'), `return document.querySelectorAll('${TILES}').length >= 12;`));
-    await waitFor(() => app.execute(`return document.querySelectorAll('${TILES}').length >= ${COUNT}`));
 
+    // A user types some moments after arriving, once the list has settled.
+    await new Promise((r) => setTimeout(r, 1000));
     const key = run % 2 ? 'Water' : 'Wate';
     typing.push(
       await timed(
@@ -82,7 +85,7 @@ try {
         `const el = document.querySelector('input[type=search]');
          Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, ${JSON.stringify(key)});
          el.dispatchEvent(new Event('input', { bubbles: true }));`,
-        `return document.querySelector('input[type=search]').value === ${JSON.stringify(key)} && document.querySelectorAll('${TILES}').length < ${COUNT};`,
+        `return document.querySelector('input[type=search]').value === ${JSON.stringify(key)} && ${listed} < ${COUNT};`,
       ),
     );
     await app.execute(`const el = document.querySelector('input[type=search]');

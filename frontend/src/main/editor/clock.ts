@@ -19,14 +19,6 @@ export function dayStart(key: string | null | undefined): Date | null {
   return dayKey(d) === key ? d : null;
 }
 
-/** Whole local days from `from` to `to`, whatever the length of the days between. */
-export function daysBetween(from: string, to: string): number {
-  const a = dayStart(from)!;
-  const b = dayStart(to)!;
-  return Math.round((Date.UTC(b.getFullYear(), b.getMonth(), b.getDate()) -
-    Date.UTC(a.getFullYear(), a.getMonth(), a.getDate())) / 86400000);
-}
-
 /** Minutes since midnight of a "%H:%M" text; null when it is not one. */
 export function clockMinutes(hhmm: string | null | undefined): number | null {
   const m = /^\s*(\d{1,2}):(\d{2})\s*$/.exec(hhmm ?? '');

@@ -2,7 +2,7 @@
 // the day each one fires next, with search, a type filter, the resting and
 // the past one-time reminders, and the types dialog.
 import { CalendarDays, List, Moon, MoreHorizontal, Plus, Search, Settings2, Trash2, X } from 'lucide-react';
-import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
@@ -79,7 +79,8 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const summary = (r: Reminder) => scheduleSummary(r, settings);
   const pictureOf = (r: Reminder) => r.icon || categoryById(r.categoryId)?.icon || 'bell';
   const past = showAllPast ? parts.past : parts.past.slice(0, PAST_FOLDED);
-  const limit = useGrowingLimit(view === 'list' ? parts.active.length : 0);
+  const sentinel = useRef<HTMLDivElement>(null);
+  const limit = useGrowingLimit(view === 'list' ? parts.active.length : 0, `${filter} ${query}`, sentinel);
   let shown = 0;
   const tileActions = useMemo<TileActions>(
     () => ({
@@ -204,7 +205,6 @@ export function RemindersScreen({ nav }: ScreenProps) {
               <ReminderCalendar filter={filter} search={query} onMenu={menu} />
             ) : (
               <div className="rem-groups">
-                {/* Tiles beyond the first screenful follow a frame later. */}
                 {(groups.length > 0 ? groups : [null]).map((g, i) => (
                   <section key={g?.key ?? 'empty'} className="rem-group" aria-label={g?.title}>
                     {g ? (
@@ -232,6 +232,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
                     </div>
                   </section>
                 ))}
+                <div ref={sentinel} className="rem-list-end" aria-hidden="true" />
               </div>
             )}
           </div>
@@ -330,16 +331,27 @@ const FIRST_TILES = 16;
 const MORE_TILES = 40;
 
 /**
- * How many tiles to draw: a screenful at once, then more on each following
- * frame, so a long list paints its top without waiting for its tail.
+ * How many tiles to draw: a screenful at first, and more whenever the end of
+ * the list comes near the view (without an observer, on the next frames).
+ * A new search or type starts again from a screenful, so a keystroke never
+ * builds or tears down more tiles than are near the view.
  */
-function useGrowingLimit(total: number): number {
-  const [limit, setLimit] = useState(FIRST_TILES);
+function useGrowingLimit(total: number, resetKey: string, sentinel: RefObject<HTMLElement | null>): number {
+  const [state, setState] = useState({ key: resetKey, limit: FIRST_TILES });
+  if (state.key !== resetKey) setState({ key: resetKey, limit: FIRST_TILES });
+  const limit = state.key === resetKey ? state.limit : FIRST_TILES;
   useEffect(() => {
     if (limit >= total) return;
-    const id = setTimeout(() => setLimit((n) => n + MORE_TILES), 16);
-    return () => clearTimeout(id);
-  }, [limit, total]);
+    const grow = () => setState((s) => ({ ...s, limit: s.limit + MORE_TILES }));
+    const el = sentinel.current;
+    if (!el || typeof IntersectionObserver === 'undefined') {
+      const id = setTimeout(grow, 16);
+      return () => clearTimeout(id);
+    }
+    const io = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && grow(), { rootMargin: '600px' });
+    io.observe(el);
+    return () => io.disconnect();
+  }, [limit, total, sentinel]);
   return limit;
 }
 

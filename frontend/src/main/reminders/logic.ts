@@ -3,7 +3,7 @@
 // dots, and the copy title.
 import { normalizeGradient, gradient } from '../../lib/gradients';
 import type { AgendaItem, Category, Reminder } from '../../lib/types';
-import { dateText, dayKey, daysBetween } from '../editor/clock';
+import { dateText } from '../editor/clock';
 
 export type TypeFilter = 'all' | number;
 
@@ -62,12 +62,14 @@ const shortDate = (d: Date) => dateText(d, { weekday: 'short', day: 'numeric', m
 
 /** The active reminders grouped by the local day of their next moment. */
 export function listGroups(active: readonly Reminder[], now: Date): ListGroup[] {
-  const today = dayKey(now);
+  const midnight = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+  const today = midnight(now);
   const groups = new Map<string, ListGroup>();
   for (const r of active) {
     const moment = r.snoozedUntil ?? r.nextFireAt;
     const date = moment == null ? null : new Date(moment * 1000);
-    const d = date ? daysBetween(today, dayKey(date)) : null;
+    // Whole days between the two local midnights, rounded over a clock change.
+    const d = date ? Math.round((midnight(date) - today) / 86_400_000) : null;
     const key = d === null ? 'none' : d <= 0 ? 'today' : d === 1 ? 'tomorrow' : d < 7 ? `d${d}` : 'later';
     const found = groups.get(key);
     if (found) {
