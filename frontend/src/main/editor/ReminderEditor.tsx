@@ -346,7 +346,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
           )}
 
           {note ? (
-            <div className="editor-note" role="note">
+            <div className="notice editor-note" role="note">
               <Moon size={16} aria-hidden="true" />
               <p>{note}</p>
               {d.ringInQuiet ? (
