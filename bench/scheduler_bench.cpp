@@ -19,6 +19,7 @@
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
 #include "scheduler/scheduler.h"
+#include "bench_support.h"
 
 namespace ivlora {
 namespace {
@@ -28,46 +29,6 @@ namespace fs = std::filesystem;
 // Monday 2026-06-15 12:00 UTC.
 constexpr int64_t kStart = 1781524800;
 constexpr int kReminders = 10000;
-
-class NullShell final : public shell::Shell {
- public:
-  Status emit(std::string_view, std::string) override { return {}; }
-  Status emit_to(std::string_view, std::string_view, std::string) override { return {}; }
-  std::shared_ptr<shell::Window> window(std::string_view) override { return nullptr; }
-  Result<std::shared_ptr<shell::Window>> build_window(const shell::WindowSpec&) override {
-    return make_err("no windows here");
-  }
-  Result<std::optional<shell::Monitor>> primary_monitor() override {
-    return std::optional<shell::Monitor>{};
-  }
-  Result<std::vector<shell::Monitor>> available_monitors() override {
-    return std::vector<shell::Monitor>{};
-  }
-  Result<std::optional<shell::Monitor>> monitor_from_point(double, double) override {
-    return std::optional<shell::Monitor>{};
-  }
-  Result<shell::PhysicalPosition> cursor_position() override { return shell::PhysicalPosition{}; }
-  Status build_tray(shell::TraySpec) override { return {}; }
-  bool has_tray(std::string_view) override { return false; }
-  Status set_tray_title(std::string_view, std::optional<std::string>) override { return {}; }
-  Status set_menu_item_text(std::string_view, std::string) override { return {}; }
-  Result<fs::path> app_data_dir() override { return make_err("none"); }
-  Result<fs::path> download_dir() override { return make_err("none"); }
-  Result<fs::path> document_dir() override { return make_err("none"); }
-  Status set_autostart(bool) override { return {}; }
-  Result<bool> autostart_enabled() override { return false; }
-  Result<std::filesystem::path> program_path() override { return make_err("none"); }
-  void exit(int) override {}
-  void restart() override {}
-  void run_on_main(std::function<void()> fn) override { fn(); }
-  void spawn(std::function<void()>) override {}
-};
-
-std::string hhmm(int minutes) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60 % 24, minutes % 60);
-  return buf;
-}
 
 // A store of 10,000 daily, weekly and interval reminders, planned from the
 // start instant. Built once and shared by the benchmarks.
@@ -81,29 +42,7 @@ struct World {
     clock.set_unix(kStart);
     st = std::make_unique<AppState>(dir, std::move(conn).value(), default_settings(), shell, clock);
     auto db = st->db.lock();
-    if (!db->exec("BEGIN").ok()) throw std::runtime_error("begin");
-    for (int i = 0; i < kReminders; ++i) {
-      ReminderInput in;
-      in.title = "Reminder " + std::to_string(i);
-      switch (i % 3) {
-        case 0:
-          in.recurrenceType = "daily";
-          in.scheduledTimes = {hhmm(6 * 60 + i % (16 * 60))};
-          break;
-        case 1:
-          in.recurrenceType = "weekly";
-          in.scheduledTimes = {hhmm(7 * 60 + i % (14 * 60))};
-          in.recurrenceDays = {static_cast<uint8_t>(i % 7)};
-          break;
-        default:
-          in.recurrenceType = "interval";
-          in.intervalMinutes = 30 + i % 90;
-          break;
-      }
-      auto id = store_reminder(*db, in, kStart - 86400);
-      if (!id.ok()) throw std::runtime_error(id.error());
-    }
-    if (!db->exec("COMMIT").ok()) throw std::runtime_error("commit");
+    add_mixed_reminders(*db, kReminders, kStart - 86400);
     auto now = local_from_unix(kStart);
     if (!fill_next_fire(*db, default_settings(), *now).ok()) throw std::runtime_error("plan");
   }

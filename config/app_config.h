@@ -17,6 +17,14 @@ inline constexpr std::string_view kIdentifier = "app.ivlora.reminders";
 inline constexpr std::string_view kDescription =
     "Ivlora, a calm desktop companion for wellness and personal reminders";
 
+// Where the user reaches the developer: the contact address, the support
+// page, and the hosts of the two web-mail services whose compose pages the
+// contact command can open.
+inline constexpr std::string_view kContactAddress = "hello@ivlora.app";
+inline constexpr std::string_view kSupportPage = "https://ivlora.app/support";
+inline constexpr std::string_view kGmailHost = "mail.google.com";
+inline constexpr std::string_view kOutlookHost = "outlook.live.com";
+
 // The main window as created at start and re-created after a close.
 inline shell::WindowSpec main_window_spec() {
   shell::WindowSpec w;

@@ -15,9 +15,9 @@ struct CspDirective {
   std::string_view sources;
 };
 
-// In the order they are sent. "ipc:" and the plain-HTTP local origin are the
-// command channel's origins; our pages reach the back end through a script
-// message handler, so these admit nothing that is actually served.
+// In the order they are sent. The pages reach the back end through a script
+// message handler, not over the network, and fetch nothing, so connect-src
+// admits nothing.
 inline constexpr std::array<CspDirective, 12> kCsp = {{
     {"default-src", "'self'"},
     {"script-src", "'self'"},
@@ -25,7 +25,7 @@ inline constexpr std::array<CspDirective, 12> kCsp = {{
     {"img-src", "'self' data:"},
     {"font-src", "'self' data:"},
     {"media-src", "'self' data:"},
-    {"connect-src", "ipc: http://ipc.localhost"},
+    {"connect-src", "'none'"},
     {"object-src", "'none'"},
     {"base-uri", "'none'"},
     {"form-action", "'none'"},

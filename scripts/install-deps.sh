@@ -8,10 +8,12 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PACKAGES="
 build-essential cmake ninja-build pkg-config git ca-certificates
 libsqlite3-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libbrotli-dev
-libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-1 libgl1-mesa-dri
+libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libgl1-mesa-dri
+fonts-noto-color-emoji
 googletest libgtest-dev libbenchmark-dev
-tzdata xvfb xauth dbus dbus-x11 webkit2gtk-driver
+tzdata xvfb xauth dbus dbus-x11 systemd libx11-dev webkit2gtk-driver
 librsvg2-bin webp openssl libssl-dev sqlite3 xdotool minisign
+xdg-utils
 nodejs npm
 "
 

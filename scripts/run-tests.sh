@@ -10,7 +10,12 @@ cd "$ROOT"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
 if [ -f frontend/package.json ] && grep -q '"test"' frontend/package.json; then
-  (cd frontend && npm run typecheck --silent && npm run lint --silent && npm test --silent)
+  # The bridge's contract test reads the names the C++ tests just wrote.
+  case "$BUILD" in
+    /*) CONTRACT="$BUILD/contract/backend.json" ;;
+    *) CONTRACT="$ROOT/$BUILD/contract/backend.json" ;;
+  esac
+  (cd frontend && npm run typecheck --silent && npm run lint --silent && IVLORA_CONTRACT_FILE="$CONTRACT" IVLORA_CONTRACT_REQUIRED=1 npm test --silent)
 fi
 
 if [ -x scripts/run-e2e.sh ]; then

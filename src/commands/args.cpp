@@ -61,6 +61,12 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
 Result<std::string> arg_string(const Call& c, std::string_view key) {
   return required<std::string>(c, key, json_get_string);
 }
+Result<const std::string*> arg_string_ref(const Call& c, std::string_view key) {
+  return required<const std::string*>(c, key, [](const nlohmann::json& v) -> Result<const std::string*> {
+    if (!v.is_string()) return json_invalid_type(v, "a string");
+    return &v.get_ref<const std::string&>();
+  });
+}
 Result<int64_t> arg_i64(const Call& c, std::string_view key) {
   return required<int64_t>(c, key, json_get_i64);
 }
@@ -93,20 +99,24 @@ void notify_data_changed(AppState& st) {
   wake_scheduler(st);
 }
 
-void reply_settings(Call& c, const Result<Settings>& r) {
-  if (r.ok()) {
-    c.resolve(write_settings_json(r.value()));
+void reply_text(Call& c, const Result<std::string>& json_text) {
+  reply_with(c, json_text, [](const std::string& t) { return t; });
+}
+
+void reply_json(Call& c, const nlohmann::ordered_json& value) { c.resolve(value.dump()); }
+
+void reply_null(Call& c, const Status& s) {
+  if (s.ok()) {
+    c.resolve("null");
   } else {
-    c.reject(r.error());
+    c.reject(s.error());
   }
 }
 
+void reply_settings(Call& c, const Result<Settings>& r) { reply_with(c, r, write_settings_json); }
+
 void reply_reminders(Call& c, const Result<std::vector<Reminder>>& r) {
-  if (r.ok()) {
-    c.resolve(write_reminders_json(r.value()));
-  } else {
-    c.reject(r.error());
-  }
+  reply_with(c, r, write_reminders_json);
 }
 
 }  // namespace ivlora::commands

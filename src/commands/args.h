@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands/dispatcher.h"
@@ -25,6 +26,9 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
                               std::string_view detail);
 
 Result<std::string> arg_string(const Call& c, std::string_view key);
+// The same string read in place, for texts too large to copy (a backup's
+// whole text); it lives as long as the call.
+Result<const std::string*> arg_string_ref(const Call& c, std::string_view key);
 Result<int64_t> arg_i64(const Call& c, std::string_view key);
 Result<bool> arg_bool(const Call& c, std::string_view key);
 Result<double> arg_f64(const Call& c, std::string_view key);
@@ -44,6 +48,28 @@ Result<Settings> arg_settings(const Call& c, std::string_view key);
     return;                                                 \
   }                                                         \
   auto var = std::move(IVL_CONCAT_(ivl_arg_, __LINE__)).value()
+
+// Runs `f` on the connection with the database lock held and gives back what
+// it returns. The lock is released before the caller replies or emits.
+template <class F>
+auto with_db(AppState& st, F&& f) -> decltype(f(std::declval<db::Connection&>())) {
+  auto db = st.db.lock();
+  return f(*db);
+}
+
+// The one reply path. A value goes back as the JSON text its writer makes
+// (or, for a JSON value, its compact dump); a failure as its text.
+void reply_text(Call& c, const Result<std::string>& json_text);
+void reply_json(Call& c, const nlohmann::ordered_json& value);
+void reply_null(Call& c, const Status& s);
+template <class T, class Write>
+void reply_with(Call& c, const Result<T>& r, Write&& write) {
+  if (r.ok()) {
+    c.resolve(write(r.value()));
+  } else {
+    c.reject(r.error());
+  }
+}
 
 // Current UTC time in whole Unix seconds, from the state's clock.
 int64_t now_unix(const AppState& st);

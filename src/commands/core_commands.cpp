@@ -14,33 +14,37 @@ namespace {
 
 std::string json_string(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
 
-void bootstrap(Call& c, AppState& st) {
-  const Settings settings = settings_snapshot(st);
-  Result<std::vector<Category>> cats = [&] {
-    auto db = st.db.lock();
-    return fetch_categories(*db);
-  }();
-  if (!cats.ok()) return c.reject(cats.error());
+struct BootstrapReply {
+  Settings settings;
+  std::vector<Category> categories;
+  std::string dataDir;
+};
 
-  // Written straight into one text, keys in their fixed order.
+// Written straight into one text, keys in their fixed order.
+std::string write_bootstrap_reply(const BootstrapReply& b) {
   std::string out = "{\"settings\":";
-  out += write_settings_json(settings);
+  out += write_settings_json(b.settings);
   out += ",\"categories\":";
-  out += write_categories_json(cats.value());
+  out += write_categories_json(b.categories);
   out += ",\"platform\":\"linux\",\"version\":";
   out += json_string(config::kVersion);
   out += ",\"dataDir\":";
-  out += json_string(utf8_lossy(st.data_dir.native()));
+  out += json_string(b.dataDir);
   out += '}';
-  c.resolve(std::move(out));
+  return out;
+}
+
+void bootstrap(Call& c, AppState& st) {
+  const Settings settings = settings_snapshot(st);
+  auto reply = with_db(st, [&](db::Connection& db) -> Result<BootstrapReply> {
+    IVL_ASSIGN_OR_RETURN(auto cats, fetch_categories(db));
+    return BootstrapReply{settings, std::move(cats), utf8_lossy(st.data_dir.native())};
+  });
+  reply_with(c, reply, write_bootstrap_reply);
 }
 
 void list_reminders(Call& c, AppState& st) {
-  Result<std::vector<Reminder>> rs = [&] {
-    auto db = st.db.lock();
-    return fetch_reminders(*db);
-  }();
-  reply_reminders(c, rs);
+  reply_reminders(c, with_db(st, [](db::Connection& db) { return fetch_reminders(db); }));
 }
 
 }  // namespace

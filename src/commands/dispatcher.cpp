@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "crash/panic.h"
@@ -41,6 +42,15 @@ std::size_t CommandTable::size() const {
   return n;
 }
 
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> out;
+  for (const auto& v : by_length_) {
+    for (const auto& e : v) out.push_back(e.name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
@@ -49,6 +59,12 @@ const CommandTable& command_table() {
     register_notify_commands(t);
     register_pause_commands(t);
     register_preview_commands(t);
+    register_reminder_commands(t);
+    register_category_commands(t);
+    register_settings_commands(t);
+    register_view_commands(t);
+    register_data_commands(t);
+    register_link_commands(t);
     register_update_commands(t);
     return t;
   }();
@@ -62,9 +78,19 @@ std::string missing_state_text(std::string_view command) {
   return s;
 }
 
+bool window_may_call(std::string_view label, std::string_view command) {
+  auto listed = [&](const auto& names) {
+    return std::find(names.begin(), names.end(), command) != names.end();
+  };
+  if (label == "main") return true;
+  if (label == "notify") return listed(kNotifyPageCommands);
+  if (label == "timer") return listed(kTimerPageCommands);
+  return false;
+}
+
 bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv) {
   const CommandTable::Entry* e = table.find(inv.command);
-  if (e == nullptr) return false;
+  if (e == nullptr || !window_may_call(inv.window_label, inv.command)) return false;
   Call call(inv);
   try {
     if (e->plain) {

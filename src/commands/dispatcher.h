@@ -68,6 +68,8 @@ class CommandTable {
   // nullptr when the name is not a command.
   const Entry* find(std::string_view name) const;
   std::size_t size() const;
+  // Every name, sorted.
+  std::vector<std::string> names() const;
 
  private:
   void insert(Entry e);
@@ -79,6 +81,18 @@ const CommandTable& command_table();
 
 // Dispatches against a given table; dispatch_command uses command_table().
 bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv);
+
+// The commands the notification and timer pages call.
+inline constexpr std::array<std::string_view, 5> kNotifyPageCommands = {
+    "notify_current", "notify_mounted", "notify_layout", "notify_action", "notify_all"};
+inline constexpr std::array<std::string_view, 4> kTimerPageCommands = {
+    "focus_get", "focus_pause", "focus_resume", "focus_reset"};
+
+// Whether the window labelled `label` may call `command`. The main window
+// may call every command; the notification and timer windows only those
+// their pages use; any other label none. A command a window may not call is
+// treated as unknown there, so it meets the shell's "not found" rejection.
+bool window_may_call(std::string_view label, std::string_view command);
 
 // The text a state-parameter command is rejected with before setup has
 // registered the state.
@@ -96,6 +110,19 @@ void register_notify_commands(CommandTable& t);
 void register_pause_commands(CommandTable& t);
 // preview_reminder and preview_notification.
 void register_preview_commands(CommandTable& t);
+// save_reminder, delete_reminder, set_reminder_enabled.
+void register_reminder_commands(CommandTable& t);
+// list_categories, save_category, delete_category.
+void register_category_commands(CommandTable& t);
+// get_settings, update_settings.
+void register_settings_commands(CommandTable& t);
+// agenda_today, agenda_range, recent_history, get_stats, journey.
+void register_view_commands(CommandTable& t);
+// export_data, import_data, clear_history, reset_all, crash_notes and
+// crash_notes_clear.
+void register_data_commands(CommandTable& t);
+// contact_developer and open_support.
+void register_link_commands(CommandTable& t);
 // update_status, update_check and update_install.
 void register_update_commands(CommandTable& t);
 

@@ -49,7 +49,7 @@ void dnd_status(Call& c) {
     j["state"] = "unsupported";
     j["message"] = "Available on GNOME desktops. Turn on Do Not Disturb from your desktop's menu.";
   }
-  c.resolve(j.dump());
+  reply_json(c, j);
 }
 
 void dnd_open_setup(Call& c) { c.resolve("null"); }

@@ -10,6 +10,7 @@
 
 #include "commands/args.h"
 #include "commands/dispatcher.h"
+#include "db/store.h"
 #include "notify/cards.h"
 #include "notify/notify_window.h"
 
@@ -39,15 +40,11 @@ NotifySnapshot collect_notify_snapshot(AppState& st) {
     // milliseconds per card once a year of occurrences has piled up, and
     // the page asks again after every change of the queue.
     auto db = st.db.lock();
-    auto stmt = db->prepare("SELECT next_fire_at FROM reminders WHERE id = ?1");
     for (auto& c : snap.items) {
       c.nextAt.reset();
       // A failed read, or a reminder that is gone, just has none.
-      if (!c.reminderId || !stmt.ok()) continue;
-      if (!stmt->reset().ok() || !stmt->bind(1, *c.reminderId).ok()) continue;
-      auto row = stmt->step();
-      if (!row.ok() || !*row) continue;
-      auto next = stmt->get_opt_int(0);
+      if (!c.reminderId) continue;
+      auto next = reminder_next_fire(*db, *c.reminderId);
       if (next.ok()) c.nextAt = *next;
     }
   }

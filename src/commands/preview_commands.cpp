@@ -11,20 +11,16 @@ namespace {
 
 void preview_reminder(Call& c, AppState& st) {
   IVL_ARG(c, id, arg_i64(c, "id"));
-  Result<std::optional<Reminder>> r = [&] {
-    auto db = st.db.lock();
-    return fetch_reminder(*db, id);
-  }();
+  Result<std::optional<Reminder>> r =
+      with_db(st, [&](db::Connection& db) { return fetch_reminder(db, id); });
   if (!r.ok()) return c.reject(r.error());
   if (!*r) return c.reject("Reminder not found.");
   const Reminder& reminder = **r;
 
   std::optional<Category> category;
   if (reminder.categoryId) {
-    Result<std::optional<Category>> cat = [&] {
-      auto db = st.db.lock();
-      return find_category(*db, *reminder.categoryId);
-    }();
+    Result<std::optional<Category>> cat =
+        with_db(st, [&](db::Connection& db) { return find_category(db, *reminder.categoryId); });
     if (!cat.ok()) return c.reject(cat.error());
     category = *cat;
   }

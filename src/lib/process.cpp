@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -49,27 +50,19 @@ Err errno_err(const char* what, int e) {
 
 }  // namespace
 
-Result<ProcessOutput> run_process(const std::vector<std::string>& argv, StdoutMode mode) {
+namespace {
+
+// Starts argv with standard input empty, standard error discarded and
+// standard output on `out_fd` (or discarded when it is negative).
+Result<pid_t> spawn_child(const std::vector<std::string>& argv, int out_fd) {
   if (argv.empty() || argv.front().empty()) return make_err("no program named");
-
-  // Close-on-exec, so that a program another thread starts at the same time
-  // does not inherit our write end and keep the read below from ending.
-  Fd rd, wr;
-  if (mode == StdoutMode::Capture) {
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) return errno_err("pipe", errno);
-    rd.fd = p[0];
-    wr.fd = p[1];
-  }
-
   FileActions fa;
   SpawnAttr sa;
   if (!fa.ok || !sa.ok) return make_err("cannot prepare the program's start");
   int rc = posix_spawn_file_actions_addopen(&fa.fa, 0, "/dev/null", O_RDONLY, 0);
   if (rc == 0) {
-    rc = mode == StdoutMode::Capture
-             ? posix_spawn_file_actions_adddup2(&fa.fa, wr.fd, 1)
-             : posix_spawn_file_actions_addopen(&fa.fa, 1, "/dev/null", O_WRONLY, 0);
+    rc = out_fd >= 0 ? posix_spawn_file_actions_adddup2(&fa.fa, out_fd, 1)
+                     : posix_spawn_file_actions_addopen(&fa.fa, 1, "/dev/null", O_WRONLY, 0);
   }
   if (rc == 0) rc = posix_spawn_file_actions_addopen(&fa.fa, 2, "/dev/null", O_WRONLY, 0);
   if (rc != 0) return errno_err("cannot prepare the program's start", rc);
@@ -92,6 +85,32 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, StdoutMo
   pid_t pid = 0;
   rc = posix_spawnp(&pid, args[0], &fa.fa, &sa.attr, args.data(), environ);
   if (rc != 0) return errno_err(argv.front().c_str(), rc);
+  return pid;
+}
+
+Result<int> wait_child(pid_t pid) {
+  int status = 0;
+  pid_t w;
+  do {
+    w = ::waitpid(pid, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) return errno_err("waitpid", errno);
+  return status;
+}
+
+}  // namespace
+
+Result<ProcessOutput> run_process(const std::vector<std::string>& argv, StdoutMode mode) {
+  // Close-on-exec, so that a program another thread starts at the same time
+  // does not inherit our write end and keep the read below from ending.
+  Fd rd, wr;
+  if (mode == StdoutMode::Capture) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) return errno_err("pipe", errno);
+    rd.fd = p[0];
+    wr.fd = p[1];
+  }
+  IVL_ASSIGN_OR_RETURN(const pid_t pid, spawn_child(argv, wr.fd));
   wr.reset();
 
   ProcessOutput res;
@@ -108,14 +127,17 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, StdoutMo
     rd.reset();
   }
 
-  int status = 0;
-  pid_t w;
-  do {
-    w = ::waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
-  if (w < 0) return errno_err("waitpid", errno);
+  IVL_ASSIGN_OR_RETURN(const int status, wait_child(pid));
   if (WIFEXITED(status)) res.exit_code = WEXITSTATUS(status);
   return res;
+}
+
+Status start_process(const std::vector<std::string>& argv) {
+  IVL_ASSIGN_OR_RETURN(const pid_t pid, spawn_child(argv, -1));
+  // Nobody waits for the program; this thread only collects its exit
+  // status, so that it does not linger as a zombie.
+  std::thread([pid] { (void)wait_child(pid); }).detach();
+  return {};
 }
 
 std::string utf8_lossy(std::string_view s) {

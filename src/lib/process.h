@@ -29,6 +29,11 @@ enum class StdoutMode { Capture, Discard };
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv,
                                   StdoutMode mode = StdoutMode::Capture);
 
+// Starts the program from an argument vector (looked up on PATH, never a
+// shell) and returns at once, without waiting for it; its output is thrown
+// away. Fails only when it could not be started at all.
+Status start_process(const std::vector<std::string>& argv);
+
 // `bytes` as UTF-8, each maximal ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/store.h"
+
 namespace ivlora {
 
 namespace detail {
@@ -74,14 +76,14 @@ FocusState focus_state_default() { return FocusState{}; }
 
 std::string write_focus_state(const FocusState& f) {
   ojson j;
-  j["phase"] = f.phase;
+  j["phase"] = focus_phase_text(f.phase);
   j["running"] = f.running;
   j["endsAt"] = opt(f.endsAt);
   j["remainingMs"] = f.remainingMs;
   j["durationMs"] = f.durationMs;
   j["startedAt"] = opt(f.startedAt);
   j["completedInCycle"] = f.completedInCycle;
-  j["nextPhase"] = f.nextPhase;
+  j["nextPhase"] = focus_phase_text(f.nextPhase);
   return dump(j);
 }
 
@@ -129,6 +131,25 @@ bool WakeChannel::take_pending() {
 Settings settings_snapshot(AppState& st) {
   auto g = st.settings.lock();
   return *g;
+}
+
+Result<SettingsChange> change_settings(AppState& st, const SettingsEdit& edit,
+                                       OnSaveFailure on_failure, const SettingsSave& save) {
+  auto db = st.db.lock();
+  SettingsChange change;
+  {
+    auto g = st.settings.lock();
+    change.before = *g;
+  }
+  change.after = change.before;
+  IVL_TRY(edit(change.after));
+  Status saved = save ? save(*db, change.after) : save_settings(*db, change.after);
+  if (saved.ok() || on_failure == OnSaveFailure::Keep) {
+    auto g = st.settings.lock();
+    *g = change.after;
+  }
+  if (!saved.ok()) return std::move(saved).take_err();
+  return change;
 }
 
 void wake_scheduler(AppState& st) {

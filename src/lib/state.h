@@ -9,14 +9,17 @@
 // sending a usage event or sleeping; debug builds check that.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_config.h"
@@ -116,15 +119,37 @@ struct NotifyState {
 
 // ---- focus timer (instants in Unix milliseconds) ----
 
+// The timer's phases; sent and stored as their text.
+enum class FocusPhase { Idle, Focus, ShortBreak, LongBreak };
+
+inline constexpr std::string_view focus_phase_text(FocusPhase p) {
+  switch (p) {
+    case FocusPhase::Idle: return "idle";
+    case FocusPhase::Focus: return "focus";
+    case FocusPhase::ShortBreak: return "short_break";
+    case FocusPhase::LongBreak: return "long_break";
+  }
+  return "idle";
+}
+
+// Exact; anything else none.
+inline std::optional<FocusPhase> focus_phase_from_text(std::string_view t) {
+  for (auto p : {FocusPhase::Idle, FocusPhase::Focus, FocusPhase::ShortBreak,
+                 FocusPhase::LongBreak}) {
+    if (focus_phase_text(p) == t) return p;
+  }
+  return std::nullopt;
+}
+
 struct FocusState {
-  std::string phase = "idle";  // "idle", "focus", "short_break", "long_break"
+  FocusPhase phase = FocusPhase::Idle;
   bool running = false;
   std::optional<int64_t> endsAt;
   int64_t remainingMs = 1500000;
   int64_t durationMs = 1500000;
   std::optional<int64_t> startedAt;
   int64_t completedInCycle = 0;
-  std::string nextPhase = "focus";
+  FocusPhase nextPhase = FocusPhase::Focus;
   bool operator==(const FocusState&) const = default;
 };
 
@@ -198,6 +223,34 @@ struct AppState {
 // A copy of the settings, taken under the settings lock.
 Settings settings_snapshot(AppState& st);
 
+// ---- changing the settings ----
+//
+// Every change of the stored settings goes through change_settings: under
+// the database lock, the settings lock is taken to copy the record, `edit`
+// changes the copy, `save` stores it, and the settings lock is taken again
+// to put it in place. Holding the database lock across the whole step keeps
+// two changes from storing in one order and landing in memory in the other.
+
+struct SettingsChange {
+  Settings before;
+  Settings after;
+};
+
+// What happens in memory when storing fails: Revert answers the error and
+// leaves memory as it was; Keep puts the change in memory anyway and answers
+// the error (for changes the user must see take effect, such as a pause).
+enum class OnSaveFailure { Revert, Keep };
+
+using SettingsEdit = std::function<Status(Settings&)>;
+using SettingsSave = std::function<Status(db::Connection&, const Settings&)>;
+
+// A failing `edit` changes nothing. `save` defaults to save_settings; a
+// caller that writes more than the settings rows (a whole import) passes
+// its own, which runs under the same lock.
+Result<SettingsChange> change_settings(AppState& st, const SettingsEdit& edit,
+                                       OnSaveFailure on_failure = OnSaveFailure::Revert,
+                                       const SettingsSave& save = {});
+
 // Wakes the scheduler; nothing when it has not started.
 void wake_scheduler(AppState& st);
 
@@ -215,6 +268,9 @@ inline constexpr const char* kEventFocusChanged = "pavix://focus-changed";
 inline constexpr const char* kEventUpdate = "pavix://update";
 inline constexpr const char* kEventNotifyChanged = "notify://changed";
 inline constexpr const char* kEventDndFailed = "dnd-failed";
+inline constexpr std::array<const char*, 6> kEventNames = {
+    kEventDataChanged, kEventSettingsChanged, kEventFocusChanged,
+    kEventUpdate,      kEventNotifyChanged,   kEventDndFailed};
 
 // The running version, from the application configuration.
 inline constexpr const char* kAppVersion = config::kVersion.data();

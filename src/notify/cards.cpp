@@ -121,25 +121,27 @@ void present_cards(AppState& st) {
 
   if (!moved_history.empty()) {
     auto db = st.db.lock();
-    auto stmt = db->prepare(
-        "UPDATE reminder_history SET status='shown', displayed_at=COALESCE(displayed_at, ?2) "
-        "WHERE id=?1 AND status IN ('queued','shown')");
-    if (stmt.ok()) {
-      for (int64_t id : moved_history) {
-        // Best effort: the card is in view whatever the row says.
-        if (stmt->reset().ok() && stmt->bind(1, id).ok() && stmt->bind(2, now).ok()) {
-          (void)stmt->run();
-        }
-      }
-    }
+    // Best effort: the card is in view whatever the row says.
+    for (int64_t id : moved_history) (void)history_mark_shown(*db, id, now);
   }
   (void)emit_notify_changed(st);
   (void)emit_data_changed(st);
   show_notify_later(st);
 }
 
-Status notify_card_action(AppState& st, std::string_view key, std::string_view action,
+CardAnswer parse_card_answer(std::string_view action) {
+  using Kind = CardAnswer::Kind;
+  if (action == "done") return {Kind::Done, {}};
+  if (action == "snooze") return {Kind::Snooze, {}};
+  if (action == "off") return {Kind::Off, {}};
+  if (action.starts_with("focus:")) return {Kind::Focus, std::string(action.substr(6))};
+  return {Kind::Dismiss, {}};
+}
+
+Status notify_card_action(AppState& st, std::string_view key, std::string_view action_text,
                           std::optional<int64_t> minutes) {
+  using Kind = CardAnswer::Kind;
+  const CardAnswer answer = parse_card_answer(action_text);
   NotifyCard card;
   size_t index = 0;
   bool now_empty = false;
@@ -160,10 +162,10 @@ Status notify_card_action(AppState& st, std::string_view key, std::string_view a
     Status recorded;
     {
       auto db = st.db.lock();
-      if (action == "done") {
+      if (answer.kind == Kind::Done) {
         recorded = history_set_status(*db, *card.historyId, HistoryStatus::Done, now);
         usage = "card_done";
-      } else if (action == "snooze") {
+      } else if (answer.kind == Kind::Snooze) {
         const int64_t length = std::clamp<int64_t>(minutes.value_or(card.snoozeMinutes), 1, 240);
         recorded = history_snooze(*db, *card.historyId, sat_add(now, 60 * length), now);
         usage = "card_snoozed";
@@ -192,7 +194,7 @@ Status notify_card_action(AppState& st, std::string_view key, std::string_view a
     track_usage(st, usage, "");
   }
 
-  if (action == "off" && card.reminderId) {
+  if (answer.kind == Kind::Off && card.reminderId) {
     {
       auto db = st.db.lock();
       IVL_TRY(store_reminder_enabled(*db, *card.reminderId, false, now));
@@ -200,8 +202,8 @@ Status notify_card_action(AppState& st, std::string_view key, std::string_view a
     auto g = st.notify.lock();
     remove_pending_cards_of(g->pending, *card.reminderId);
     remove_shown_cards_of(g->shown, *card.reminderId);
-  } else if (action.starts_with("focus:")) {
-    start_focus(st, action.substr(6), std::nullopt);
+  } else if (answer.kind == Kind::Focus) {
+    start_focus(st, answer.phase, std::nullopt);
   }
 
   if (now_empty) hide_notify_later(st);
@@ -230,19 +232,34 @@ size_t remove_shown_cards_of(std::vector<NotifyCard>& shown, int64_t reminder_id
   return before - shown.size();
 }
 
-void drop_reminder_cards(AppState& st, int64_t reminder_id) {
+namespace {
+
+// Takes away the pending and shown cards that match; hides the window at
+// once when none is left in view, and tells the page when any was in view.
+template <class Pred>
+void drop_cards_if(AppState& st, Pred match) {
   size_t lost = 0;
   bool empty = false;
   {
     auto g = st.notify.lock();
-    remove_pending_cards_of(g->pending, reminder_id);
-    lost = remove_shown_cards_of(g->shown, reminder_id);
+    std::erase_if(g->pending, match);
+    lost = std::erase_if(g->shown, match);
     empty = g->shown.empty();
   }
   if (lost == 0) return;  // only pending cards went: nothing on screen changed
   if (empty) hide_notify_window(st);
   (void)emit_notify_changed(st);
   present_cards(st);
+}
+
+}  // namespace
+
+void drop_reminder_cards(AppState& st, int64_t reminder_id) {
+  drop_cards_if(st, [&](const NotifyCard& c) { return c.reminderId == reminder_id; });
+}
+
+void drop_occurrence_cards(AppState& st) {
+  drop_cards_if(st, [](const NotifyCard& c) { return c.historyId.has_value(); });
 }
 
 }  // namespace ivlora

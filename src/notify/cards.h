@@ -64,6 +64,15 @@ void enqueue_cards(AppState& st, std::vector<NotifyCard> cards);
 // history rows shown, tells the pages and starts the window fallback.
 void present_cards(AppState& st);
 
+// What a card's answer asks for, read once from its text: "done",
+// "snooze", "off", "focus:<phase>" (with the phase's text); anything else,
+// "dismiss" included, dismisses.
+struct CardAnswer {
+  enum class Kind { Done, Snooze, Dismiss, Off, Focus } kind = Kind::Dismiss;
+  std::string phase;  // Focus only
+};
+CardAnswer parse_card_answer(std::string_view action);
+
 // The user's answer to a shown card: "done", "snooze" (with minutes, else
 // the card's own length), "dismiss", "off" (also switches the reminder off)
 // or "focus:<phase>". A key that is not shown succeeds without effect. When
@@ -84,5 +93,11 @@ size_t remove_shown_cards_of(std::vector<NotifyCard>& shown, int64_t reminder_id
 // Takes a deleted or switched-off reminder's cards away; hides the window at
 // once when they were the last in view.
 void drop_reminder_cards(AppState& st, int64_t reminder_id);
+
+// Takes every card of an occurrence away, pending or shown, the same way.
+// After the history was replaced or emptied their keys ("h" + row id) would
+// name other rows once ids are used again, and an answer would land on the
+// wrong occurrence. Focus, preview and information cards stay.
+void drop_occurrence_cards(AppState& st);
 
 }  // namespace ivlora

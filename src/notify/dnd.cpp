@@ -93,7 +93,7 @@ void sync_focus_dnd(AppState& st) {
     // a command starting the next one change the flag in the order in which
     // they changed the phase: a stale wish cannot land after a newer one.
     auto f = st.focus.lock();
-    want = dnd && f->phase == "focus";
+    want = dnd && f->phase == FocusPhase::Focus;
     // Only the caller that actually changes the flag starts a switch.
     bool expected = !want;
     changed = banners_off.compare_exchange_strong(expected, want);

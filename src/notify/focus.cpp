@@ -20,13 +20,6 @@ constexpr int64_t kMinuteMs = 60000;
 
 int64_t clamp_minutes(int64_t m) { return std::clamp<int64_t>(m, 1, 240); }
 
-// Only the three phase names start a phase of their own; anything else a
-// page or a card sends starts focus.
-std::string_view known_phase(std::string_view phase) {
-  if (phase == "short_break" || phase == "long_break") return phase;
-  return "focus";
-}
-
 bool shows_widget(std::string_view display) { return display == "widget" || display == "both"; }
 bool shows_menubar(std::string_view display) { return display == "menubar" || display == "both"; }
 
@@ -108,19 +101,25 @@ std::string two_digits_at_least(int64_t v) {
 
 }  // namespace
 
-int64_t focus_minutes(const Settings& s, std::string_view phase) {
-  if (phase == "long_break") return clamp_minutes(s.longBreakMinutes);
-  if (phase == "short_break") return clamp_minutes(s.shortBreakMinutes);
+FocusPhase phase_to_start(std::string_view text) {
+  const auto p = focus_phase_from_text(text);
+  if (p == FocusPhase::ShortBreak || p == FocusPhase::LongBreak) return *p;
+  return FocusPhase::Focus;
+}
+
+int64_t focus_minutes(const Settings& s, FocusPhase phase) {
+  if (phase == FocusPhase::LongBreak) return clamp_minutes(s.longBreakMinutes);
+  if (phase == FocusPhase::ShortBreak) return clamp_minutes(s.shortBreakMinutes);
   return clamp_minutes(s.focusMinutes);
 }
 
-int64_t focus_minutes(AppState& st, std::string_view phase) {
+int64_t focus_minutes(AppState& st, FocusPhase phase) {
   return focus_minutes(settings_snapshot(st), phase);
 }
 
 FocusState focus_snapshot(AppState& st) {
   FocusState f = focus_copy(st);
-  if (f.phase == "idle") {
+  if (f.phase == FocusPhase::Idle) {
     f.remainingMs = f.durationMs = focus_minutes(st, f.nextPhase) * kMinuteMs;
   }
   return f;
@@ -130,22 +129,27 @@ int64_t now_unix_ms(AppState& st) { return st.clock.wall_ms(); }
 
 bool is_focus_active(AppState& st) {
   auto g = st.focus.lock();
-  return g->phase != "idle";
+  return g->phase != FocusPhase::Idle;
 }
 
 void start_focus(AppState& st, std::string_view phase, std::optional<int64_t> minutes) {
-  const std::string_view p = known_phase(phase);
+  start_focus(st, phase_to_start(phase), minutes);
+}
+
+void start_focus(AppState& st, FocusPhase phase, std::optional<int64_t> minutes) {
+  // Idle is not a phase one starts.
+  const FocusPhase p = phase == FocusPhase::Idle ? FocusPhase::Focus : phase;
   const int64_t m = minutes ? clamp_minutes(*minutes) : focus_minutes(st, p);
   const int64_t now = now_unix_ms(st);
   {
     auto g = st.focus.lock();
-    g->phase = std::string(p);
+    g->phase = p;
     g->running = true;
     g->durationMs = g->remainingMs = m * kMinuteMs;
     g->startedAt = now;
     g->endsAt = now + g->durationMs;
   }
-  if (p == "focus") track_usage(st, "focus_started", "");
+  if (p == FocusPhase::Focus) track_usage(st, "focus_started", "");
   focus_changed(st);
 }
 
@@ -166,7 +170,7 @@ void resume_focus(AppState& st) {
   const int64_t now = now_unix_ms(st);
   {
     auto g = st.focus.lock();
-    if (!g->running && g->phase != "idle") {
+    if (!g->running && g->phase != FocusPhase::Idle) {
       g->running = true;
       g->endsAt = now + g->remainingMs;
     }
@@ -175,7 +179,7 @@ void resume_focus(AppState& st) {
 }
 
 void reset_focus(AppState& st) {
-  const int64_t m = focus_minutes(st, "focus");
+  const int64_t m = focus_minutes(st, FocusPhase::Focus);
   {
     auto g = st.focus.lock();
     const int64_t done = g->completedInCycle;
@@ -222,7 +226,7 @@ void sync_timer_window(AppState& st) {
 }
 
 std::optional<std::string> tray_countdown_title(const FocusState& f, int64_t now_ms) {
-  if (f.phase == "idle") return std::nullopt;
+  if (f.phase == FocusPhase::Idle) return std::nullopt;
   int64_t remaining;
   if (f.running) {
     remaining = f.endsAt ? *f.endsAt - now_ms : 0;
@@ -234,7 +238,7 @@ std::optional<std::string> tray_countdown_title(const FocusState& f, int64_t now
   const int64_t v = std::max<int64_t>(remaining, 0) + 999;
   const int64_t minutes = v / kMinuteMs;
   const int64_t seconds = (v / 1000) % 60;
-  std::string t = f.phase == "focus" ? "\u25CF" : "\u2615";
+  std::string t = f.phase == FocusPhase::Focus ? "\u25CF" : "\u2615";
   t += ' ';
   t += two_digits_at_least(minutes);
   t += ':';
@@ -332,15 +336,15 @@ void handle_timer_window_event(AppState& st, const shell::WindowEvent& ev) {
   if (!visible.ok() || !*visible) return;
   auto scale = w->scale_factor();
   const double s = scale.ok() ? usable_scale(*scale) : 1.0;
-  Settings copy;
-  {
-    auto g = st.settings.lock();
-    g->timerX = ev.position.x / s;
-    g->timerY = ev.position.y / s;
-    copy = *g;
-  }
-  auto db = st.db.lock();
-  (void)save_settings(*db, copy);
+  // The widget stays where the user put it even when the save fails.
+  (void)change_settings(
+      st,
+      [&](Settings& set) {
+        set.timerX = ev.position.x / s;
+        set.timerY = ev.position.y / s;
+        return ok_status();
+      },
+      OnSaveFailure::Keep);
 }
 
 }  // namespace ivlora

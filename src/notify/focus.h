@@ -27,12 +27,16 @@ inline constexpr double kTimerWindowHeight = 60;
 // The tray icon the countdown writes to.
 inline constexpr const char* kTrayId = "pavix-tray";
 
-// Length in minutes of a phase: longBreakMinutes for "long_break",
-// shortBreakMinutes for "short_break", focusMinutes for anything else,
+// Length in minutes of a phase: longBreakMinutes for a long break,
+// shortBreakMinutes for a short one, focusMinutes for anything else,
 // clamped to 1..240.
-int64_t focus_minutes(const Settings& s, std::string_view phase);
+int64_t focus_minutes(const Settings& s, FocusPhase phase);
 // The same from a settings copy.
-int64_t focus_minutes(AppState& st, std::string_view phase);
+int64_t focus_minutes(AppState& st, FocusPhase phase);
+
+// The phase a page or a card asks to start: "short_break" and "long_break"
+// are those breaks; any other text starts focus.
+FocusPhase phase_to_start(std::string_view text);
 
 // A copy of the timer; while idle, remainingMs and durationMs show the length
 // of the phase it offers next.
@@ -42,6 +46,7 @@ FocusState focus_snapshot(AppState& st);
 // "focus", "short_break" or "long_break" starts "focus"; minutes are clamped
 // to 1..240, none takes the phase's length from the settings. Broadcasts.
 void start_focus(AppState& st, std::string_view phase, std::optional<int64_t> minutes);
+void start_focus(AppState& st, FocusPhase phase, std::optional<int64_t> minutes);
 
 // Pauses a running phase (remainingMs = time left, at least 0); otherwise
 // changes nothing. Broadcasts either way.

@@ -14,21 +14,19 @@ namespace ivlora {
 
 void toggle_pause_state(AppState& st) {
   const int64_t now = st.clock.unix_seconds();
-  Settings copy;
-  {
-    auto g = st.settings.lock();
-    if (g->pausedUntil && *g->pausedUntil > now) {
-      g->pausedUntil.reset();
-    } else {
-      g->pausedUntil = sat_add(now, 3600);
-    }
-    copy = *g;
-  }
-  {
-    auto db = st.db.lock();
-    (void)save_settings(*db, copy);
-  }
-  (void)emit_settings_changed(st, copy);
+  // A failed save still pauses: the user asked for quiet now.
+  (void)change_settings(
+      st,
+      [&](Settings& s) {
+        if (s.pausedUntil && *s.pausedUntil > now) {
+          s.pausedUntil.reset();
+        } else {
+          s.pausedUntil = sat_add(now, 3600);
+        }
+        return ok_status();
+      },
+      OnSaveFailure::Keep);
+  (void)emit_settings_changed(st, settings_snapshot(st));
   wake_scheduler(st);
   refresh_tray_pause_item(st);
 }
@@ -73,37 +71,22 @@ int64_t tomorrow_start(const Settings& s, int64_t now) {
 
 Status apply_pause_length(AppState& st, std::string_view length) {
   const int64_t now = st.clock.unix_seconds();
-  std::optional<int64_t> before;
-  std::optional<int64_t> after;
-  Settings copy;
-  {
-    auto g = st.settings.lock();
+  // The user is told when the save fails, so the pause must not be in force
+  // either: the change is reverted.
+  auto change = change_settings(st, [&](Settings& s) -> Status {
     if (length == "resume") {
-      after.reset();
+      s.pausedUntil.reset();
     } else if (length == "tomorrow") {
-      after = tomorrow_start(*g, now);
+      s.pausedUntil = tomorrow_start(s, now);
     } else if (const auto minutes = parse_pause_minutes(length)) {
-      after = sat_add(now, 60 * *minutes);
+      s.pausedUntil = sat_add(now, 60 * *minutes);
     } else {
       return make_err(kUnknownPauseLength);
     }
-    before = g->pausedUntil;
-    g->pausedUntil = after;
-    copy = *g;
-  }
-  Status saved;
-  {
-    auto db = st.db.lock();
-    saved = save_settings(*db, copy);
-  }
-  if (!saved.ok()) {
-    // The user is told the pause failed, so it must not be in force either.
-    // Another change that landed meanwhile is left alone.
-    auto g = st.settings.lock();
-    if (g->pausedUntil == after) g->pausedUntil = before;
-    return saved;
-  }
-  (void)emit_settings_changed(st, copy);
+    return ok_status();
+  });
+  if (!change.ok()) return std::move(change).take_err();
+  (void)emit_settings_changed(st, change->after);
   (void)emit_data_changed(st);
   wake_scheduler(st);
   refresh_tray_pause_item(st);

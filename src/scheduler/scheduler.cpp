@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "crash/panic.h"
 #include "db/history.h"
@@ -27,36 +29,9 @@ void log_scheduler_error(const std::string& text) {
   std::fprintf(stderr, "[pavix] scheduler error: %s\n", text.c_str());
 }
 
-// Every row of a query with one bound instant, read with `read`.
-template <class T, class Read>
-Result<std::vector<T>> query_rows(db::Connection& c, const std::string& sql,
-                                  std::optional<int64_t> param, Read read) {
-  IVL_ASSIGN_OR_RETURN(auto stmt, c.prepare(sql));
-  if (param) IVL_TRY(stmt.bind(1, *param));
-  std::vector<T> out;
-  for (;;) {
-    IVL_ASSIGN_OR_RETURN(bool row, stmt.step());
-    if (!row) break;
-    IVL_ASSIGN_OR_RETURN(T v, read(stmt));
-    out.push_back(std::move(v));
-  }
-  return out;
-}
-
 LocalInstant local_or(int64_t unix, const LocalInstant& fallback) {
   if (auto l = local_from_unix(unix)) return *l;
   return fallback;
-}
-
-// The local time of a Unix second that has none (beyond the C library's
-// range): read as UTC, so the computations still get a value.
-LocalInstant local_now(int64_t now) {
-  if (auto l = local_from_unix(now)) return *l;
-  LocalInstant li;
-  li.unix = now;
-  li.date = LocalDate{std::chrono::days{floor_div(now, 86400)}};
-  li.second_of_day = static_cast<int32_t>(now - floor_div(now, 86400) * 86400);
-  return li;
 }
 
 }  // namespace
@@ -79,45 +54,75 @@ int64_t scheduler_wait_ms(const std::vector<int64_t>& candidates_ms, int64_t now
 
 // ---- restore ----
 
+namespace {
+
+// One open occurrence: missed, or back in the queue with its card content
+// added to `cards`. Each writes at most one statement, so a failure leaves
+// the row as it was.
+// Reminders read once per restore: a reminder has many open rows after a
+// long time away, and each read derives its snooze from its whole history.
+using ReminderCache = std::unordered_map<int64_t, std::optional<Reminder>>;
+
+Status restore_one(db::Connection& db, const HistoryEntry& h, const Settings& s, int64_t now,
+                   ReminderCache& reminders, std::vector<CardContent>& cards) {
+  const int64_t age = sat_sub(now, h.scheduledAt);
+  std::optional<Reminder> reminder;
+  if (h.reminderId) {
+    auto it = reminders.find(*h.reminderId);
+    if (it == reminders.end()) {
+      IVL_ASSIGN_OR_RETURN(auto read, fetch_reminder(db, *h.reminderId));
+      it = reminders.emplace(*h.reminderId, std::move(read)).first;
+    }
+    reminder = it->second;
+  }
+  const bool live = reminder && reminder->enabled;
+  const bool keep = live && age <= 86400 &&
+                    (is_once(reminder->recurrenceType) || age < 7201 || h.snoozeCount != 0);
+  if (!keep) return history_set_status(db, h.id, HistoryStatus::Missed, now);
+  // The content first: a failing read leaves the row as it was instead of
+  // queued without a card.
+  IVL_ASSIGN_OR_RETURN(CardContent cc, build_notify_card(db, *reminder, s.defaultSnooze, h, now));
+  IVL_TRY(history_requeue(db, h.id));
+  cards.push_back(std::move(cc));
+  return ok_status();
+}
+
+}  // namespace
+
 void restore_open_occurrences(AppState& st) {
   const Settings s = settings_snapshot(st);
   const int64_t now = st.clock.unix_seconds();
   std::vector<CardContent> kept;
-  // A failure stops the restore quietly. Every row put back in the queue
-  // before it still gets its card: dropping those would leave occurrences
-  // queued that no window shows until the next start. The rows after it
-  // stay as they were and are restored then.
-  (void)[&]()->Status {
+  // Thousands of rows can be open after a long time away: they are written
+  // in batches of one commit each instead of one disk sync per row. A
+  // failure stops the restore quietly. The rows before it, in its batch and
+  // in the batches committed earlier, stay written and get their cards:
+  // dropping those would leave occurrences queued that no window shows
+  // until the next start. The rows after it stay as they were and are
+  // restored then.
+  {
     auto db = st.db.lock();
-    IVL_ASSIGN_OR_RETURN(auto open,
-                         query_rows<HistoryEntry>(*db,
-                                                  "SELECT " + std::string(HISTORY_COLS) +
-                                                      " FROM reminder_history WHERE status IN "
-                                                      "('queued','shown') ORDER BY scheduled_at",
-                                                  std::nullopt, map_history_row));
-    for (const HistoryEntry& h : open) {
-      const int64_t age = sat_sub(now, h.scheduledAt);
-      std::optional<Reminder> reminder;
-      if (h.reminderId) {
-        IVL_ASSIGN_OR_RETURN(reminder, fetch_reminder(*db, *h.reminderId));
+    auto open = open_occurrences(*db);
+    if (open.ok()) {
+      bool failed = false;
+      ReminderCache reminders;
+      for (size_t i = 0; i < open->size() && !failed;) {
+        auto tx = db::Transaction::begin(*db);
+        if (!tx.ok()) break;
+        std::vector<CardContent> batch;
+        for (const size_t end = std::min(i + kRestoreBatch, open->size()); i < end; ++i) {
+          if (!restore_one(*db, (*open)[i], s, now, reminders, batch).ok()) {
+            failed = true;
+            break;
+          }
+        }
+        // A commit that fails has rolled the whole batch back: its cards go
+        // with it.
+        if (!tx->commit().ok()) break;
+        std::move(batch.begin(), batch.end(), std::back_inserter(kept));
       }
-      const bool live = reminder && reminder->enabled;
-      const bool keep = live && age <= 86400 &&
-                        (reminder->recurrenceType == "once" || age < 7201 || h.snoozeCount != 0);
-      if (!keep) {
-        IVL_TRY(history_set_status(*db, h.id, HistoryStatus::Missed, now));
-        continue;
-      }
-      // The content first: a failing read leaves the row as it was instead of
-      // queued without a card.
-      IVL_ASSIGN_OR_RETURN(CardContent cc,
-                           build_notify_card(*db, *reminder, s.defaultSnooze, h, now));
-      IVL_TRY(history_requeue(*db, h.id));
-      kept.push_back(std::move(cc));
     }
-    return ok_status();
   }
-  ();
   enqueue_cards(st, cards_from_content(kept));
 }
 
@@ -141,19 +146,13 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
   // next pass finds the same reminders due again. One commit is also one
   // sync of the log instead of two per due reminder.
   IVL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(*db));
-  IVL_ASSIGN_OR_RETURN(
-      auto due,
-      query_rows<Reminder>(*db,
-                           "SELECT " + std::string(REMINDER_COLS) +
-                               " FROM reminders r WHERE r.enabled = 1 AND r.next_fire_at IS NOT "
-                               "NULL AND r.next_fire_at <= ?1 ORDER BY r.next_fire_at",
-                           now, map_reminder_row));
+  IVL_ASSIGN_OR_RETURN(auto due, due_reminders(*db, now));
   for (const Reminder& r : due) {
     const int64_t at = *r.nextFireAt;
     const int64_t late = sat_sub(now, at);
     std::optional<int64_t> next;
     HistoryStatus status;
-    if (r.recurrenceType == "once") {
+    if (is_once(r.recurrenceType)) {
       next = next_occurrence(r, s, local_or(at, local));
       status = late > 86400 ? HistoryStatus::Missed : HistoryStatus::Queued;
     } else {
@@ -186,12 +185,7 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
     if (card) kept.push_back(std::move(*card));
   }
 
-  IVL_ASSIGN_OR_RETURN(auto snoozes, query_rows<HistoryEntry>(
-                                         *db,
-                                         "SELECT " + std::string(HISTORY_COLS) +
-                                             " FROM reminder_history WHERE status='snoozed' AND "
-                                             "snoozed_until <= ?1 ORDER BY snoozed_until",
-                                         now, map_history_row));
+  IVL_ASSIGN_OR_RETURN(auto snoozes, due_snoozes(*db, now));
   for (const HistoryEntry& h : snoozes) {
     std::optional<Reminder> reminder;
     if (h.reminderId) {
@@ -212,10 +206,10 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
 }
 
 struct EndedPhase {
-  std::string phase;
+  FocusPhase phase;
   std::optional<int64_t> startedAt;
   int64_t durationMs = 0;
-  std::string nextPhase;
+  FocusPhase nextPhase;
 };
 
 // Step 6: a running phase whose time is up ends, leaves its row and its card.
@@ -225,35 +219,31 @@ void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
   {
     auto f = st.focus.lock();
     if (f->running && f->endsAt && *f->endsAt <= now_ms) {
-      EndedPhase e{f->phase, f->startedAt, f->durationMs, ""};
+      EndedPhase e{f->phase, f->startedAt, f->durationMs, FocusPhase::Focus};
       f->running = false;
       f->endsAt.reset();
-      f->phase = "idle";
-      if (e.phase == "focus") {
+      f->phase = FocusPhase::Idle;
+      if (e.phase == FocusPhase::Focus) {
         f->completedInCycle = sat_add(f->completedInCycle, 1);
         const int64_t every = std::clamp<int64_t>(s.longBreakEvery, 2, 12);
-        f->nextPhase = f->completedInCycle % every == 0 ? "long_break" : "short_break";
+        f->nextPhase = f->completedInCycle % every == 0 ? FocusPhase::LongBreak
+                                                         : FocusPhase::ShortBreak;
       } else {
-        f->nextPhase = "focus";
+        f->nextPhase = FocusPhase::Focus;
       }
       e.nextPhase = f->nextPhase;
       ended = std::move(e);
     }
   }
   if (!ended) return;
-  const bool was_focus = ended->phase == "focus";
+  const bool was_focus = ended->phase == FocusPhase::Focus;
   if (was_focus) track_usage(st, "focus_finished", "");
   {
     auto db = st.db.lock();
-    auto stmt = db->prepare(
-        "INSERT INTO focus_sessions (kind, started_at, ended_at, planned_minutes, completed) "
-        "VALUES (?1,?2,?3,?4,?5)");
-    if (stmt.ok() && stmt->bind(1, ended->phase).ok() &&
-        stmt->bind(2, floor_div(ended->startedAt.value_or(now_ms), 1000)).ok() &&
-        stmt->bind(3, now).ok() && stmt->bind(4, floor_div(ended->durationMs, 60000)).ok() &&
-        stmt->bind(5, int64_t{1}).ok()) {
-      (void)stmt->run();  // a lost session row is not worth stopping for
-    }
+    // A lost session row is not worth stopping for.
+    (void)insert_focus_session(*db, focus_phase_text(ended->phase),
+                               floor_div(ended->startedAt.value_or(now_ms), 1000), now,
+                               floor_div(ended->durationMs, 60000), true);
   }
   const std::string n = std::to_string(focus_minutes(s, ended->nextPhase));
 
@@ -283,7 +273,8 @@ void end_focus_phase(AppState& st, const Settings& s, int64_t now) {
   } else {
     c.title = "Focus session complete ✨";
     c.body = "Nice work. Take a " + n + " minute break.";
-    c.primary = CardAction{"Start break", "focus:" + ended->nextPhase};
+    c.primary =
+        CardAction{"Start break", "focus:" + std::string(focus_phase_text(ended->nextPhase))};
     c.icon = "target";
   }
   enqueue_cards(st, {std::move(c)});
@@ -300,17 +291,8 @@ int64_t next_wait(AppState& st, const Settings& s, const LocalInstant& local) {
   std::vector<int64_t> candidates;
   {
     auto db = st.db.lock();
-    auto stmt = db->prepare(
-        "SELECT MIN(t) FROM (SELECT MIN(next_fire_at) AS t FROM reminders WHERE enabled = 1 "
-        "UNION ALL SELECT MIN(snoozed_until) AS t FROM reminder_history WHERE status = "
-        "'snoozed')");
-    if (stmt.ok()) {
-      auto row = stmt->step();
-      if (row.ok() && *row) {
-        auto t = stmt->get_opt_int(0);
-        if (t.ok() && *t) candidates.push_back(sat_mul(**t, 1000));
-      }
-    }
+    auto t = next_planned_instant(*db);
+    if (t.ok() && *t) candidates.push_back(sat_mul(**t, 1000));
   }
   {
     auto f = st.focus.lock();
@@ -347,7 +329,7 @@ int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
     // plan from the previous pass: what fell due in between, such as a time
     // inside a spring-forward gap that resolves to the first minute after
     // it, is still found and recorded below instead of moving to tomorrow.
-    const LocalInstant base = jumped ? local_now(wall) : local_or(mem.wall, local_now(wall));
+    const LocalInstant base = jumped ? local_or_utc(wall) : local_or(mem.wall, local_or_utc(wall));
     {
       auto db = st.db.lock();
       (void)reschedule_all(*db, s, base);
@@ -361,7 +343,7 @@ int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
   // 2-5. Due reminders and snoozes.
   const Settings s = settings_snapshot(st);
   const int64_t now = st.clock.unix_seconds();
-  const LocalInstant local = local_now(now);
+  const LocalInstant local = local_or_utc(now);
   const bool quiet = quiet_window(s, local).first;
   auto kept = record_due(st, s, now, local, quiet);
   if (!kept.ok()) {

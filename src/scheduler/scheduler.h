@@ -11,6 +11,7 @@
 // the scheduler step by step with a ManualClock and never sleep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,12 +47,15 @@ inline constexpr int64_t kClockJumpSeconds = 90;
 // plus 50 ms, at most 30 s.
 int64_t scheduler_wait_ms(const std::vector<int64_t>& candidates_ms, int64_t now_ms);
 
+// Rows the restore writes per commit.
+inline constexpr size_t kRestoreBatch = 500;
+
 // The occurrences left queued or shown by the last run: cards again when
 // they are recent enough (2 hours; 24 hours for one-time reminders and
 // occurrences snoozed before), missed otherwise. The cards stay pending
-// until the notification page mounts. A store failure stops the restore
-// quietly, keeping what was already written and the cards of the rows it
-// put back in the queue.
+// until the notification page mounts. Written in batches of kRestoreBatch
+// rows per commit. A store failure stops the restore quietly, keeping what
+// was already written and the cards of the rows it put back in the queue.
 void restore_open_occurrences(AppState& st);
 
 // One pass. Answers how long to wait before the next one, in milliseconds.

@@ -493,7 +493,7 @@ TEST_F(CardsTest, CardsWithoutHistoryRecordNothing) {
   ASSERT_TRUE(notify_card_action(*st, "focus-1", "focus:short_break", std::nullopt).ok());
   {
     auto g = st->focus.lock();
-    EXPECT_EQ(g->phase, "short_break");
+    EXPECT_EQ(g->phase, FocusPhase::ShortBreak);
     EXPECT_TRUE(g->running);
   }
   EXPECT_EQ(history_rows(), 0);

@@ -431,11 +431,50 @@ TEST(DispatchEntry, DispatchCommandUsesTheProgramTable) {
   auto r = std::make_shared<RecordingResponder>();
   shell::Invoke inv;
   inv.command = "list_reminders";
+  inv.window_label = "main";
   inv.responder = r;
   EXPECT_TRUE(dispatch_command(nullptr, inv));
   EXPECT_TRUE(r->rejected.has_value());
   inv.command = "nope_command";
   EXPECT_FALSE(dispatch_command(nullptr, inv));
+}
+
+// The small windows reach only what their pages call; the rest is as
+// unknown to them as a name that is no command, and runs nothing.
+TEST_F(DispatchTest, SmallWindowsCallOnlyTheirPagesCommands) {
+  open(true);
+  struct Case {
+    const char* window;
+    const char* command;
+    bool handled;
+  };
+  const Case cases[] = {
+      {"main", "list_reminders", true},       {"main", "notify_current", true},
+      {"main", "focus_get", true},            {"notify", "notify_current", true},
+      {"notify", "notify_layout", true},      {"notify", "notify_all", true},
+      {"notify", "list_reminders", false},    {"notify", "focus_get", false},
+      {"notify", "quit_app", false},          {"notify", "notify_peek", false},
+      {"timer", "focus_get", true},           {"timer", "focus_reset", true},
+      {"timer", "focus_start", false},        {"timer", "update_settings", false},
+      {"timer", "notify_current", false},     {"", "list_reminders", false},
+      {"main-2", "list_reminders", false},    {"Main", "bootstrap", false},
+  };
+  for (const Case& k : cases) {
+    auto r = std::make_shared<RecordingResponder>();
+    shell::Invoke inv;
+    inv.command = k.command;
+    inv.args = {{"height", 0}};
+    inv.window_label = k.window;
+    inv.responder = r;
+    const bool handled = dispatch_command(st_.get(), inv);
+    EXPECT_EQ(handled, k.handled) << k.window << " " << k.command;
+    EXPECT_EQ(r->calls, handled ? 1 : 0) << k.window << " " << k.command;
+    // Not handled means untouched: the shell answers it.
+    if (!handled) {
+      EXPECT_EQ(inv.command, k.command);
+    }
+  }
+  EXPECT_TRUE(shell_.events_named("pavix://data-changed").empty());
 }
 
 // ---- the shared steps ----

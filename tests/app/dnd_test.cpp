@@ -67,7 +67,7 @@ class DndTest : public ::testing::Test {
   void set_focus(bool focus_dnd, const std::string& phase, bool running = true) {
     st_->settings.lock()->focusDnd = focus_dnd;
     auto f = st_->focus.lock();
-    f->phase = phase;
+    f->phase = testing::phase_of(phase);
     f->running = running;
   }
 

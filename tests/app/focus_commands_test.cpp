@@ -50,14 +50,14 @@ std::string timer_json(const std::string& phase, bool running, std::optional<int
                        int64_t remaining, int64_t duration, std::optional<int64_t> started,
                        int64_t done, const std::string& next) {
   FocusState f;
-  f.phase = phase;
+  f.phase = testing::phase_of(phase);
   f.running = running;
   f.endsAt = ends;
   f.remainingMs = remaining;
   f.durationMs = duration;
   f.startedAt = started;
   f.completedInCycle = done;
-  f.nextPhase = next;
+  f.nextPhase = testing::phase_of(next);
   return write_focus_state(f);
 }
 
@@ -204,7 +204,7 @@ TEST_F(FocusCommandsTest, ResetDuringALongBreakKeepsTheCycle) {
   {
     auto g = st_->focus.lock();
     g->completedInCycle = 3;
-    g->nextPhase = "long_break";
+    g->nextPhase = FocusPhase::LongBreak;
   }
   ASSERT_TRUE(call("focus_start", {{"phase", "long_break"}})->resolved);
   clock_.advance_ms(3 * kMin);

@@ -125,7 +125,7 @@ TEST_F(FocusTest, PhaseLengthsComeFromTheSettingsClamped) {
       s.shortBreakMinutes = c.shortb;
       s.longBreakMinutes = c.longb;
     });
-    EXPECT_EQ(focus_minutes(st(), c.phase), c.want) << c.phase << " " << c.focus;
+    EXPECT_EQ(focus_minutes(st(), phase_to_start(c.phase)), c.want) << c.phase << " " << c.focus;
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(FocusTest, StartRunsTheNamedPhaseOrFocusForAnyOtherText) {
     // nextPhase and the cycle count belong to the scheduler; a start keeps them.
     FocusState before = focus_state_default();
     before.completedInCycle = 2;
-    before.nextPhase = "long_break";
+    before.nextPhase = FocusPhase::LongBreak;
     put(before);
     clock_.advance_ms(1234);
     const int64_t now = clock_.wall_ms();
@@ -166,14 +166,14 @@ TEST_F(FocusTest, StartRunsTheNamedPhaseOrFocusForAnyOtherText) {
 
     const FocusState f = stored();
     SCOPED_TRACE(std::string("phase '") + c.phase + "'");
-    EXPECT_EQ(f.phase, c.want_phase);
+    EXPECT_EQ(f.phase, testing::phase_of(c.want_phase));
     EXPECT_TRUE(f.running);
     EXPECT_EQ(f.durationMs, c.want_minutes * kMin);
     EXPECT_EQ(f.remainingMs, c.want_minutes * kMin);
     EXPECT_EQ(f.startedAt, now);
     EXPECT_EQ(f.endsAt, now + c.want_minutes * kMin);
     EXPECT_EQ(f.completedInCycle, 2);
-    EXPECT_EQ(f.nextPhase, "long_break");
+    EXPECT_EQ(f.nextPhase, FocusPhase::LongBreak);
   }
 }
 
@@ -184,7 +184,7 @@ TEST_F(FocusTest, StartReplacesARunningOrPausedPhase) {
   clock_.advance_ms(kMin);
   start_focus(st(), "short_break", 3);
   const FocusState f = stored();
-  EXPECT_EQ(f.phase, "short_break");
+  EXPECT_EQ(f.phase, FocusPhase::ShortBreak);
   EXPECT_TRUE(f.running);
   EXPECT_EQ(f.startedAt, kNow + 11 * kMin);
   EXPECT_EQ(f.endsAt, kNow + 14 * kMin);
@@ -222,13 +222,13 @@ TEST_F(FocusTest, OnlyAFocusPhaseCountsAsStarted) {
 
 TEST_F(FocusTest, PauseResumeResetFollowTheStateTable) {
   FocusState running = focus_state_default();
-  running.phase = "focus";
+  running.phase = FocusPhase::Focus;
   running.running = true;
   running.durationMs = running.remainingMs = 25 * kMin;
   running.startedAt = kNow - 5 * kMin;
   running.endsAt = kNow + 20 * kMin;
   running.completedInCycle = 1;
-  running.nextPhase = "short_break";
+  running.nextPhase = FocusPhase::ShortBreak;
 
   FocusState overdue = running;
   overdue.endsAt = kNow - 3000;
@@ -237,19 +237,19 @@ TEST_F(FocusTest, PauseResumeResetFollowTheStateTable) {
   endless.endsAt.reset();
 
   FocusState paused = running;
-  paused.phase = "long_break";
+  paused.phase = FocusPhase::LongBreak;
   paused.running = false;
   paused.endsAt.reset();
   paused.remainingMs = 90000;
 
   FocusState idle_after_three = focus_state_default();
   idle_after_three.completedInCycle = 3;
-  idle_after_three.nextPhase = "long_break";
+  idle_after_three.nextPhase = FocusPhase::LongBreak;
 
   FocusState long_break_running = running;
-  long_break_running.phase = "long_break";
+  long_break_running.phase = FocusPhase::LongBreak;
   long_break_running.completedInCycle = 3;
-  long_break_running.nextPhase = "focus";
+  long_break_running.nextPhase = FocusPhase::Focus;
 
   enum Op { Pause, Resume, Reset };
   struct Case {
@@ -347,7 +347,7 @@ TEST_F(FocusTest, AnIdleSnapshotShowsTheLengthOfTheOfferedPhase) {
   const Case cases[] = {{"focus", 50}, {"short_break", 8}, {"long_break", 20}};
   for (const auto& c : cases) {
     FocusState f = focus_state_default();
-    f.nextPhase = c.next;
+    f.nextPhase = testing::phase_of(c.next);
     f.completedInCycle = 1;
     put(f);
     const FocusState snap = focus_snapshot(st());
@@ -428,7 +428,7 @@ TEST_F(FocusTest, TheWindowShowsOnlyForAnActivePhaseWithTheWidgetChosen) {
     put(focus_state_default());
     if (c.active) {
       auto g = st().focus.lock();
-      g->phase = "focus";
+      g->phase = FocusPhase::Focus;
       g->running = true;
       g->endsAt = kNow + kMin;
     }
@@ -575,7 +575,7 @@ TEST(TrayCountdownTitle, FormsOfTheTitle) {
   };
   for (const auto& c : cases) {
     FocusState f = focus_state_default();
-    f.phase = c.phase;
+    f.phase = testing::phase_of(c.phase);
     f.running = c.running;
     if (c.ends_in) f.endsAt = kNow + *c.ends_in;
     f.remainingMs = c.remaining;
@@ -952,7 +952,7 @@ TEST_F(FocusTest, TheTrayItemStartsAFocusPhaseOfTheSetLength) {
   auto w = make_timer_window();
   handle_tray_menu(st(), "focus");
   const FocusState f = stored();
-  EXPECT_EQ(f.phase, "focus");
+  EXPECT_EQ(f.phase, FocusPhase::Focus);
   EXPECT_TRUE(f.running);
   EXPECT_EQ(f.endsAt, kNow + 35 * kMin);
   EXPECT_EQ(shell_.events_named(kEventFocusChanged).size(), 1u);

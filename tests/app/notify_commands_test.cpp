@@ -25,27 +25,13 @@ using testing::FakeShell;
 
 constexpr int64_t kT0 = 1748851200;  // Monday 2025-06-02 10:00 in Berlin
 
-struct Answer {
-  bool ok = false;
-  std::string text;  // the JSON text, or the error
-  json value() const { return json::parse(text); }
-};
+using testing::Answer;
 
-class NotifyCommandsTest : public testing::AppFixture {
+class NotifyCommandsTest : public testing::CommandFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(start_at(kT0));
     testing::build_hidden_window(sh, "main");
-  }
-
-  Answer call(const std::string& name, json args = json::object()) {
-    const testing::Sent sent =
-        testing::send(commands::command_table(), st.get(), name, std::move(args));
-    EXPECT_TRUE(sent.handled) << name;
-    EXPECT_GT(sent.r->calls, 0) << name << " gave no answer";
-    if (sent.r->resolved) return Answer{true, *sent.r->resolved};
-    if (sent.r->rejected) return Answer{false, *sent.r->rejected};
-    return Answer{};
   }
 
   int64_t add_reminder(const std::string& title, std::optional<int64_t> category = std::nullopt,
@@ -77,20 +63,7 @@ class NotifyCommandsTest : public testing::AppFixture {
 
   // A shown reminder card for a new queued occurrence.
   NotifyCard show_reminder_card(int64_t rid) {
-    int64_t hid = 0;
-    {
-      auto db = st->db.lock();
-      auto r = fetch_reminder(*db, rid);
-      hid = **history_record_occurrence(*db, **r, kT0 - (++made), HistoryStatus::Queued);
-    }
-    CardContent cc;
-    cc.historyId = hid;
-    cc.reminderId = rid;
-    cc.title = "card";
-    NotifyCard c = cards_from_content({cc}).front();
-    auto g = st->notify.lock();
-    g->shown.push_back(c);
-    return c;
+    return show_occurrence_card(rid, kT0 - (++made), HistoryStatus::Queued);
   }
 
   std::string status_of(int64_t hid) {

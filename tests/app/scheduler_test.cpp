@@ -227,7 +227,7 @@ TEST_F(SchedulerTest, APassAnnouncesOnlyTheCardsItMade) {
   sh.clear_events();
   {
     auto f = st->focus.lock();
-    f->phase = "focus";
+    f->phase = FocusPhase::Focus;
     f->running = true;
     f->endsAt = clock.wall_ms();
   }
@@ -370,6 +370,35 @@ TEST_F(SchedulerTest, AFailedRestoreKeepsTheCardsOfWhatItRequeued) {
   EXPECT_EQ(g->pending.front().key, "h" + std::to_string(ha));
 }
 
+// Many open rows are written batch by batch; a failure in a later batch
+// keeps the batches before it and the rows of its own batch before it.
+TEST_F(SchedulerTest, RestoreWritesInBatchesAndKeepsWhatCameBeforeAFailure) {
+  const int64_t id = add_reminder("once", {"09:00"}, std::string("2025-06-01"));
+  const int64_t rows = static_cast<int64_t>(kRestoreBatch) * 2 + 200;
+  const int64_t fail_at = static_cast<int64_t>(kRestoreBatch) + 150;  // in the second batch
+  sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(rows) +
+      ") INSERT INTO reminder_history (id, reminder_id, title, scheduled_at, status) SELECT i, " +
+      std::to_string(id) + ", 'Call', " + std::to_string(kT0 - 80000) + " + i, 'shown' FROM n");
+  sql("CREATE TRIGGER no_row BEFORE UPDATE ON reminder_history WHEN old.id = " +
+      std::to_string(fail_at) + " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  restore_open_occurrences(*st);
+  const auto after = rows_of(id);
+  ASSERT_EQ(after.size(), static_cast<size_t>(rows));
+  // Row ids run with the times, from 1.
+  for (size_t k = 0; k < after.size(); ++k) {
+    const int64_t row_id = static_cast<int64_t>(k) + 1;
+    EXPECT_EQ(after[k].status, row_id < fail_at ? "queued" : "shown") << row_id;
+  }
+  EXPECT_EQ(pending(), static_cast<size_t>(fail_at - 1));
+
+  // Without the failure the rest follows at the next start.
+  sql("DROP TRIGGER no_row");
+  restore_open_occurrences(*st);
+  for (const auto& h : rows_of(id)) EXPECT_EQ(h.status, "queued");
+  EXPECT_EQ(pending(), static_cast<size_t>(rows));
+}
+
 // ---- many at once ----
 
 TEST_F(SchedulerTest, FourteenDueShowTwelve) {
@@ -477,7 +506,7 @@ TEST_F(SchedulerTest, WaitFollowsWhatIsPlanned) {
   // A focus phase ending in 2 s.
   {
     auto f = st->focus.lock();
-    f->phase = "focus";
+    f->phase = FocusPhase::Focus;
     f->running = true;
     f->endsAt = clock.wall_ms() + 2000;
   }
@@ -777,7 +806,7 @@ TEST_F(SchedulerTest, FocusPhaseEnds) {
     const int64_t started_ms = kT0 * 1000 - 25 * 60000;
     {
       auto f = st->focus.lock();
-      f->phase = c.phase;
+      f->phase = testing::phase_of(c.phase);
       f->running = true;
       f->startedAt = started_ms;
       f->durationMs = 25 * 60000;
@@ -793,8 +822,8 @@ TEST_F(SchedulerTest, FocusPhaseEnds) {
       f = *g;
     }
     EXPECT_EQ(f.completedInCycle, c.want_completed) << c.name;
-    EXPECT_EQ(f.nextPhase, c.want_next) << c.name;
-    EXPECT_EQ(f.phase, c.want_phase_after) << c.name;
+    EXPECT_EQ(f.nextPhase, testing::phase_of(c.want_next)) << c.name;
+    EXPECT_EQ(f.phase, testing::phase_of(c.want_phase_after)) << c.name;
     ASSERT_EQ(shown(), 1u) << c.name;
     const NotifyCard card = shown_cards()[0];
     EXPECT_EQ(card.key, "focus-" + std::to_string(kT0 * 1000)) << c.name;
@@ -827,14 +856,14 @@ TEST_F(SchedulerTest, UnfinishedOrPausedPhasesGoOn) {
   for (bool running : {true, false}) {
     {
       auto f = st->focus.lock();
-      f->phase = "focus";
+      f->phase = FocusPhase::Focus;
       f->running = running;
       f->endsAt = running ? std::optional<int64_t>(kT0 * 1000 + 1) : std::nullopt;
       f->remainingMs = 0;
     }
     pass();
     auto f = st->focus.lock();
-    EXPECT_EQ(f->phase, "focus");
+    EXPECT_EQ(f->phase, FocusPhase::Focus);
     EXPECT_EQ(f->completedInCycle, 0);
   }
   EXPECT_EQ(pending() + shown(), 0u);
@@ -849,7 +878,7 @@ TEST_F(SchedulerTest, OnlyAFinishedFocusPhaseIsCounted) {
   for (const char* phase : {"short_break", "focus"}) {
     {
       auto f = st->focus.lock();
-      f->phase = phase;
+      f->phase = testing::phase_of(phase);
       f->running = true;
       f->endsAt = clock.wall_ms();
     }

@@ -366,7 +366,7 @@ TEST_F(UpdatesTest, InstallIsRefusedDuringFocusOrWithNothingPending) {
   sh_.clear_events();
   {
     auto f = st_->focus.lock();
-    f->phase = "focus";
+    f->phase = FocusPhase::Focus;
     f->running = true;
   }
   EXPECT_EQ(send("update_install").r->rejected, kFocusRunningText);

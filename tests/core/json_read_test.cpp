@@ -1,9 +1,11 @@
 // The checked accessors behind every record reader.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "db/json_read.h"
+#include "db/json_write.h"
 
 namespace ivlora {
 namespace {
@@ -155,6 +157,41 @@ TEST(ReadRecord, RepeatedKeyKeepsTheLastValue) {
                              "struct Pair");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(p.b, "second");
+}
+
+}  // namespace
+}  // namespace ivlora
+
+namespace ivlora {
+namespace {
+
+// The straight writer gives what the JSON library's compact dump gives.
+TEST(JsonWrite, MatchesTheLibrarysDump) {
+  const std::string texts[] = {"",
+                               "plain",
+                               "quote \" and backslash \\",
+                               "\b\f\n\r\t",
+                               std::string("nul \0 and \x01\x1f\x7f", 15),
+                               "caf\u00e9 \U0001F33F",
+                               "bad \xff byte",
+                               "cut \xe2\x82",
+                               "/slash"};
+  for (const auto& t : texts) {
+    std::string out;
+    json_write::put_string(out, t);
+    EXPECT_EQ(out, nlohmann::json(t).dump(-1, ' ', false,
+                                          nlohmann::json::error_handler_t::replace))
+        << t;
+  }
+  for (int64_t v : {int64_t{0}, int64_t{-1}, int64_t{1773140400}, INT64_MIN, INT64_MAX}) {
+    std::string out;
+    json_write::put_int(out, v);
+    EXPECT_EQ(out, nlohmann::json(v).dump());
+  }
+  std::string out;
+  json_write::put_opt_int(out, std::nullopt);
+  json_write::put_opt_string(out, std::nullopt);
+  EXPECT_EQ(out, "nullnull");
 }
 
 }  // namespace

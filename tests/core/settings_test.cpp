@@ -124,3 +124,70 @@ TEST(DecodeSettings, AbsentKeysKeepDefaults) {
 
 }  // namespace
 }  // namespace ivlora
+
+namespace ivlora {
+namespace {
+
+// Each row: what the page sends (over the defaults) and the fields it must
+// come out as; the other fields pass unchanged.
+TEST(SettingsNormalize, FieldsComeIntoTheirSetsAndRanges) {
+  struct Case {
+    json sent;
+    json expected;
+  };
+  const Case cases[] = {
+      {{{"theme", "Dark"}}, {{"theme", "system"}}},
+      {{{"theme", "light"}}, {{"theme", "light"}}},
+      {{{"notificationPosition", "top"}}, {{"notificationPosition", "top-right"}}},
+      {{{"notificationPosition", "bottom-left"}}, {{"notificationPosition", "bottom-left"}}},
+      {{{"notificationMonitor", "focused"}}, {{"notificationMonitor", "primary"}}},
+      {{{"notificationMonitor", "cursor"}}, {{"notificationMonitor", "cursor"}}},
+      {{{"quietStart", "7pm"}, {"quietEnd", "25:00"}},
+       {{"quietStart", "22:00"}, {"quietEnd", "22:00"}}},
+      {{{"quietStart", "21:30"}, {"quietEnd", ""}},
+       {{"quietStart", "21:30"}, {"quietEnd", "22:00"}}},
+      {{{"workingStart", "9"}, {"workingEnd", "17:00"}},
+       {{"workingStart", "09:00"}, {"workingEnd", "18:00"}}},
+      {{{"workingStart", "20:00"}, {"workingEnd", "08:00"}},
+       {{"workingStart", "20:00"}, {"workingEnd", "08:00"}}},
+      {{{"workingDays", {7, 3, 1, 3}}}, {{"workingDays", {1, 3}}}},
+      {{{"workingDays", json::array()}}, {{"workingDays", json::array()}}},
+      {{{"snoozeOptions", {60, 5, 5, 0, 300}}}, {{"snoozeOptions", {5, 60}}}},
+      {{{"snoozeOptions", {0}}}, {{"snoozeOptions", {5, 10, 15, 30, 60}}}},
+      {{{"notificationMarginX", -5}, {"notificationMarginY", 1000}},
+       {{"notificationMarginX", 0}, {"notificationMarginY", 400}}},
+      {{{"defaultSnooze", 0}}, {{"defaultSnooze", 1}}},
+      {{{"defaultSnooze", 500}}, {{"defaultSnooze", 240}}},
+      {{{"soundVolume", 1.5}}, {{"soundVolume", 1.0}}},
+      {{{"soundVolume", -0.5}}, {{"soundVolume", 0.0}}},
+      {{{"usageChoice", "yes"}}, {{"usageChoice", "off"}}},
+      {{{"usageChoice", "on"}}, {{"usageChoice", "on"}}},
+      {{{"focusMinutes", 0}}, {{"focusMinutes", 1}}},
+      {{{"focusMinutes", 241}}, {{"focusMinutes", 240}}},
+      {{{"shortBreakMinutes", 200}, {"longBreakMinutes", -1}},
+       {{"shortBreakMinutes", 120}, {"longBreakMinutes", 1}}},
+      {{{"longBreakEvery", 1}}, {{"longBreakEvery", 2}}},
+      {{{"longBreakEvery", 20}}, {{"longBreakEvery", 12}}},
+      {{{"timerX", 999}, {"timerY", nullptr}}, {{"timerX", 12.5}, {"timerY", 40.0}}},
+      {{{"timerDisplay", "tray"}}, {{"timerDisplay", "widget"}}},
+      {{{"timerDisplay", "menubar"}}, {{"timerDisplay", "menubar"}}},
+      {{{"gradientId", "Not A Gradient"}, {"pausedUntil", 5}, {"lastLetter", -3}},
+       {{"gradientId", "Not A Gradient"}, {"pausedUntil", 5}, {"lastLetter", -3}}},
+  };
+  Settings current = default_settings();
+  current.timerX = 12.5;
+  current.timerY = 40.0;
+  for (const Case& k : cases) {
+    auto in = decode_settings_arg(k.sent);
+    ASSERT_TRUE(in.ok()) << k.sent.dump() << ": " << in.error();
+    const json out = json::parse(write_settings_json(normalize_settings(*in, current)));
+    json expected = json::parse(write_settings_json(default_settings()));
+    expected["timerX"] = 12.5;
+    expected["timerY"] = 40.0;
+    for (const auto& [key, value] : k.expected.items()) expected[key] = value;
+    EXPECT_EQ(out, expected) << k.sent.dump();
+  }
+}
+
+}  // namespace
+}  // namespace ivlora

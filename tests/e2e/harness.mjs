@@ -137,7 +137,7 @@ export function procStat(pid) {
   return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
 }
 
-function children(pid) {
+export function children(pid) {
   const out = [];
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -159,6 +159,27 @@ export function alive(pid) {
   }
 }
 
+// Gives the home's database these settings ({key: value}), as if the user
+// had chosen them: the program is started once to create the database and
+// ended, then the rows are written.
+export async function seedSettings(home, settings) {
+  const run = launch(home, ['--minimized']);
+  await waitFor(() => home.read('running.marker'), { what: 'the program to create its database' });
+  await run.stop();
+  const sql = Object.entries(settings)
+    .map(([k, v]) => `INSERT OR REPLACE INTO settings (key, value) VALUES ('${k}', '${JSON.stringify(v)}');`)
+    .join('\n');
+  execFileSync('sqlite3', [home.file('ivlora.db')], { input: sql });
+}
+
+// Waits for the program's web and network processes to end after it did;
+// the ones that linger are killed.
+async function helpersGone(helpers) {
+  await waitFor(() => helpers.every((p) => !alive(p)), { timeout: 3000, what: 'the web processes to end' }).catch(
+    () => helpers.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
+  );
+}
+
 // Runs the program directly (no driver) and collects what it prints.
 // Resolves when it ends or when `until(output)` holds; `stop()` ends it.
 export function launch(home, args = [], { env = {} } = {}) {
@@ -174,6 +195,9 @@ export function launch(home, args = [], { env = {} } = {}) {
     }),
   );
   run.stop = async (signal = 'SIGTERM') => {
+    // The web and network processes end a moment after the program; its
+    // home must not be removed while they still write into it.
+    const helpers = children(child.pid);
     if (run.code === undefined && run.signal === undefined) {
       try {
         process.kill(child.pid, signal);
@@ -181,7 +205,9 @@ export function launch(home, args = [], { env = {} } = {}) {
         // already gone
       }
     }
-    return run.done;
+    await run.done;
+    await helpersGone(helpers);
+    return run;
   };
   return run;
 }
@@ -362,9 +388,7 @@ export class App {
         process.kill(pid, 'SIGKILL'),
       );
     }
-    await waitFor(() => helpers.every((p) => !alive(p)), { timeout: 3000, what: 'the web processes to end' }).catch(
-      () => helpers.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
-    );
+    await helpersGone(helpers);
   }
 }
 
@@ -387,32 +411,42 @@ export async function stopApp(app, home) {
   home?.remove();
 }
 
-// ---- the tray, through its menu on the session bus ----
-
-function bus(home, args) {
+// busctl on the home's session bus, with options first; '--' keeps negative
+// numbers in a call's arguments from reading as options. Answers the JSON
+// busctl prints.
+export function busctl(home, args) {
   const at = args.findIndex((a) => !a.startsWith('--'));
-  return execFileSync('busctl', ['--user', '--json=short', ...args.slice(0, at), '--', ...args.slice(at)], {
+  const out = execFileSync('busctl', ['--user', '--json=short', ...args.slice(0, at), '--', ...args.slice(at)], {
     env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: home.busAddress },
     encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
+  return out.trim() ? JSON.parse(out) : null;
+}
+
+// The program's tray menu as a desktop's tray reads it over dbusmenu: a tree
+// of {id, label, type, children}, separators with type 'separator'.
+export const TRAY_MENU_PATH = '/StatusNotifierItem/Menu';
+
+export function trayMenu(home, dest = APP_ID, path = TRAY_MENU_PATH) {
+  const layout = busctl(home, ['call', dest, path, 'com.canonical.dbusmenu', 'GetLayout', 'iias', '0', '-1', '0']);
+  const walk = ([id, props, kids]) => ({
+    id,
+    label: props.label?.data ?? null,
+    type: props.type?.data ?? 'standard',
+    children: kids.map((k) => walk(k.data)),
+  });
+  return walk(layout.data[1]);
 }
 
 // Clicks the tray menu's item with this label, as the desktop's tray does.
-export function trayClick(home, text) {
-  const paths = bus(home, ['--list', 'tree', APP_ID])
-    .split('\n')
-    .filter((p) => p.endsWith('/Menu'));
-  if (paths.length === 0) throw new Error('no tray menu on the bus');
-  const layout = JSON.parse(
-    bus(home, ['call', APP_ID, paths[0], 'com.canonical.dbusmenu', 'GetLayout', 'iias', '0', '-1', '0']),
-  );
+export function trayClick(home, label, dest = APP_ID, path = TRAY_MENU_PATH) {
   let id = null;
-  const walk = (node) => {
-    const [nid, props, kids] = node;
-    if (props.label?.data?.replace(/_/g, '') === text) id = nid;
-    for (const k of kids) walk(k.data);
+  const find = (node) => {
+    if (node.label?.replace(/_/g, '') === label) id = node.id;
+    node.children.forEach(find);
   };
-  walk(layout.data[1]);
-  if (id === null) throw new Error(`no tray item ${text}`);
-  bus(home, ['call', APP_ID, paths[0], 'com.canonical.dbusmenu', 'Event', 'isvu', String(id), 'clicked', 's', '', '0']);
+  find(trayMenu(home, dest, path));
+  if (id === null) throw new Error(`no tray item ${label}`);
+  busctl(home, ['call', dest, path, 'com.canonical.dbusmenu', 'Event', 'isvu', String(id), 'clicked', 's', '', '0']);
 }

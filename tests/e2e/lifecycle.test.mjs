@@ -1,10 +1,11 @@
 // Starting, single instance, hidden starts, closing the main window, quitting,
 // unclean exits and a start that cannot open its database.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, describe, it } from 'node:test';
 
-import { Home, alive, launch, showsPage, startApp, stopApp, waitFor } from './harness.mjs';
+import { Home, alive, children, launch, seedSettings, showsPage, startApp, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
 
 const visibility = (app) => app.execute('return document.visibilityState');
 
@@ -50,6 +51,41 @@ describe('program lifecycle', () => {
     assert.ok(alive(pid));
   });
 
+  it('moves the small windows to a fresh web process once the main window closed and its hint went', async () => {
+    ({ home, app } = await startApp());
+    const pid = app.pid();
+    const webProcesses = () =>
+      children(pid).filter((p) => {
+        try {
+          return readFileSync(`/proc/${p}/comm`, 'utf8').startsWith('WebKitWebProces');
+        } catch {
+          return false;
+        }
+      });
+    const [before] = webProcesses();
+    assert.ok(before);
+    await app.invoke('hide_main');
+    // The hint card comes first and goes after 6 s; the old process ends.
+    const after = await waitFor(
+      () => {
+        const now = webProcesses();
+        return now.length === 1 && now[0] !== before && !alive(before) && now[0];
+      },
+      { timeout: 25000, what: 'a fresh web process' },
+    );
+    // Both pages work in it.
+    await app.switchTo('notify.html');
+    assert.deepEqual((await app.invoke('notify_current')).ok.items, []);
+    await app.switchTo('timer.html');
+    assert.equal((await app.invoke('focus_get')).ok.phase, 'idle');
+
+    // The main window comes back and shares the new process.
+    assert.equal((await launch(home, []).done).code, 0);
+    await app.switchTo('index.html');
+    await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the new main window' });
+    assert.deepEqual(webProcesses(), [after]);
+  });
+
   it('quits through the normal exit and removes the marker', async () => {
     ({ home, app } = await startApp());
     const pid = app.pid();
@@ -57,6 +93,68 @@ describe('program lifecycle', () => {
     await app.invoke('quit_app').catch(() => {});
     await waitFor(() => !alive(pid), { what: 'the program to end' });
     assert.equal(home.read('running.marker'), null);
+  });
+
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    it(`ends through the normal exit on ${signal}, as the user's Quit does`, async () => {
+      home = await Home.create();
+      const run = launch(home, ['--minimized']);
+      await waitFor(() => home.read('running.marker'), { what: 'the running marker' });
+      const ended = await run.stop(signal);
+      assert.equal(ended.signal, null, ended.stderr);
+      assert.equal(ended.code, 0, ended.stderr);
+      assert.equal(home.read('running.marker'), null);
+    });
+  }
+
+  it('switches the banners back on and leaves no crash note when SIGTERM comes during a focus phase', async () => {
+    home = await Home.create();
+    await seedSettings(home, { focusDnd: true });
+    // A stand-in "gsettings", first on PATH: it logs its arguments and keeps
+    // the banner setting in a file.
+    const bin = join(home.root, 'bin');
+    mkdirSync(bin);
+    writeFileSync(
+      join(bin, 'gsettings'),
+      `#!/bin/sh
+echo "$*" >> "${bin}/log"
+case "$1" in
+  set) printf %s "$4" > "${bin}/banners" ;;
+  get) cat "${bin}/banners" 2>/dev/null || echo true ;;
+esac
+`,
+    );
+    chmodSync(join(bin, 'gsettings'), 0o755);
+    const log = () => {
+      try {
+        return readFileSync(join(bin, 'log'), 'utf8').trim().split('\n');
+      } catch {
+        return [];
+      }
+    };
+    const run = launch(home, ['--minimized'], { env: { PATH: `${bin}:${process.env.PATH}` } });
+    await waitFor(() => trayMenu(home).children.length > 0, { what: 'the tray menu' });
+    trayClick(home, 'Start a Focus Session');
+    await waitFor(() => log().includes('set org.gnome.desktop.notifications show-banners false'), {
+      what: 'the banners switched off',
+    });
+
+    const ended = await run.stop('SIGTERM');
+    assert.equal(ended.code, 0, ended.stderr);
+    assert.equal(log().at(-1), 'set org.gnome.desktop.notifications show-banners true');
+    assert.equal(readFileSync(join(bin, 'banners'), 'utf8'), 'true');
+    assert.equal(home.read('running.marker'), null);
+    // The write-ahead log was checkpointed into the database.
+    const wal = home.file('ivlora.db-wal');
+    assert.ok(!existsSync(wal) || statSync(wal).size === 0);
+
+    const next = launch(home, ['--minimized']);
+    try {
+      await waitFor(() => home.read('running.marker'), { what: 'the next start' });
+      assert.equal(home.read('crash-notes.txt'), null);
+    } finally {
+      await next.stop();
+    }
   });
 
   it('notes an unclean exit at the next start after a kill -9', async () => {

@@ -6,7 +6,8 @@
 //   2. memory with every window loaded (main shown, notification and timer
 //      pages loaded hidden), then a quiet minute;
 //   3. the main window closed as a window manager closes it (the first close
-//      brings the close-hint card, which chimes and goes by itself), memory
+//      brings the close-hint card, which chimes and goes by itself; once it
+//      is gone the small windows' pages move to a fresh web process), memory
 //      after it settled, then a quiet minute in the tray;
 //   4. a test card shown and dismissed from the tray menu, memory after it;
 //   5. a focus phase started from the tray menu, then a minute of it;
@@ -14,10 +15,12 @@
 //      and a quiet minute with no window or card ever shown.
 // Startup mode: only the start-up time, over several later starts.
 //
-// Memory is reported twice: the kernel's PSS (sum of smaps_rollup over the
-// program and all its descendants), which shrinks when other processes on
-// the machine map the same libraries; and the tree's own resident pages
-// (distinct physical pages of the tree, from pagemap), which does not.
+// Memory is reported three ways: the kernel's PSS (sum of smaps_rollup over
+// the program and all its descendants), which shrinks when other processes
+// on the machine map the same libraries; the tree's own resident pages
+// (distinct physical pages of the tree, from pagemap), which does not; and
+// the processes' RSS added up, which counts a page every process of the
+// tree maps once for each.
 // Idle cost: voluntary + involuntary context switches of every thread of
 // every process of the tree, and their CPU time (utime + stime, and the
 // scheduler's exact run time), over the window, scaled to a minute.
@@ -132,23 +135,27 @@ function memory(root) {
   const count = new Map();
   for (const pid of tree(root)) {
     try {
-      const pss = Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]);
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const pss = Number(/Pss:\s+(\d+)/.exec(rollup)[1]);
+      const rss = Number(/Rss:\s+(\d+)/.exec(rollup)[1]);
       const ranges = residentRanges(pid);
       const frames = framesOf(pid, ranges);
       for (const f of frames) count.set(f, (count.get(f) ?? 0) + 1);
-      procs.push({ pid, comm: comm(pid), pss, ranges, frames });
+      procs.push({ pid, comm: comm(pid), pss, rss, ranges, frames });
     } catch {
       // gone
     }
   }
   let pss = 0;
+  let rss = 0;
   for (const p of procs) {
     pss += p.pss;
+    rss += p.rss;
     let own = 0;
     for (const f of p.frames) own += 1 / count.get(f);
     p.own = (own * PAGE) / 1024;
   }
-  return { pss, own: (count.size * PAGE) / 1024, procs };
+  return { pss, rss, own: (count.size * PAGE) / 1024, procs };
 }
 
 const mib = (kib) => (kib / 1024).toFixed(1);
@@ -174,10 +181,11 @@ function reportMemory(label, root) {
   const m = memory(root);
   const parts = m.procs.map((p) => `${p.comm} ${mib(p.pss)}/${mib(p.own)}`).join(', ');
   console.log(
-    `memory, ${label}: PSS ${mib(m.pss)} MiB, own pages ${mib(m.own)} MiB (per process PSS/own: ${parts}); ` +
+    `memory, ${label}: PSS ${mib(m.pss)} MiB, own pages ${mib(m.own)} MiB, RSS summed ${mib(m.rss)} MiB ` +
+      `(per process PSS/own: ${parts}); ` +
       `GStreamer libraries: ${libraries(root, /^libgst/)}`,
   );
-  results.push({ label: `memory, ${label}`, pss: m.pss, own: m.own });
+  results.push({ label: `memory, ${label}`, pss: m.pss, own: m.own, rss: m.rss });
   if (VERBOSE) {
     for (const p of m.procs) {
       const by = new Map();
@@ -283,8 +291,6 @@ function x11(args, env) {
   return execFileSync(HELPER, args, { env, encoding: 'utf8' }).trim();
 }
 
-// busctl with options first; '--' keeps negative numbers in a call's
-// arguments from reading as options.
 async function startPainted(home, args = []) {
   const watcher = spawn(HELPER, ['paint', TITLE, '30000'], { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
@@ -386,8 +392,9 @@ async function full() {
 
     x11(['close', TITLE], home.env());
     await waitFor(() => !x11Has(home), { what: 'the main window to close' });
-    // The close-hint card comes, chimes and is acted on after 6 s.
-    await sleep(8000 + SETTLE_S * 1000);
+    // The close-hint card comes, chimes and is acted on after 6 s; about 10 s
+    // after the close the small windows' pages move to a fresh web process.
+    await sleep(12000 + SETTLE_S * 1000);
     reportMemory('main window closed (after the close-hint card)', pid);
     await idleCost('tray', pid);
 

@@ -54,7 +54,7 @@ describe('embedded pages', () => {
     assert.equal(hashes.length, 6);
     for (const h of hashes) assert.match(h, /^'sha256-[A-Za-z0-9+/]{43}='$/);
     assert.equal(directives[2], "style-src 'self' 'unsafe-inline'");
-    assert.equal(directives[6], 'connect-src ipc: http://ipc.localhost');
+    assert.equal(directives[6], "connect-src 'none'");
     assert.equal(directives[11], "frame-ancestors 'none'");
   });
 

@@ -20,9 +20,12 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.h"
+#include "db/history.h"
 #include "db/schema.h"
 #include "db/settings.h"
+#include "db/store.h"
 #include "lib/state.h"
+#include "notify/cards.h"
 #include "notify/dnd.h"
 #include "notify/notify_window.h"
 #include "support/fake_shell.h"
@@ -56,6 +59,13 @@ inline std::shared_ptr<FakeWindow> build_hidden_window(FakeShell& sh, const std:
   spec.visible = false;
   EXPECT_TRUE(sh.build_window(spec).ok()) << label;
   return sh.fake_window(label);
+}
+
+// A phase by its text; a text that is no phase fails the test.
+inline FocusPhase phase_of(std::string_view text) {
+  const auto p = focus_phase_from_text(text);
+  EXPECT_TRUE(p.has_value()) << text;
+  return p.value_or(FocusPhase::Idle);
 }
 
 // ---- commands ----
@@ -92,6 +102,24 @@ inline Sent send(const commands::CommandTable& t, AppState* st, std::string comm
   inv.responder = r;
   const bool handled = commands::dispatch_with(t, st, inv);
   return {handled, r};
+}
+
+// What one command answered: its JSON text, or its failure's text.
+struct Answer {
+  bool ok = false;
+  std::string text;
+  nlohmann::json value() const { return nlohmann::json::parse(text); }
+};
+
+// Sends through the program's own table and expects exactly one answer.
+inline Answer call_command(AppState* st, const std::string& name,
+                           nlohmann::json args = nlohmann::json::object()) {
+  const Sent sent = send(commands::command_table(), st, name, std::move(args));
+  EXPECT_TRUE(sent.handled) << name;
+  EXPECT_EQ(sent.r->calls, 1) << name << " gave " << sent.r->calls << " answers";
+  if (sent.r->resolved) return Answer{true, *sent.r->resolved};
+  if (sent.r->rejected) return Answer{false, *sent.r->rejected};
+  return Answer{};
 }
 
 // ---- shells that fail ----
@@ -133,6 +161,17 @@ class AppFixture : public ::testing::Test {
     f(*g);
   }
 
+  // A command from the main window's page, through the program's table.
+  Sent call(std::string command, nlohmann::json args = nlohmann::json::object()) {
+    return send(commands::command_table(), st.get(), std::move(command), std::move(args));
+  }
+
+  // Statements run straight on the store, for setting up what a test needs.
+  void exec_sql(std::string_view sql) {
+    auto db = st->db.lock();
+    ASSERT_TRUE(db->exec(sql).ok()) << db->errmsg();
+  }
+
   // The notification page has mounted and asked for its cards.
   void mount() {
     auto g = st->notify.lock();
@@ -148,18 +187,42 @@ class AppFixture : public ::testing::Test {
     ASSERT_TRUE(stmt->run().ok());
   }
 
+  // A reminder card on screen for a new occurrence of `rid` at `at`,
+  // recorded with `status`.
+  NotifyCard show_occurrence_card(int64_t rid, int64_t at, HistoryStatus status) {
+    int64_t hid = 0;
+    {
+      auto db = st->db.lock();
+      auto r = fetch_reminder(*db, rid);
+      EXPECT_TRUE(r.ok() && r->has_value()) << rid;
+      auto id = history_record_occurrence(*db, **r, at, status);
+      EXPECT_TRUE(id.ok() && id->has_value()) << rid;
+      hid = id.ok() ? id->value_or(0) : 0;
+    }
+    CardContent cc;
+    cc.historyId = hid;
+    cc.reminderId = rid;
+    cc.title = "card";
+    NotifyCard c = cards_from_content({cc}).front();
+    st->notify.lock()->shown.push_back(c);
+    return c;
+  }
+
   // Rows in the history table; -1 when they cannot be counted.
-  int64_t history_rows() {
+  int64_t history_rows() { return query_int("SELECT COUNT(*) FROM reminder_history"); }
+
+  // The first column of the first row as an integer; -1 when there is none.
+  int64_t query_int(std::string_view sql) {
     auto db = st->db.lock();
-    auto n = db->prepare("SELECT COUNT(*) FROM reminder_history");
-    EXPECT_TRUE(n.ok());
+    auto n = db->prepare(sql);
+    EXPECT_TRUE(n.ok()) << sql;
     if (!n.ok()) return -1;
     auto row = n->step();
-    EXPECT_TRUE(row.ok() && *row);
+    EXPECT_TRUE(row.ok() && *row) << sql;
     if (!row.ok() || !*row) return -1;
-    auto count = n->get_int(0);
-    EXPECT_TRUE(count.ok());
-    return count.ok() ? *count : -1;
+    auto v = n->get_int(0);
+    EXPECT_TRUE(v.ok()) << sql;
+    return v.ok() ? *v : -1;
   }
 
   std::unique_ptr<TempDir> tmp;
@@ -168,6 +231,14 @@ class AppFixture : public ::testing::Test {
   ManualClock clock;
   std::unique_ptr<AppState> st;
   DelayedStepQueue delays;  // nothing sleeps; the steps are run by hand
+};
+
+// The same state, with commands sent by name the way a page sends them.
+class CommandFixture : public AppFixture {
+ protected:
+  Answer call(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+    return call_command(st.get(), name, std::move(args));
+  }
 };
 
 // ---- a stand-in "gsettings" ----

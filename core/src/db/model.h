@@ -136,7 +136,32 @@ inline std::optional<HistoryStatus> history_status_from_text(std::string_view t)
   return std::nullopt;
 }
 
-// Repeat kinds by code: once 0, daily 1, weekly 2, interval 3.
+// Repeat kinds by code: once 0, daily 1, weekly 2, interval 3. Stored and
+// sent as their text; a stored text may be none of them.
 enum class RecurrenceType : int { Once = 0, Daily = 1, Weekly = 2, Interval = 3 };
+
+inline constexpr std::string_view recurrence_type_text(RecurrenceType t) {
+  switch (t) {
+    case RecurrenceType::Once: return "once";
+    case RecurrenceType::Daily: return "daily";
+    case RecurrenceType::Weekly: return "weekly";
+    case RecurrenceType::Interval: return "interval";
+  }
+  return "once";
+}
+
+// Exact, case-sensitive; anything else none.
+inline std::optional<RecurrenceType> recurrence_type_from_text(std::string_view t) {
+  for (int i = 0; i <= 3; ++i) {
+    auto r = static_cast<RecurrenceType>(i);
+    if (recurrence_type_text(r) == t) return r;
+  }
+  return std::nullopt;
+}
+
+// Whether a stored or sent repeat type is the one-time kind.
+inline bool is_once(std::string_view recurrence_type) {
+  return recurrence_type_from_text(recurrence_type) == RecurrenceType::Once;
+}
 
 }  // namespace ivlora

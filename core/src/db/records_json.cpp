@@ -226,16 +226,31 @@ json category_to_sorted_json(const Category& c) { return category_object<json>(c
 json history_entry_to_sorted_json(const HistoryEntry& h) { return history_object<json>(h); }
 json focus_session_to_sorted_json(const FocusSession& f) { return focus_object<json>(f); }
 
+namespace {
+
+// One object read over `rec`, which holds the defaults of the optional fields.
+template <class Rec, size_t N>
+Result<Rec> read_one(const json& v, Rec rec, const std::array<FieldSpec<Rec>, N>& fields,
+                     std::string_view what) {
+  IVL_TRY(read_record<Rec>(v, rec, fields, what));
+  return rec;
+}
+
+Reminder backup_reminder_proto() {
+  Reminder proto;
+  proto.ringInQuiet = false;
+  return proto;
+}
+
+}  // namespace
+
+// Defaults: description "", no lists, enabled true, ringInQuiet false.
 Result<ReminderInput> read_reminder_input(const json& v) {
-  ReminderInput in;  // description "", no lists, enabled true, ringInQuiet false
-  IVL_TRY(read_record<ReminderInput>(v, in, kReminderInputFields, "struct ReminderInput"));
-  return in;
+  return read_one(v, ReminderInput{}, kReminderInputFields, "struct ReminderInput");
 }
 
 Result<CategoryInput> read_category_input(const json& v) {
-  CategoryInput in;
-  IVL_TRY(read_record<CategoryInput>(v, in, kCategoryInputFields, "struct CategoryInput"));
-  return in;
+  return read_one(v, CategoryInput{}, kCategoryInputFields, "struct CategoryInput");
 }
 
 Result<std::vector<Category>> decode_categories(const json& v) {
@@ -243,9 +258,24 @@ Result<std::vector<Category>> decode_categories(const json& v) {
 }
 
 Result<std::vector<Reminder>> decode_reminders(const json& v) {
-  Reminder proto;
-  proto.ringInQuiet = false;
-  return read_record_list<Reminder>(v, proto, kBackupReminderFields, "struct Reminder");
+  return read_record_list<Reminder>(v, backup_reminder_proto(), kBackupReminderFields,
+                                    "struct Reminder");
+}
+
+Result<Category> decode_category(const json& v) {
+  return read_one(v, Category{}, kCategoryFields, "struct Category");
+}
+
+Result<Reminder> decode_reminder(const json& v) {
+  return read_one(v, backup_reminder_proto(), kBackupReminderFields, "struct Reminder");
+}
+
+Result<HistoryEntry> decode_history_entry(const json& v) {
+  return read_one(v, HistoryEntry{}, kHistoryFields, "struct HistoryEntry");
+}
+
+Result<FocusSession> decode_focus_session(const json& v) {
+  return read_one(v, FocusSession{}, kFocusFields, "struct FocusSession");
 }
 
 Result<std::vector<HistoryEntry>> read_backup_history(const json& backup) {

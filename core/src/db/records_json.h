@@ -39,6 +39,12 @@ Result<CategoryInput> read_category_input(const nlohmann::json& v);
 // own text.
 Result<std::vector<Category>> decode_categories(const nlohmann::json& v);
 Result<std::vector<Reminder>> decode_reminders(const nlohmann::json& v);
+// One element of those lists, read exactly as the list readers read each
+// one, for readers that take a backup apart while it is being parsed.
+Result<Category> decode_category(const nlohmann::json& v);
+Result<Reminder> decode_reminder(const nlohmann::json& v);
+Result<HistoryEntry> decode_history_entry(const nlohmann::json& v);
+Result<FocusSession> decode_focus_session(const nlohmann::json& v);
 // The optional "history" / "focusSessions" lists of a whole backup object:
 // absent means empty; any failure is kBackupDamaged.
 Result<std::vector<HistoryEntry>> read_backup_history(const nlohmann::json& backup);

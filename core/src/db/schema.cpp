@@ -124,4 +124,13 @@ Result<db::Connection> open_store(const std::filesystem::path& data_dir) {
   return conn;
 }
 
+Result<db::Connection> open_store_reader(const std::filesystem::path& data_dir) {
+  const std::filesystem::path file = data_dir / kDatabaseFileName;
+  IVL_ASSIGN_OR_RETURN(auto conn, db::Connection::open(
+                                      file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX));
+  sqlite3_busy_timeout(conn.raw(), 5000);
+  IVL_TRY(conn.exec("PRAGMA query_only=ON;"));
+  return conn;
+}
+
 }  // namespace ivlora

@@ -19,4 +19,9 @@ inline constexpr int64_t kSchemaVersion = 3;
 // connection is closed and SQLite's text is answered.
 Result<db::Connection> open_store(const std::filesystem::path& data_dir);
 
+// A second connection to the existing file, for long reads that should not
+// hold the program's own connection: inside a transaction it sees one fixed
+// state of the store while the program goes on writing. It never writes.
+Result<db::Connection> open_store_reader(const std::filesystem::path& data_dir);
+
 }  // namespace ivlora

@@ -1,9 +1,13 @@
 #include "db/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 #include "db/json_read.h"
+#include "db/validate.h"
 
 namespace ivlora {
 
@@ -129,5 +133,64 @@ Result<Settings> decode_settings(const nlohmann::json& v) {
 }
 
 Result<Settings> decode_settings_arg(const nlohmann::json& v) { return decode_settings(v); }
+
+namespace {
+
+std::string one_of(const std::string& v, std::initializer_list<std::string_view> allowed,
+                   std::string_view fallback) {
+  for (std::string_view a : allowed) {
+    if (v == a) return v;
+  }
+  return std::string(fallback);
+}
+
+// Sorted ascending without repeats, after dropping what `keep` refuses.
+template <class T, class Keep>
+std::vector<T> sorted_set(std::vector<T> v, Keep keep) {
+  std::erase_if(v, [&](const T& x) { return !keep(x); });
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
+}  // namespace
+
+Settings normalize_settings(Settings in, const Settings& current) {
+  const Settings d = default_settings();
+  in.theme = one_of(in.theme, {"dark", "light", "system"}, d.theme);
+  in.notificationPosition =
+      one_of(in.notificationPosition, {"top-right", "top-left", "bottom-right", "bottom-left"},
+             d.notificationPosition);
+  in.notificationMonitor = one_of(in.notificationMonitor, {"primary", "cursor"},
+                                  d.notificationMonitor);
+  // Both quiet-hour ends fall back to the default start, "22:00": that is
+  // what stored settings and the pages have always had for a bad end.
+  if (!parse_hhmm(in.quietStart)) in.quietStart = d.quietStart;
+  if (!parse_hhmm(in.quietEnd)) in.quietEnd = d.quietStart;
+  if (!parse_hhmm(in.workingStart) || !parse_hhmm(in.workingEnd)) {
+    in.workingStart = d.workingStart;
+    in.workingEnd = d.workingEnd;
+  }
+  in.workingDays = sorted_set(std::move(in.workingDays), [](uint8_t day) { return day <= 6; });
+  in.notificationMarginX = std::clamp<int64_t>(in.notificationMarginX, 0, 400);
+  in.notificationMarginY = std::clamp<int64_t>(in.notificationMarginY, 0, 400);
+  in.defaultSnooze = std::clamp<int64_t>(in.defaultSnooze, 1, 240);
+  in.snoozeOptions = sorted_set(std::move(in.snoozeOptions),
+                                [](int64_t m) { return m >= 1 && m <= 240; });
+  if (in.snoozeOptions.empty()) in.snoozeOptions = d.snoozeOptions;
+  // A volume that is not a number stays as it came (it is written null).
+  if (in.soundVolume < 0.0) in.soundVolume = 0.0;
+  if (in.soundVolume > 1.0) in.soundVolume = 1.0;
+  // Anything unreadable counts as a refusal, never as a yes.
+  in.usageChoice = one_of(in.usageChoice, {"unset", "on", "off"}, "off");
+  in.focusMinutes = std::clamp<int64_t>(in.focusMinutes, 1, 240);
+  in.shortBreakMinutes = std::clamp<int64_t>(in.shortBreakMinutes, 1, 120);
+  in.longBreakMinutes = std::clamp<int64_t>(in.longBreakMinutes, 1, 120);
+  in.longBreakEvery = std::clamp<int64_t>(in.longBreakEvery, 2, 12);
+  in.timerX = current.timerX;
+  in.timerY = current.timerY;
+  in.timerDisplay = one_of(in.timerDisplay, {"off", "both", "widget", "menubar"}, "widget");
+  return in;
+}
 
 }  // namespace ivlora

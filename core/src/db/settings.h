@@ -65,6 +65,11 @@ nlohmann::json encode_settings(const Settings& s);
 
 // Readers: the stored rows assembled into an object, a backup's settings.
 Result<Settings> decode_settings(const nlohmann::json& v);
+// Settings from the pages brought into their allowed sets and ranges, field
+// by field; the timer window's position is the one in `current` (the
+// program stores it when the user moves the widget).
+Settings normalize_settings(Settings in, const Settings& current);
+
 // The `settings` argument of update_settings.
 Result<Settings> decode_settings_arg(const nlohmann::json& v);
 

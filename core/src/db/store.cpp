@@ -168,6 +168,16 @@ Result<Reminder> map_reminder_row(const db::Statement& st) {
   return r;
 }
 
+std::string times_column_text(const std::vector<std::string>& times) {
+  return json(times).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string days_column_text(const std::vector<uint8_t>& days) {
+  json a = json::array();
+  for (uint8_t d : days) a.push_back(static_cast<int>(d));
+  return a.dump();
+}
+
 Result<Category> read_category_row(const db::Statement& st) {
   Category c;
   IVL_ASSIGN_OR_RETURN(c.id, st.get_int(0));
@@ -233,6 +243,189 @@ Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64
     IVL_TRY(st.run());
   }
   return sp.release();
+}
+
+namespace {
+
+// The reminder columns with the derived snoozedUntil (the one parenthesised
+// subquery) read as NULL, so that map_reminder_row reads the rows unchanged.
+const std::string& reminder_cols_without_snooze() {
+  static const std::string cols = [] {
+    std::string c(REMINDER_COLS);
+    const size_t open = c.find("(SELECT");
+    if (open == std::string::npos) return c;
+    int depth = 0;
+    for (size_t i = open; i < c.size(); ++i) {
+      if (c[i] == '(') ++depth;
+      if (c[i] == ')' && --depth == 0) return c.replace(open, i - open + 1, "NULL");
+    }
+    return c;
+  }();
+  return cols;
+}
+
+Result<std::vector<Reminder>> read_rule_reminders(db::Connection& c, std::string_view tail) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + reminder_cols_without_snooze() +
+                                          " FROM reminders r " + std::string(tail)));
+  return collect<Reminder>(st, map_reminder_row);
+}
+
+// The columns of a re-plan: the rule columns with next_fire_at read as NULL
+// by map_reminder_row, then the stored value and whether filling plans the
+// row (enabled = 1).
+const std::string& replan_cols() {
+  static const std::string cols = [] {
+    std::string c = reminder_cols_without_snooze();
+    const std::string_view col = "r.next_fire_at";
+    if (const size_t at = c.find(col); at != std::string::npos) c.replace(at, col.size(), "NULL");
+    return c + ", r.next_fire_at, r.enabled = 1";
+  }();
+  return cols;
+}
+constexpr int kStoredNextCol = 21;
+constexpr int kPlannedCol = 22;
+
+}  // namespace
+
+Result<std::vector<Reminder>> fetch_reminders_for_rules(db::Connection& c) {
+  return read_rule_reminders(c, "ORDER BY r.enabled DESC, r.created_at");
+}
+
+Result<std::vector<Reminder>> fetch_unplanned_reminders(db::Connection& c) {
+  return read_rule_reminders(c, "WHERE r.enabled = 1 AND r.next_fire_at IS NULL");
+}
+
+Result<std::vector<ReplanRow>> read_replan_rows(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st,
+                       c.prepare("SELECT " + replan_cols() + " FROM reminders r ORDER BY r.id"));
+  std::vector<ReplanRow> out;
+  for (;;) {
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (!row) return out;
+    ReplanRow r;
+    r.id = sqlite3_column_int64(st.raw(), 0);
+    switch (st.column_type(kStoredNextCol)) {
+      case SQLITE_NULL: r.stored = ReplanRow::Stored::Null; break;
+      case SQLITE_INTEGER:
+        r.stored = ReplanRow::Stored::Integer;
+        r.stored_value = sqlite3_column_int64(st.raw(), kStoredNextCol);
+        break;
+      default: r.stored = ReplanRow::Stored::Other; break;
+    }
+    const bool planned = st.column_type(kPlannedCol) == SQLITE_INTEGER &&
+                         sqlite3_column_int64(st.raw(), kPlannedCol) == 1;
+    if (planned) {
+      IVL_ASSIGN_OR_RETURN(Reminder rem, map_reminder_row(st));
+      r.id = rem.id;
+      r.reminder = std::move(rem);
+    }
+    out.push_back(std::move(r));
+  }
+}
+
+Status set_next_fire(db::Connection& c, int64_t id, std::optional<int64_t> next) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2"));
+  IVL_TRY(st.bind(1, next));
+  IVL_TRY(st.bind(2, id));
+  return st.run();
+}
+
+Status clear_next_fire_times(db::Connection& c) {
+  return c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL");
+}
+
+Result<std::vector<Reminder>> due_reminders(db::Connection& c, int64_t now) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare(with_cols("SELECT ", " FROM reminders r WHERE "
+                                                              "r.enabled = 1 AND r.next_fire_at "
+                                                              "IS NOT NULL AND r.next_fire_at <= "
+                                                              "?1 ORDER BY r.next_fire_at")));
+  IVL_TRY(st.bind(1, now));
+  return collect<Reminder>(st, map_reminder_row);
+}
+
+Result<std::optional<int64_t>> next_planned_instant(db::Connection& c) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT MIN(t) FROM (SELECT MIN(next_fire_at) AS t "
+                                          "FROM reminders WHERE enabled = 1 UNION ALL SELECT "
+                                          "MIN(snoozed_until) AS t FROM reminder_history WHERE "
+                                          "status = 'snoozed')"));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<int64_t>{};
+  return st.get_opt_int(0);
+}
+
+Status delete_reminder_row(db::Connection& c, int64_t id) {
+  // One transaction: a reminder whose deletion failed after its open
+  // occurrences were dismissed would otherwise live on with its cards gone.
+  IVL_ASSIGN_OR_RETURN(auto sp, db::Savepoint::begin(c));
+  {
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE reminder_history SET status='dismissed' WHERE "
+                                            "reminder_id=?1 AND status IN "
+                                            "('queued','shown','snoozed')"));
+    IVL_TRY(st.bind(1, id));
+    IVL_TRY(st.run());
+  }
+  {
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare("DELETE FROM reminders WHERE id = ?1"));
+    IVL_TRY(st.bind(1, id));
+    IVL_TRY(st.run());
+  }
+  return sp.release();
+}
+
+Result<std::optional<int64_t>> reminder_next_fire(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT next_fire_at FROM reminders WHERE id = ?1"));
+  IVL_TRY(st.bind(1, id));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<int64_t>{};
+  return st.get_opt_int(0);
+}
+
+Status insert_category(db::Connection& c, std::string_view name, std::string_view icon,
+                       std::string_view gradient_id, int64_t now) {
+  int64_t position = 1;
+  {
+    IVL_ASSIGN_OR_RETURN(auto st,
+                         c.prepare("SELECT COALESCE(MAX(sort_order), 0) + 1 FROM categories"));
+    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+    if (row) {
+      IVL_ASSIGN_OR_RETURN(position, st.get_int(0));
+    }
+  }
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("INSERT INTO categories (name, icon, gradient_id, "
+                                          "builtin, sort_order, created_at) VALUES (?1, ?2, ?3, "
+                                          "0, ?4, ?5)"));
+  IVL_TRY(st.bind(1, name));
+  IVL_TRY(st.bind(2, icon));
+  IVL_TRY(st.bind(3, gradient_id));
+  IVL_TRY(st.bind(4, position));
+  IVL_TRY(st.bind(5, now));
+  return st.run();
+}
+
+Status update_category(db::Connection& c, int64_t id, std::string_view name,
+                       std::string_view icon, std::string_view gradient_id) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("UPDATE categories SET name = ?1, icon = ?2, "
+                                          "gradient_id = ?3 WHERE id = ?4"));
+  IVL_TRY(st.bind(1, name));
+  IVL_TRY(st.bind(2, icon));
+  IVL_TRY(st.bind(3, gradient_id));
+  IVL_TRY(st.bind(4, id));
+  return st.run();
+}
+
+Result<std::optional<bool>> category_builtin(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT builtin FROM categories WHERE id = ?1"));
+  IVL_TRY(st.bind(1, id));
+  IVL_ASSIGN_OR_RETURN(const bool row, st.step());
+  if (!row) return std::optional<bool>{};
+  IVL_ASSIGN_OR_RETURN(const int64_t builtin, st.get_int(0));
+  return std::optional<bool>{builtin == 1};
+}
+
+Status delete_category_row(db::Connection& c, int64_t id) {
+  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("DELETE FROM categories WHERE id = ?1"));
+  IVL_TRY(st.bind(1, id));
+  return st.run();
 }
 
 Status mark_fired(db::Connection& c, int64_t id, int64_t last_fired,

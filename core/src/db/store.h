@@ -45,6 +45,11 @@ std::vector<std::string> parse_time_list_json(std::string_view text);
 std::vector<uint8_t> parse_day_list_json(std::string_view text);
 }  // namespace store_detail
 
+// The texts the two JSON list columns hold: compact arrays of the times
+// and of the weekday numbers.
+std::string times_column_text(const std::vector<std::string>& times);
+std::string days_column_text(const std::vector<uint8_t>& days);
+
 // A row of CATEGORY_SELECT_SQL.
 Result<Category> read_category_row(const db::Statement& st);
 
@@ -59,6 +64,63 @@ Result<std::optional<Category>> find_category(db::Connection& c, int64_t id);
 // on forgets the last firing, switching off dismisses its snoozed
 // occurrences. All or nothing.
 Status store_reminder_enabled(db::Connection& c, int64_t id, bool enabled, int64_t now);
+// Reminders for computing with their rules, in the order of fetch_reminders
+// (enabled first, each group oldest first). The same rows and readers as
+// fetch_reminders, except that snoozedUntil is left none: deriving it
+// searches each reminder's whole history, and no rule looks at it.
+Result<std::vector<Reminder>> fetch_reminders_for_rules(db::Connection& c);
+// The same rows for the enabled reminders without a next firing time.
+Result<std::vector<Reminder>> fetch_unplanned_reminders(db::Connection& c);
+
+// One reminder row as a re-plan sees it, in rowid order: the reminder read
+// as fetch_reminders_for_rules reads it (with nextFireAt none), only for
+// the rows that filling plans (enabled = 1); and the stored next firing
+// time, looked at without the strict reader, since a re-plan forgets
+// whatever was there.
+struct ReplanRow {
+  int64_t id = 0;
+  std::optional<Reminder> reminder;
+  enum class Stored { Null, Integer, Other } stored = Stored::Null;
+  int64_t stored_value = 0;
+
+  bool stored_next_is(const std::optional<int64_t>& next) const {
+    if (!next) return stored == Stored::Null;
+    return stored == Stored::Integer && stored_value == *next;
+  }
+};
+// Fails with the strict reader's error at the first planned row it refuses.
+Result<std::vector<ReplanRow>> read_replan_rows(db::Connection& c);
+
+Status set_next_fire(db::Connection& c, int64_t id, std::optional<int64_t> next);
+// Forgets every next firing time.
+Status clear_next_fire_times(db::Connection& c);
+
+// The enabled reminders whose next firing time is at or before `now`,
+// earliest first.
+Result<std::vector<Reminder>> due_reminders(db::Connection& c, int64_t now);
+// The earliest moment anything is planned: a next firing time of an enabled
+// reminder or the end of a snooze. None when nothing is.
+Result<std::optional<int64_t>> next_planned_instant(db::Connection& c);
+
+// Deletes a reminder and dismisses its open (queued, shown or snoozed)
+// occurrences, all or nothing. Its history rows stay, without a reminder.
+// An id that matches nothing is no error.
+Status delete_reminder_row(db::Connection& c, int64_t id);
+// The next firing time of one reminder; none when it has none or is gone.
+Result<std::optional<int64_t>> reminder_next_fire(db::Connection& c, int64_t id);
+
+// Categories. A new one is never built-in and goes after all others
+// (sort position one above the largest, 1 in an empty table). An update of
+// an id that matches nothing is no error.
+Status insert_category(db::Connection& c, std::string_view name, std::string_view icon,
+                       std::string_view gradient_id, int64_t now);
+Status update_category(db::Connection& c, int64_t id, std::string_view name,
+                       std::string_view icon, std::string_view gradient_id);
+// Whether the category is built-in; none when no row has the id.
+Result<std::optional<bool>> category_builtin(db::Connection& c, int64_t id);
+// Its reminders stay, without a category (the schema's foreign key).
+Status delete_category_row(db::Connection& c, int64_t id);
+
 Status mark_fired(db::Connection& c, int64_t id, int64_t last_fired,
                   std::optional<int64_t> next_fire);
 

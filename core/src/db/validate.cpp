@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "db/store.h"
 
 namespace ivlora {
 
@@ -65,11 +65,9 @@ std::optional<std::chrono::year_month_day> parse_ymd(std::string_view s) {
 }
 
 std::optional<int> parse_recurrence_type(std::string_view text) {
-  if (text == "once") return 0;
-  if (text == "daily") return 1;
-  if (text == "weekly") return 2;
-  if (text == "interval") return 3;
-  return std::nullopt;
+  const auto t = recurrence_type_from_text(text);
+  if (!t) return std::nullopt;
+  return static_cast<int>(*t);
 }
 
 bool is_gradient_id(std::string_view s) {
@@ -189,12 +187,8 @@ constexpr std::string_view kUpdateReminder =
 Result<int64_t> store_reminder(db::Connection& c, ReminderInput& in, int64_t now) {
   IVL_TRY(check_reminder(in));
 
-  nlohmann::json days = nlohmann::json::array();
-  for (uint8_t d : in.recurrenceDays) days.push_back(static_cast<int>(d));
-  const std::string times_json =
-      nlohmann::json(in.scheduledTimes)
-          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  const std::string days_json = days.dump();
+  const std::string times_json = times_column_text(in.scheduledTimes);
+  const std::string days_json = days_column_text(in.recurrenceDays);
 
   const bool update = in.id.has_value();
   IVL_ASSIGN_OR_RETURN(auto st, c.prepare(update ? kUpdateReminder : kInsertReminder));

@@ -5,9 +5,9 @@
 #include <bitset>
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
-
+#include "db/json_write.h"
 #include "db/model.h"
+#include "db/store.h"
 #include "schedule/recurrence.h"
 #include "schedule/saturate.h"
 
@@ -15,42 +15,48 @@ namespace ivlora {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
-
 constexpr int kIntervalType = static_cast<int>(RecurrenceType::Interval);
 
 bool before_time(const Occurrence* o, int64_t t) { return o->scheduledAt < t; }
 
-ojson opt(const std::optional<int64_t>& v) { return v ? ojson(*v) : ojson(nullptr); }
-ojson opt(const std::optional<std::string>& v) { return v ? ojson(*v) : ojson(nullptr); }
-
-ojson item_json(const AgendaItem& i) {
-  ojson j;
-  j["reminderId"] = i.reminderId;
-  j["title"] = i.title;
-  j["categoryId"] = opt(i.categoryId);
-  j["gradientId"] = opt(i.gradientId);
-  j["kind"] = i.kind;
-  j["at"] = i.at;
-  j["status"] = i.status;
-  j["doneCount"] = i.doneCount;
-  j["totalCount"] = i.totalCount;
-  j["intervalMinutes"] = opt(i.intervalMinutes);
-  j["nextAt"] = opt(i.nextAt);
-  j["icon"] = opt(i.icon);
-  return j;
+// Written straight into the reply: a calendar month of a thousand
+// reminders is tens of thousands of lines.
+void put_item(std::string& out, const AgendaItem& i) {
+  using namespace json_write;
+  out += "{\"reminderId\":";
+  put_int(out, i.reminderId);
+  out += ",\"title\":";
+  put_string(out, i.title);
+  out += ",\"categoryId\":";
+  put_opt_int(out, i.categoryId);
+  out += ",\"gradientId\":";
+  put_opt_string(out, i.gradientId);
+  out += ",\"kind\":";
+  put_string(out, i.kind);
+  out += ",\"at\":";
+  put_int(out, i.at);
+  out += ",\"status\":";
+  put_string(out, i.status);
+  out += ",\"doneCount\":";
+  put_int(out, i.doneCount);
+  out += ",\"totalCount\":";
+  put_int(out, i.totalCount);
+  out += ",\"intervalMinutes\":";
+  put_opt_int(out, i.intervalMinutes);
+  out += ",\"nextAt\":";
+  put_opt_int(out, i.nextAt);
+  out += ",\"icon\":";
+  put_opt_string(out, i.icon);
+  out += '}';
 }
 
-ojson items_json(const std::vector<AgendaItem>& items) {
-  ojson a = ojson::array();
-  for (const auto& i : items) a.push_back(item_json(i));
-  return a;
-}
-
-std::string dump(const ojson& j) {
-  // Texts come from the store, which checked them; replacement only keeps a
-  // stray byte from throwing.
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void put_items(std::string& out, const std::vector<AgendaItem>& items) {
+  out += '[';
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k) out += ',';
+    put_item(out, items[k]);
+  }
+  out += ']';
 }
 
 }  // namespace
@@ -121,6 +127,7 @@ class RangeOccurrences {
   RangeOccurrences(const OccurrenceList& list, const std::vector<AgendaReminder>& reminders);
 
   const std::string& status_of(const Occurrence& o) const { return list_->status_of(o); }
+  std::optional<HistoryStatus> kind_of(const Occurrence& o) const { return list_->kind_of(o); }
 
   // What a search of the day [start, end) of the history finds for
   // reminders[i] at an instant: the first entry scheduled exactly then,
@@ -301,9 +308,9 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& remind
       bool snoozed = false;
       for (const auto& [t, h] : instants) {
         if (h) {
-          const std::string& status = history.status_of(*h);
-          if (status == "done") ++line.doneCount;
-          if (status == "snoozed") snoozed = true;
+          const auto kind = history.kind_of(*h);
+          if (kind == HistoryStatus::Done) ++line.doneCount;
+          if (kind == HistoryStatus::Snoozed) snoozed = true;
         }
         if (!line.nextAt && t > now) line.nextAt = t;
       }
@@ -314,7 +321,8 @@ std::vector<AgendaItem> agenda_for_day(const std::vector<AgendaReminder>& remind
     }
     for (const auto& [t, h] : instants) {
       const std::string* status = h ? &history.status_of(*h) : (t > now ? &kUpcoming : &kPassed);
-      lines.push_back(Line{i, false, t, status, *status == "done" ? 1 : 0, 1,
+      const bool done = h && history.kind_of(*h) == HistoryStatus::Done;
+      lines.push_back(Line{i, false, t, status, done ? 1 : 0, 1,
                            t > now ? std::optional<int64_t>(t) : std::nullopt});
     }
   }
@@ -376,18 +384,29 @@ Result<std::vector<AgendaDay>> collect_range_agenda(db::Connection& c, const Set
 }
 
 std::string write_agenda_items_json(const std::vector<AgendaItem>& items) {
-  return dump(items_json(items));
+  std::string out;
+  put_items(out, items);
+  return out;
 }
 
 std::string write_agenda_days_json(const std::vector<AgendaDay>& days) {
-  ojson a = ojson::array();
-  for (const auto& d : days) {
-    ojson j;
-    j["date"] = format_date(d.date);
-    j["items"] = items_json(d.items);
-    a.push_back(std::move(j));
+  // A line is about 200 bytes: one allocation instead of a dozen regrowths
+  // of a text of megabytes.
+  size_t lines = 0;
+  for (const auto& d : days) lines += d.items.size();
+  std::string out;
+  out.reserve(64 * days.size() + 200 * lines);
+  out += '[';
+  for (size_t k = 0; k < days.size(); ++k) {
+    if (k) out += ',';
+    out += "{\"date\":";
+    json_write::put_string(out, format_date(days[k].date));
+    out += ",\"items\":";
+    put_items(out, days[k].items);
+    out += '}';
   }
-  return dump(a);
+  out += ']';
+  return out;
 }
 
 }  // namespace ivlora

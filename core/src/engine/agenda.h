@@ -12,7 +12,7 @@
 #include "db/result.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
-#include "engine/occurrences.h"
+#include "db/occurrences.h"
 #include "schedule/localtime.h"
 
 namespace ivlora {

@@ -1,7 +1,5 @@
 #include "engine/journey.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -58,56 +56,6 @@ struct DoneTally {
   }
 };
 
-std::string_view text_of(sqlite3_value* v) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-  return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : "";
-}
-
-// The done entries of history_between(0, end), read with only the columns
-// used here and along the table rather than in time order (nothing here
-// depends on the order): all the history since the beginning, where a
-// lookup per row through the time index would cost more than the rest of
-// the work. False, with nothing tallied that counts, when a value is one the
-// store's reader refuses.
-Result<bool> tally_done_along_table(db::Connection& c, int64_t end, DoneTally& tally) {
-  // The unary plus keeps SQLite off the time index; the rows are those of
-  // "scheduled_at >= ?1 AND scheduled_at < ?2".
-  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT title, scheduled_at, acted_at, status FROM "
-                                          "reminder_history WHERE +scheduled_at >= ?1 AND "
-                                          "+scheduled_at < ?2"));
-  IVL_TRY(st.bind(1, int64_t{0}));
-  IVL_TRY(st.bind(2, end));
-  std::string last_status;
-  bool last_done = false;
-  for (;;) {
-    IVL_ASSIGN_OR_RETURN(const bool row, st.step());
-    if (!row) return true;
-    sqlite3_stmt* raw = st.raw();
-    sqlite3_value* title = sqlite3_column_value(raw, 0);
-    sqlite3_value* at = sqlite3_column_value(raw, 1);
-    sqlite3_value* acted = sqlite3_column_value(raw, 2);
-    sqlite3_value* status = sqlite3_column_value(raw, 3);
-    const int acted_type = sqlite3_value_type(acted);
-    if (sqlite3_value_type(title) != SQLITE_TEXT || sqlite3_value_type(at) != SQLITE_INTEGER ||
-        (acted_type != SQLITE_INTEGER && acted_type != SQLITE_NULL) ||
-        sqlite3_value_type(status) != SQLITE_TEXT) {
-      return false;
-    }
-    const std::string_view title_text = text_of(title);
-    const std::string_view status_text = text_of(status);
-    if (!db::is_valid_utf8(title_text)) return false;
-    // Runs of one status are common; a new one is checked once.
-    if (status_text != last_status) {
-      if (!db::is_valid_utf8(status_text)) return false;
-      last_status = status_text;
-      last_done = status_text == "done";
-    }
-    if (!last_done) continue;
-    tally.add(title_text,
-              acted_type == SQLITE_INTEGER ? sqlite3_value_int64(acted) : sqlite3_value_int64(at));
-  }
-}
-
 }  // namespace
 
 Result<JourneyReply> compute_journey(db::Connection& c, const Settings& s, int64_t now) {
@@ -127,7 +75,10 @@ Result<JourneyReply> compute_journey(db::Connection& c, const Settings& s, int64
 
   const int64_t end = sat_add(now, 1);
   DoneTally tally;
-  IVL_ASSIGN_OR_RETURN(const bool read, tally_done_along_table(c, end, tally));
+  IVL_ASSIGN_OR_RETURN(const bool read,
+                       scan_done_history(c, end, [&](std::string_view title, int64_t when) {
+                         tally.add(title, when);
+                       }));
   if (!read) {
     // A value the store's reader refuses: its own read then answers, error
     // and all.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/history.h"
+#include "db/store.h"
 #include "engine/agenda.h"
 #include "schedule/recurrence.h"
 #include "schedule/saturate.h"
@@ -28,21 +29,6 @@ std::pair<const T*, const T*> slice_by(const std::vector<T>& sorted, Key key, in
   const T* lo = std::lower_bound(b, e, start, less);
   const T* hi = end > start ? std::lower_bound(lo, e, end, less) : lo;
   return {lo, hi};
-}
-
-// Whether a day has a done occurrence: only whether one row is there, for a
-// streak may walk a year of history and needs nothing else of each day. The
-// unary plus keeps SQLite on the time index; the status index would make it
-// visit every done row ever recorded.
-constexpr std::string_view kDayHasDoneSql =
-    "SELECT 1 FROM reminder_history WHERE scheduled_at >= ?1 AND scheduled_at < ?2 AND +status = "
-    "'done' LIMIT 1";
-
-Result<bool> day_has_done(db::Statement& st, int64_t start, int64_t end) {
-  IVL_TRY(st.reset());
-  IVL_TRY(st.bind(1, start));
-  IVL_TRY(st.bind(2, end));
-  return st.step();
 }
 
 }  // namespace
@@ -73,10 +59,10 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   IVL_ASSIGN_OR_RETURN(const auto history, read_occurrences(c, range.lo, range.hi));
   IVL_ASSIGN_OR_RETURN(auto sessions, focus_sessions_between(c, range.lo, range.hi));
   auto scheduled = [](const Occurrence& h) { return h.scheduledAt; };
-  // Statuses are compared as stored, byte for byte.
-  const auto is_done = history.statuses_equal_to("done");
-  const auto is_dismissed = history.statuses_equal_to("dismissed");
-  const auto is_missed = history.statuses_equal_to("missed");
+  // Statuses are read as stored, byte for byte.
+  const auto is_done = history.statuses_equal_to(HistoryStatus::Done);
+  const auto is_dismissed = history.statuses_equal_to(HistoryStatus::Dismissed);
+  const auto is_missed = history.statuses_equal_to(HistoryStatus::Missed);
   auto ended = [](const FocusSession& f) { return f.endedAt; };
 
   StatsReply reply;
@@ -123,12 +109,13 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
           }
           continue;
         }
-        const std::string_view st = history.status_of(*h);
-        if (st == "suppressed") continue;
+        const auto kind = history.kind_of(*h);
+        if (kind == HistoryStatus::Suppressed) continue;
         ++total;
-        if (st == "done") {
+        if (kind == HistoryStatus::Done) {
           ++done;
-        } else if (st == "shown" || st == "queued" || st == "snoozed") {
+        } else if (kind == HistoryStatus::Shown || kind == HistoryStatus::Queued ||
+                   kind == HistoryStatus::Snoozed) {
           ++pending;
         }
       }
@@ -162,7 +149,6 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   // Streak: days with a done occurrence, counted back from today by the day
   // of the scheduled time; an empty today does not break it.
   {
-    IVL_ASSIGN_OR_RETURN(auto st, c.prepare(kDayHasDoneSql));
     int64_t streak = 0;
     for (int64_t k = 0; k <= kStreakDays; ++k) {
       bool any;
@@ -170,7 +156,7 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
         any = day_has_done_entry[static_cast<size_t>(size - 1 - k)];
       } else {
         const auto [start, end] = local_day_bounds(add_days(today, -k), &cache);
-        IVL_ASSIGN_OR_RETURN(any, day_has_done(st, start, end));
+        IVL_ASSIGN_OR_RETURN(any, history_has_done_between(c, start, end));
       }
       if (any) {
         ++streak;
@@ -186,14 +172,9 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
   {
     const int64_t start = local_day_bounds(add_days(today, -6), &cache).first;
     const int64_t end = bounds.back().second;
-    IVL_ASSIGN_OR_RETURN(auto st, c.prepare(CATEGORY_DONE_COUNT_SQL));
-    IVL_TRY(st.bind(1, start));
-    IVL_TRY(st.bind(2, end));
-    for (;;) {
-      IVL_ASSIGN_OR_RETURN(bool row, st.step());
-      if (!row) break;
-      IVL_ASSIGN_OR_RETURN(auto pair, read_category_done_count(st));
-      reply.byCategory.push_back(CategoryDone{pair.first, pair.second});
+    IVL_ASSIGN_OR_RETURN(const auto counts, category_done_counts(c, start, end));
+    for (const auto& [category, done] : counts) {
+      reply.byCategory.push_back(CategoryDone{category, done});
     }
   }
   return reply;

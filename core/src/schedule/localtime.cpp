@@ -132,6 +132,11 @@ std::optional<LocalInstant> local_from_unix(int64_t unix) {
   return make_local(unix, *off);
 }
 
+LocalInstant local_or_utc(int64_t unix) {
+  if (auto l = local_from_unix(unix)) return *l;
+  return make_local(unix, 0);
+}
+
 std::optional<int32_t> ZoneCache::offset_at(int64_t unix) {
   auto it = offsets_.find(unix);
   if (it != offsets_.end()) return it->second;

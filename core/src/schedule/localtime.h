@@ -76,6 +76,9 @@ std::optional<int32_t> utc_offset_at(int64_t unix);
 // The local instant of Unix seconds; none when the instant has no local date
 // in the C library's range.
 std::optional<LocalInstant> local_from_unix(int64_t unix);
+// The same, read as UTC when the instant has no local date, so that the
+// computations still get a value.
+LocalInstant local_or_utc(int64_t unix);
 
 class ZoneCache;
 

@@ -25,41 +25,7 @@ bool has_day(const std::vector<uint8_t>& days, int weekday) {
   return std::find(days.begin(), days.end(), static_cast<uint8_t>(weekday)) != days.end();
 }
 
-// The store's reminder columns with the derived snoozedUntil (the one
-// parenthesised subquery) read as NULL, so that map_reminder_row reads the
-// rows unchanged.
-const std::string& reminder_cols_without_snooze() {
-  static const std::string cols = [] {
-    std::string c(REMINDER_COLS);
-    const size_t open = c.find("(SELECT");
-    if (open == std::string::npos) return c;
-    int depth = 0;
-    for (size_t i = open; i < c.size(); ++i) {
-      if (c[i] == '(') ++depth;
-      if (c[i] == ')' && --depth == 0) return c.replace(open, i - open + 1, "NULL");
-    }
-    return c;
-  }();
-  return cols;
-}
-
-Result<std::vector<Reminder>> read_reminders(db::Connection& c, std::string_view tail) {
-  IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT " + reminder_cols_without_snooze() +
-                                          " FROM reminders r " + std::string(tail)));
-  std::vector<Reminder> out;
-  for (;;) {
-    IVL_ASSIGN_OR_RETURN(bool row, st.step());
-    if (!row) return out;
-    IVL_ASSIGN_OR_RETURN(auto rem, map_reminder_row(st));
-    out.push_back(std::move(rem));
-  }
-}
-
 }  // namespace
-
-Result<std::vector<Reminder>> fetch_reminders_for_rules(db::Connection& c) {
-  return read_reminders(c, "ORDER BY r.enabled DESC, r.created_at");
-}
 
 std::optional<ScheduleRule> rule_from_reminder(const Reminder& r, const Settings& s) {
   const auto type = parse_recurrence_type(r.recurrenceType);
@@ -184,7 +150,7 @@ std::optional<int64_t> next_occurrence(const Reminder& r, const Settings& s,
 
 LocalInstant next_fire_base(const Reminder& r, const std::optional<ScheduleRule>& rule,
                             const LocalInstant& now, ZoneCache* cache) {
-  if (r.recurrenceType != "once") return now;
+  if (!is_once(r.recurrenceType)) return now;
   if (r.lastFiredAt) return local_from_unix(*r.lastFiredAt).value_or(now);
   if (rule && rule->date) return resolve_local_time(add_days(*rule->date, -1), TimeOfDay{}, cache);
   return now;
@@ -194,7 +160,6 @@ namespace {
 
 Status write_next_fire(db::Connection& c, const Settings& s, const LocalInstant& now,
                        const std::vector<Reminder>& due) {
-  IVL_ASSIGN_OR_RETURN(auto upd, c.prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2"));
   ZoneCache cache;
   for (const auto& r : due) {
     const auto rule = rule_from_reminder(r, s);
@@ -203,10 +168,7 @@ Status write_next_fire(db::Connection& c, const Settings& s, const LocalInstant&
     // The row was read because its next_fire_at is NULL; writing NULL again
     // would only cost a write on every scheduler pass.
     if (!next) continue;
-    IVL_TRY(upd.reset());
-    IVL_TRY(upd.bind(1, next));
-    IVL_TRY(upd.bind(2, r.id));
-    IVL_TRY(upd.run());
+    IVL_TRY(set_next_fire(c, r.id, next));
   }
   return {};
 }
@@ -214,8 +176,7 @@ Status write_next_fire(db::Connection& c, const Settings& s, const LocalInstant&
 }  // namespace
 
 Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& now) {
-  IVL_ASSIGN_OR_RETURN(auto due,
-                       read_reminders(c, "WHERE r.enabled = 1 AND r.next_fire_at IS NULL"));
+  IVL_ASSIGN_OR_RETURN(auto due, fetch_unplanned_reminders(c));
   if (due.empty()) return {};
 
   // Many reminders are planned in one go; a savepoint lets their updates
@@ -231,29 +192,6 @@ Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& 
 
 namespace {
 
-// The columns of a re-plan: the planning columns with next_fire_at read as
-// NULL by map_reminder_row, then the stored value and whether the row is
-// one that fill_next_fire plans (enabled = 1). The stored value is looked
-// at without the strict reader: a re-plan forgets whatever was there, so a
-// value of the wrong class must not fail it.
-const std::string& replan_cols() {
-  static const std::string cols = [] {
-    std::string c = reminder_cols_without_snooze();
-    const std::string_view col = "r.next_fire_at";
-    if (const size_t at = c.find(col); at != std::string::npos) c.replace(at, col.size(), "NULL");
-    return c + ", r.next_fire_at, r.enabled = 1";
-  }();
-  return cols;
-}
-constexpr int kStoredNextCol = 21;
-constexpr int kPlannedCol = 22;
-
-bool stored_next_is(const db::Statement& st, const std::optional<int64_t>& next) {
-  const int type = st.column_type(kStoredNextCol);
-  if (!next) return type == SQLITE_NULL;
-  return type == SQLITE_INTEGER && sqlite3_column_int64(st.raw(), kStoredNextCol) == *next;
-}
-
 // Leaves the table as clearing every next_fire_at and then filling would:
 // each enabled reminder gets its next time (or NULL), every other row NULL.
 // Only rows whose value changes are written: a re-plan after a clock jump
@@ -263,38 +201,20 @@ bool stored_next_is(const db::Statement& st, const std::optional<int64_t>& next)
 // rows, so that of two rows that do not read the same one is reported.
 // Only rows that filling would read go through the strict reader.
 Status replan_changed_rows(db::Connection& c, const Settings& s, const LocalInstant& now) {
-  IVL_ASSIGN_OR_RETURN(auto st,
-                       c.prepare("SELECT " + replan_cols() + " FROM reminders r ORDER BY r.id"));
-  // Read all first, then write: the reading statement stays off the rows
-  // being changed.
+  IVL_ASSIGN_OR_RETURN(const auto rows, read_replan_rows(c));
   std::vector<std::pair<int64_t, std::optional<int64_t>>> changed;
   ZoneCache cache;
-  for (;;) {
-    IVL_ASSIGN_OR_RETURN(bool row, st.step());
-    if (!row) break;
-    const bool planned = st.column_type(kPlannedCol) == SQLITE_INTEGER &&
-                         sqlite3_column_int64(st.raw(), kPlannedCol) == 1;
-    if (!planned) {
-      if (!stored_next_is(st, std::nullopt)) {
-        changed.emplace_back(sqlite3_column_int64(st.raw(), 0), std::nullopt);
-      }
-      continue;
-    }
-    IVL_ASSIGN_OR_RETURN(const Reminder r, map_reminder_row(st));
-    const auto rule = rule_from_reminder(r, s);
+  for (const ReplanRow& row : rows) {
     std::optional<int64_t> next;
-    if (rule) next = next_occurrence(*rule, next_fire_base(r, rule, now, &cache), &cache);
-    if (!stored_next_is(st, next)) changed.emplace_back(r.id, next);
+    if (row.reminder) {
+      const auto rule = rule_from_reminder(*row.reminder, s);
+      if (rule) {
+        next = next_occurrence(*rule, next_fire_base(*row.reminder, rule, now, &cache), &cache);
+      }
+    }
+    if (!row.stored_next_is(next)) changed.emplace_back(row.id, next);
   }
-  IVL_TRY(st.reset());
-  if (changed.empty()) return {};
-  IVL_ASSIGN_OR_RETURN(auto upd, c.prepare("UPDATE reminders SET next_fire_at=?1 WHERE id=?2"));
-  for (const auto& [id, next] : changed) {
-    IVL_TRY(upd.reset());
-    IVL_TRY(upd.bind(1, next));
-    IVL_TRY(upd.bind(2, id));
-    IVL_TRY(upd.run());
-  }
+  for (const auto& [id, next] : changed) IVL_TRY(set_next_fire(c, id, next));
   return {};
 }
 
@@ -308,7 +228,7 @@ Status reschedule_all(db::Connection& c, const Settings& s, const LocalInstant& 
     // Clearing first would have forgotten every planned time before the
     // failure; no old time may outlive it here either. The next fill plans
     // them afresh.
-    (void)c.exec("UPDATE reminders SET next_fire_at = NULL WHERE next_fire_at IS NOT NULL");
+    (void)clear_next_fire_times(c);
     (void)sp.release();
     return st;
   }

@@ -61,12 +61,6 @@ std::optional<int64_t> next_occurrence(const Reminder& r, const Settings& s,
 LocalInstant next_fire_base(const Reminder& r, const std::optional<ScheduleRule>& rule,
                             const LocalInstant& now, ZoneCache* cache = nullptr);
 
-// Reminders for computing with their rules, in the order of fetch_reminders
-// (enabled first, each group oldest first). The same rows and readers as the
-// store's, except that snoozedUntil is left none: deriving it searches each
-// reminder's whole history, and no rule looks at it.
-Result<std::vector<Reminder>> fetch_reminders_for_rules(db::Connection& c);
-
 // Plans every enabled reminder whose next_fire_at is NULL. The caller holds
 // the database lock and passes a settings copy.
 Status fill_next_fire(db::Connection& c, const Settings& s, const LocalInstant& now);

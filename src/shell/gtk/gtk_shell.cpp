@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <malloc.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -118,6 +120,11 @@ struct PoolState {
 
 constexpr int kPoolThreads = 4;
 
+// After a window closed, how often to look whether every window left is
+// hidden, so that the web process can be renewed. The first look comes after
+// the close-hint card has gone (6 s).
+constexpr guint kRenewCheckSeconds = 10;
+
 void pool_worker(std::shared_ptr<PoolState> p) {
   std::unique_lock lk(p->m);
   for (;;) {
@@ -225,6 +232,9 @@ struct GtkShell::Impl {
   bool gl_kept_out = false;
   bool restart_requested = false;
   int exit_code = 0;
+  // A window closed since the web process was last renewed or a window was
+  // built.
+  bool renew_pending = false;
 
   Impl(ShellOptions o, AppContext c) : options(std::move(o)), server(c.assets, std::move(c.csp)) {}
 
@@ -280,12 +290,16 @@ struct GtkShell::Impl {
   void deliver(GtkWin& w, const std::string& event, const std::string& payload);
   void request_exit(std::optional<int> code, bool restart);
   void window_gone();
+  // True once done (or nothing to do); false while a window is still on
+  // screen.
+  bool renew_web_process();
 
   static void on_scheme_request(WebKitURISchemeRequest* req, gpointer data);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer data);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data);
   static void on_startup(GApplication* app, gpointer data);
+  static gboolean on_quit_signal(gpointer data);
   static int on_command_line(GApplication* app, GApplicationCommandLine* cl, gpointer data);
 };
 
@@ -340,6 +354,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // GUI thread: creates the widgets. The view joins the web process of
   // `related` when there is one.
   void create(WebKitWebContext* ctx, WebKitWebView* related);
+  // GUI thread: replaces the view by a new one that loads the page afresh,
+  // in the web process of `related` when there is one, else in a new one.
+  void renew_view(WebKitWebContext* ctx, WebKitWebView* related);
 
   std::string label() const override { return spec_.label; }
 
@@ -438,6 +455,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
 
   // ---- GUI thread only ----
   WebKitWebView* view() const { return view_; }
+  GtkWidget* widget() const { return win_; }
   bool destroyed() const { return destroyed_.load(); }
   bool listens(const std::string& event) const {
     auto it = listeners_.find(event);
@@ -462,6 +480,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     });
   }
 
+  // The view, its content manager and settings, not yet loading.
+  void make_view(WebKitWebContext* ctx, WebKitWebView* related);
+  void load_page();
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void shell_command(const std::string& cmd, const json& args, const std::shared_ptr<Responder>& r);
   void popup_menu(const json& items, const std::shared_ptr<Responder>& r);
@@ -605,7 +626,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   int64_t next_listener_ = 0;
 };
 
-void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
+void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
   // The page-side object, with this window's label.
   std::string script = "(";
   script.append(ivlora_bridge_js, ivlora_bridge_js_end);
@@ -648,6 +669,36 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   g_object_unref(settings);
   view_ = WEBKIT_WEB_VIEW(obj);
 
+  if (!spec_.resizable) {
+    const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
+    const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
+    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  }
+  if (spec_.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  } else if (spec_.background) {
+    GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
+              spec_.background->a / 255.0};
+    webkit_web_view_set_background_color(view_, &c);
+  }
+
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkWin::on_button_release), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWin::on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWin::on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWin::on_web_process_terminated),
+                   this);
+}
+
+void GtkWin::load_page() {
+  const std::string uri = std::string(kOrigin) + spec_.page;
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
+  make_view(ctx, related);
+
   win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gw = GTK_WINDOW(win_);
   gtk_window_set_title(gw, spec_.title.c_str());
@@ -655,7 +706,6 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
   gtk_window_set_default_size(gw, width, height);
   gtk_window_set_resizable(gw, spec_.resizable);
-  if (!spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
   if (spec_.min_width || spec_.min_height) {
     GdkGeometry g{};
     g.min_width = static_cast<int>(std::lround(spec_.min_width.value_or(0)));
@@ -674,12 +724,6 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
       gtk_widget_set_visual(win_, v);
     }
     gtk_widget_set_app_paintable(win_, TRUE);
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
-  } else if (spec_.background) {
-    GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
-              spec_.background->a / 255.0};
-    webkit_web_view_set_background_color(view_, &c);
   }
 
   gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));
@@ -690,16 +734,25 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   g_signal_connect(win_, "configure-event", G_CALLBACK(&GtkWin::on_configure), this);
   g_signal_connect(win_, "realize", G_CALLBACK(&GtkWin::on_realize), this);
   g_signal_connect(win_, "key-press-event", G_CALLBACK(&GtkWin::on_key_press), this);
-  g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
-  g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkWin::on_button_release), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWin::on_load_changed), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWin::on_decide_policy), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWin::on_web_process_terminated),
-                   this);
 
-  const std::string uri = std::string(kOrigin) + spec_.page;
-  webkit_web_view_load_uri(view_, uri.c_str());
+  load_page();
   if (spec_.visible) gtk_widget_show(win_);
+}
+
+void GtkWin::renew_view(WebKitWebContext* ctx, WebKitWebView* related) {
+  g_signal_handlers_disconnect_by_data(ucm_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  if (last_press_) gdk_event_free(last_press_);
+  last_press_ = nullptr;
+  button_down_ = false;
+  listeners_.clear();
+  // The window held the only reference: the old view and its page go.
+  gtk_container_remove(GTK_CONTAINER(win_), GTK_WIDGET(view_));
+  g_object_unref(ucm_);
+  make_view(ctx, related);
+  gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  load_page();
 }
 
 void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -942,6 +995,9 @@ WebKitWebView* GtkShell::Impl::on_automation_create_view(WebKitAutomationSession
 
 Result<std::shared_ptr<Window>> GtkShell::Impl::build_window(const WindowSpec& spec) {
   if (find(spec.label)) return make_err("a window labelled " + spec.label + " already exists");
+  // The new window joins the shared process as it is: renewing it waits for
+  // the next close.
+  renew_pending = false;
   WebKitWebContext* ctx = ensure_web_context();
   // One web process for all windows: each new view is related to a living one.
   WebKitWebView* related = nullptr;
@@ -992,6 +1048,16 @@ void GtkShell::Impl::window_gone() {
   if (exiting || !started) return;
   // A closed window leaves freed buffers that malloc keeps until asked.
   malloc_trim(0);
+  if (!renew_pending) {
+    renew_pending = true;
+    g_timeout_add_seconds(
+        kRenewCheckSeconds,
+        +[](gpointer self) -> gboolean {
+          return static_cast<Impl*>(self)->renew_web_process() ? G_SOURCE_REMOVE
+                                                               : G_SOURCE_CONTINUE;
+        },
+        this);
+  }
   std::lock_guard lk(windows_m);
   if (!windows.empty()) return;
   // The last window closed: ask without a code, as the hook expects.
@@ -1000,10 +1066,44 @@ void GtkShell::Impl::window_gone() {
   });
 }
 
+gboolean GtkShell::Impl::on_quit_signal(gpointer data) {
+  static_cast<Impl*>(data)->request_exit(0, false);
+  // Once is enough: the signal's default action is back, so a second one
+  // ends a program whose exit steps hang.
+  return G_SOURCE_REMOVE;
+}
+
+// The web process the windows share keeps what a closed window's page and
+// the cards since then took (its heaps, caches, the sound pipeline) for the
+// rest of the day. Once every window left is hidden, their pages move to a
+// fresh process, each loading afresh and reading its state from the program
+// again, and the old process ends with all that memory. Not at once after
+// the close: the main window's close brings a hint card first.
+bool GtkShell::Impl::renew_web_process() {
+  if (!renew_pending || exiting || !web_context) return true;
+  auto living = all_windows();
+  for (auto& w : living) {
+    if (!w->destroyed() && gtk_widget_get_visible(w->widget())) return false;  // later
+  }
+  renew_pending = false;
+  WebKitWebView* related = nullptr;
+  for (auto& w : living) {
+    if (w->destroyed()) continue;
+    w->renew_view(web_context, related);
+    if (!related) related = w->view();
+  }
+  malloc_trim(0);
+  return true;
+}
+
 void GtkShell::Impl::on_startup(GApplication* app, gpointer data) {
   // Closing every window must not end the program.
   g_application_hold(app);
   auto* d = static_cast<Impl*>(data);
+  // A logout or kill (SIGTERM), Ctrl+C (SIGINT) and a closed terminal
+  // (SIGHUP) are the user's Quit: the same exit steps run, on the GUI
+  // thread, from the main loop rather than inside a signal handler.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &Impl::on_quit_signal, d);
   const auto& png = d->options.window_icon_png;
   if (png.empty()) return;
   auto full = decode_png(png);
@@ -1180,12 +1280,7 @@ Result<PhysicalPosition> GtkShell::cursor_position() {
 Status GtkShell::build_tray(TraySpec spec) {
   Impl& d = *impl_;
   auto shared = std::make_shared<TraySpec>(std::move(spec));
-  return d.call<Status>([&d, shared]() -> Status {
-    const char* runtime = g_get_user_runtime_dir();
-    const std::string dir =
-        std::string(runtime ? runtime : g_get_user_cache_dir()) + "/" + d.options.app_id;
-    return d.tray.build(std::move(*shared), dir);
-  });
+  return d.call<Status>([&d, shared]() -> Status { return d.tray.build(std::move(*shared)); });
 }
 
 bool GtkShell::has_tray(std::string_view id) { return impl_->tray.has(id); }

@@ -2,7 +2,8 @@
 // instance over the session bus), labelled windows each holding one webview
 // that shows an embedded page through the "ivlora" URI scheme, commands from
 // pages through a script message handler, events to pages, monitors, the
-// tray (appindicator, opened at run time), autostart, exit and restart.
+// tray (a StatusNotifierItem, else an XEmbed icon), autostart, exit and
+// restart.
 //
 // Every GTK and WebKit call happens on the GUI thread (the thread that calls
 // run()). Requests from other threads are posted to it; the ones that need

@@ -1,16 +1,28 @@
-// The tray icon through libayatana-appindicator3 (else libappindicator3),
-// opened at run time: the program runs on without it, and without a tray
-// host. GUI thread only, except has() and known().
+// The tray icon, in the two forms desktops understand: a StatusNotifierItem
+// on the session bus with its menu exported over dbusmenu (where a
+// StatusNotifier host runs, the host draws icon, label and menu, and tells
+// a left click apart from a right one), else an XEmbed icon in the
+// system-tray area. The form follows the host: it switches when a
+// StatusNotifier host comes or goes. GUI thread only, except has() and
+// has_item().
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/shell.h"
 
 namespace ivlora::shell::gtk {
+
+// A picture's pixels as a StatusNotifierItem carries them: 32-bit ARGB,
+// each pixel's bytes in the order alpha, red, green, blue. `pixels` holds
+// `height` rows of `rowstride` bytes, 3 (RGB) or 4 (RGBA) bytes a pixel.
+std::vector<uint8_t> argb_pixels(const uint8_t* pixels, int width, int height, int rowstride,
+                                 bool has_alpha);
 
 class TrayHost {
  public:
@@ -19,9 +31,7 @@ class TrayHost {
   TrayHost(const TrayHost&) = delete;
   TrayHost& operator=(const TrayHost&) = delete;
 
-  // `icon_dir`: where the decoded picture is written for the indicator,
-  // which takes a file rather than pixels.
-  Status build(TraySpec spec, const std::string& icon_dir);
+  Status build(TraySpec spec);
   Status set_title(std::string_view id, const std::optional<std::string>& title);
   Status set_item_text(std::string_view item_id, const std::string& text);
 

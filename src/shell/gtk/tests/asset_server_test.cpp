@@ -102,7 +102,7 @@ TEST(AppContext, PutsEveryScriptHashIntoScriptSrcOnly) {
   EXPECT_EQ(ctx.csp,
             "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
             "style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; "
-            "media-src 'self' data:; connect-src ipc: http://ipc.localhost; object-src 'none'; "
+            "media-src 'self' data:; connect-src 'none'; object-src 'none'; "
             "base-uri 'none'; form-action 'none'; frame-src 'none'; frame-ancestors 'none'");
 }
 

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/model.h"
 #include "db/result.h"
 #include "db/sqlite.h"
 
@@ -25,10 +27,13 @@ struct Occurrence {
 struct OccurrenceList {
   std::vector<Occurrence> rows;       // earliest first
   std::vector<std::string> statuses;  // the distinct status texts, as stored
+  // What each of them reads as; none for a text that is no status.
+  std::vector<std::optional<HistoryStatus>> kinds;
 
   const std::string& status_of(const Occurrence& o) const { return statuses[o.status]; }
-  // Whether a status index stands for exactly this text.
-  std::vector<bool> statuses_equal_to(std::string_view text) const;
+  std::optional<HistoryStatus> kind_of(const Occurrence& o) const { return kinds[o.status]; }
+  // Whether a status index stands for this status.
+  std::vector<bool> statuses_equal_to(HistoryStatus kind) const;
 };
 
 // The entries history_between(start, end) answers, in the same order, read

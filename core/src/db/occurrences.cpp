@@ -1,4 +1,4 @@
-#include "engine/occurrences.h"
+#include "db/occurrences.h"
 
 #include <sqlite3.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 class StatusPool {
  public:
-  explicit StatusPool(std::vector<std::string>& texts) : texts_(texts) {}
+  explicit StatusPool(OccurrenceList& list) : texts_(list.statuses), kinds_(list.kinds) {}
 
   // The index of a status text already seen.
   bool find(std::string_view text, uint32_t& index) {
@@ -34,11 +34,13 @@ class StatusPool {
     uint32_t i;
     if (find(text, i)) return i;
     texts_.emplace_back(text);
+    kinds_.push_back(history_status_from_text(text));
     return last_ = static_cast<uint32_t>(texts_.size() - 1);
   }
 
  private:
   std::vector<std::string>& texts_;
+  std::vector<std::optional<HistoryStatus>>& kinds_;
   uint32_t last_ = 0;
 };
 
@@ -80,7 +82,7 @@ bool read_row(sqlite3_stmt* st, StatusPool& pool, Occurrence& o) {
 Result<OccurrenceList> read_through_store(db::Connection& c, int64_t start, int64_t end) {
   IVL_ASSIGN_OR_RETURN(const auto entries, history_between(c, start, end));
   OccurrenceList out;
-  StatusPool pool(out.statuses);
+  StatusPool pool(out);
   out.rows.reserve(entries.size());
   for (const HistoryEntry& h : entries) {
     Occurrence o;
@@ -96,9 +98,9 @@ Result<OccurrenceList> read_through_store(db::Connection& c, int64_t start, int6
 
 }  // namespace
 
-std::vector<bool> OccurrenceList::statuses_equal_to(std::string_view text) const {
-  std::vector<bool> out(statuses.size());
-  for (size_t i = 0; i < statuses.size(); ++i) out[i] = statuses[i] == text;
+std::vector<bool> OccurrenceList::statuses_equal_to(HistoryStatus kind) const {
+  std::vector<bool> out(kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i) out[i] = kinds[i] == kind;
   return out;
 }
 
@@ -110,7 +112,7 @@ Result<OccurrenceList> read_occurrences(db::Connection& c, int64_t start, int64_
   IVL_TRY(st.bind(1, start));
   IVL_TRY(st.bind(2, end));
   OccurrenceList out;
-  StatusPool pool(out.statuses);
+  StatusPool pool(out);
   for (;;) {
     IVL_ASSIGN_OR_RETURN(const bool row, st.step());
     if (!row) return out;

@@ -1,0 +1,95 @@
+// Holds the page bridge against the back end: the C++ tests write the
+// program's command names, event names and the commands each small window
+// may call (build/<dir>/contract/backend.json); this test reads that file.
+// Without it (the C++ tests have not run in this checkout) the test is
+// skipped, unless IVLORA_CONTRACT_REQUIRED is set, as the full test run does.
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import { eventNames, ipcCommands } from '../src/lib/bridge';
+import { installShell } from './fakeShell';
+
+interface Contract {
+  commands: string[];
+  events: string[];
+  windows: Record<string, string[]>;
+}
+
+const here = dirname(fileURLToPath(import.meta.url));
+const contractFile =
+  process.env.IVLORA_CONTRACT_FILE ?? resolve(here, '../../build/test/contract/backend.json');
+const required = Boolean(process.env.IVLORA_CONTRACT_REQUIRED);
+const present = existsSync(contractFile);
+
+function load(): Contract {
+  return JSON.parse(readFileSync(contractFile, 'utf8')) as Contract;
+}
+
+/** The command each wrapper sends, found by calling it against a fake shell. */
+async function wrapperCommands(): Promise<Map<string, string[]>> {
+  const shell = installShell('main');
+  const sent = new Map<string, string[]>();
+  for (const [name, wrapper] of Object.entries(ipcCommands)) {
+    const before = shell.calls.length;
+    try {
+      await (wrapper as (...a: unknown[]) => Promise<unknown>)();
+    } catch {
+      // Only the name matters; a wrapper may refuse missing arguments.
+    }
+    sent.set(name, shell.calls.slice(before).map((c) => c.command));
+  }
+  return sent;
+}
+
+function sourcesUnder(dir: string): string[] {
+  const out: string[] = [];
+  for (const entry of readdirSync(dir)) {
+    const path = join(dir, entry);
+    if (statSync(path).isDirectory()) out.push(...sourcesUnder(path));
+    else if (/\.tsx?$/.test(entry)) out.push(readFileSync(path, 'utf8'));
+  }
+  return out;
+}
+
+describe.skipIf(!present && !required)('bridge against the back end', () => {
+  it('finds the file the C++ tests write', () => {
+    expect(present, `${contractFile} is missing: run the C++ tests first`).toBe(true);
+  });
+
+  it('names only commands the back end answers', async () => {
+    const backend = new Set(load().commands);
+    const sent = await wrapperCommands();
+    expect(sent.size).toBeGreaterThan(0);
+    for (const [wrapper, commands] of sent) {
+      expect(commands, `${wrapper} sent no command`).toHaveLength(1);
+      const [command] = commands;
+      expect(backend.has(command), `${wrapper} calls ${command}, which the back end lacks`).toBe(
+        true,
+      );
+    }
+  });
+
+  it('listens for exactly the events the back end sends', () => {
+    expect(new Set(Object.values(eventNames))).toEqual(new Set(load().events));
+  });
+
+  it('lets the small pages call only what their windows may', () => {
+    const contract = load();
+    const backend = new Set(contract.commands);
+    const pages: Array<[string, string[]]> = [
+      ['notify', ['../src/notify', '../src/card']],
+      ['timer', ['../src/timer']],
+    ];
+    for (const [window, dirs] of pages) {
+      const allowed = new Set(contract.windows[window]);
+      expect(allowed.size, window).toBeGreaterThan(0);
+      for (const text of dirs.flatMap((d) => sourcesUnder(resolve(here, d)))) {
+        for (const [, name] of text.matchAll(/['"`]([a-z]+(?:_[a-z]+)+)['"`]/g)) {
+          if (!backend.has(name)) continue;
+          expect(allowed.has(name), `the ${window} page calls ${name}`).toBe(true);
+        }
+      }
+    }
+  });
+});
