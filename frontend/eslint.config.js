@@ -19,4 +19,32 @@ export default tseslint.config(
       ],
     },
   },
+  {
+    // The pages reach the back end through the typed wrappers and local
+    // storage through its guarded module, nowhere else.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/lib/bridge.ts', 'src/lib/storage.ts'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              group: ['**/lib/bridge'],
+              importNames: ['invoke'],
+              message: 'Call the back end through ipcCommands.',
+            },
+          ],
+        },
+      ],
+      'no-restricted-globals': [
+        'error',
+        { name: 'localStorage', message: 'Use readStored and writeStored of lib/storage.' },
+      ],
+      'no-restricted-properties': [
+        'error',
+        { object: 'window', property: 'localStorage', message: 'Use readStored and writeStored of lib/storage.' },
+      ],
+    },
+  },
 );

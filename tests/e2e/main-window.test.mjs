@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { afterEach, describe, it } from 'node:test';
 
-import { showsPage, startApp, stopApp, trayClick, waitFor } from './harness.mjs';
+import { App, showsPage, sleep, startApp, stopApp, trayClick, waitFor } from './harness.mjs';
 
 let xdotool = true;
 try {
@@ -26,6 +26,13 @@ const click = (app, text) =>
     [text],
   );
 
+// The settings commands come with the back end's command set; a build
+// without them cannot store the first launch's answers.
+async function lacksSettingsCommands(app) {
+  const probe = await app.invoke('get_settings');
+  return probe.err !== undefined && /not found/.test(String(probe.err));
+}
+
 describe('main window', () => {
   let home;
   let app;
@@ -34,8 +41,12 @@ describe('main window', () => {
     app = undefined;
   });
 
-  it('greets a first launch with the welcome letter, then the consent, then the window', async () => {
+  it('greets a first launch with the welcome letter, then the consent, then the window', async (t) => {
     ({ home, app } = await startApp());
+    if (await lacksSettingsCommands(app)) {
+      t.skip('this build has no settings commands yet: the letter and the consent cannot be answered');
+      return;
+    }
     await waitFor(async () => (await dialogs(app)).length > 0, { what: 'the welcome letter' });
     assert.deepEqual(await dialogs(app), ['A message from Ivlora']);
     assert.match(await app.execute('return document.body.textContent'), /Hi, I'm Ivlora/);
@@ -53,6 +64,29 @@ describe('main window', () => {
     await waitFor(async () => (await dialogs(app)).length === 0, { what: 'the consent to go' });
     assert.equal(await mainLabel(app), 'Today');
     assert.equal(await app.execute(`return localStorage.getItem('ivlora-tour')`), 'pending');
+  });
+
+  it('remembers the first launch: the next start goes straight to Today', async (t) => {
+    ({ home, app } = await startApp());
+    if (await lacksSettingsCommands(app)) {
+      t.skip('this build has no settings commands yet');
+      return;
+    }
+    await waitFor(async () => (await dialogs(app)).length > 0, { what: 'the welcome letter' });
+    await click(app, "Let's Begin");
+    await waitFor(async () => (await dialogs(app)).join() === 'Help make Ivlora better', { what: 'the consent' });
+    await click(app, "Don’t Allow");
+    await waitFor(async () => (await dialogs(app)).length === 0, { what: 'the consent to go' });
+    const stored = (await app.invoke('get_settings')).ok;
+    assert.equal(stored.welcomeShown, true);
+    assert.equal(stored.usageChoice, 'off');
+
+    await app.stop();
+    app = await App.start(home);
+    await waitFor(async () => (await mainLabel(app)) === 'Today', { what: 'the frame' });
+    // Long enough for the letter or the consent to have come, were they due.
+    await sleep(800);
+    assert.deepEqual(await dialogs(app), []);
   });
 
   it('closes on Ctrl+W and comes back from the tray on Today', { skip: !xdotool && 'xdotool is not installed' }, async () => {

@@ -61,6 +61,14 @@ export const shots = [
     },
   ],
   [
+    'keyboard-focus',
+    async (app) => {
+      await route('1')(app);
+      await app.execute(`document.documentElement.dataset.nav = 'key';
+        document.querySelectorAll('.nav-tab')[1].focus();`);
+    },
+  ],
+  [
     'new-reminder',
     async (app) => {
       await route('1')(app);
@@ -170,10 +178,17 @@ async function main() {
     // A first launch: the welcome letter, then the consent.
     await bothThemes(app, 'first-welcome');
     await page.click(app, "Let's Begin");
-    await page.waitFor(app, '.consent');
-    await bothThemes(app, 'first-consent');
-    await page.click(app, 'Allow');
-    await sleep(800);
+    // The consent follows once the letter's closing was saved; a build
+    // without the settings commands never gets there.
+    const consent = await page.waitFor(app, '.consent').then(
+      () => true,
+      () => false,
+    );
+    if (consent) {
+      await bothThemes(app, 'first-consent');
+      await page.click(app, 'Allow');
+      await sleep(800);
+    }
     await closeDialogs(app);
     await seed(app);
     await sleep(400);

@@ -60,6 +60,17 @@ describe.each([
     expect(startOfWeek(day)).toBe(addDays(day, -6));
   });
 
+  it('draws a one-time date and quiet hours the same on the day the clocks change', () => {
+    const [, month, dayOfMonth] = springDay.split('-').map(Number);
+    const once = makeReminder({ recurrenceType: 'once', scheduledDate: springDay, scheduledTimes: ['09:00'] });
+    expect(scheduleSummary(once, makeSettings())).toBe(`Once · Sun, Mar ${dayOfMonth} · 9:00 AM`);
+    expect(month).toBe(3);
+    const quiet = makeSettings({ quietEnabled: true, quietStart: '22:00', quietEnd: '07:00' });
+    // 03:30 exists on both change days in both zones; 06:59 is still quiet.
+    expect(quietUntil(quiet, new Date(2026, 2, dayOfMonth, 3, 30))).toBe('07:00');
+    expect(quietUntil(quiet, new Date(2026, 2, dayOfMonth, 7, 0))).toBeUndefined();
+  });
+
   it.each([
     ['2026-12-30', 3, '2027-01-02'],
     ['2028-02-28', 1, '2028-02-29'],

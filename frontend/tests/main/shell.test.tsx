@@ -1,11 +1,14 @@
 // The shared state and the shell around the screens, against the fake shell.
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { eventNames } from '../../src/lib/bridge';
 import type { ScreenProps } from '../../src/main/frame/nav';
 import { useStore } from '../../src/main/frame/store';
 import type { EditorArgs } from '../../src/main/frame/editor';
 import { makeSettings, mainShell, mountMain, settle } from './fixtures';
+
+const undoCount = { made: 0, runs: 0 };
+const ran: { result?: unknown } = {};
 
 // The screens are stand-ins that reach the frame the way real ones do.
 vi.mock('../../src/main/reminders/RemindersScreen', () => ({
@@ -25,6 +28,16 @@ vi.mock('../../src/main/today/TodayScreen', () => ({
       <div>
         <span data-testid="quiet">{`${store.settings.quietEnabled} ${store.settings.quietStart}`}</span>
         <span data-testid="count">{store.reminders.length}</span>
+        <span data-testid="colors">
+          {[
+            store.colorOf({ gradientId: '', categoryId: 2 }),
+            store.colorOf({ gradientId: null, categoryId: null }),
+            store.colorOf({ gradientId: 'coral', categoryId: 2 }),
+            store.colorOf({ gradientId: null, categoryId: 99 }),
+            store.categoryById(null)?.name ?? '-',
+            store.categoryById(2)?.name,
+          ].join(' ')}
+        </span>
         <button type="button" onClick={() => void store.updateSettings({ quietEnabled: true })}>
           quiet on
         </button>
@@ -36,6 +49,12 @@ vi.mock('../../src/main/today/TodayScreen', () => ({
           onClick={() => void store.run(Promise.reject('That reminder no longer exists.'))}
         >
           fail
+        </button>
+        <button type="button" onClick={() => store.toast(`Deleted ${++undoCount.made}`, 'info', { label: 'Undo', run: () => undoCount.runs++ })}>
+          delete
+        </button>
+        <button type="button" onClick={() => void store.run(Promise.resolve(null), 'Saved.').then((r) => (ran.result = r))}>
+          save
         </button>
       </div>
     );
@@ -192,6 +211,26 @@ describe('shared state', () => {
     expect(screen.getByRole('alert').textContent).toContain('The settings could not be saved.');
   });
 
+  it('colours an item by its own gradient, else its category, else lilac', async () => {
+    await mountMain();
+    expect(screen.getByTestId('colors').textContent).toBe('sky lilac coral lilac - Hydration');
+  });
+
+  it('goes back to the last saved settings when neither saving nor reading works', async () => {
+    const shell = mainShell();
+    const refuse = () => {
+      throw 'The database is locked.';
+    };
+    shell.on('update_settings', refuse).on('get_settings', refuse);
+    await mountMain(shell);
+    act(() => shell.emit(eventNames.settingsChanged, makeSettings({ quietStart: '20:30' })));
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    expect(screen.getByTestId('quiet').textContent).toBe('true 20:30');
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('false 20:30');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+  });
+
   it('takes settings from the change event without reloading', async () => {
     const { shell } = await mountMain();
     act(() => shell.emit(eventNames.settingsChanged, makeSettings({ quietEnabled: true, quietStart: '20:15' })));
@@ -213,6 +252,43 @@ describe('shared state', () => {
       vi.advanceTimersByTime(1);
     });
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('keeps three toasts, newest in front, and runs an action once', async () => {
+    vi.useFakeTimers();
+    undoCount.made = 0;
+    undoCount.runs = 0;
+    await mountMain();
+    for (let i = 0; i < 4; i++) fireEvent.click(screen.getByRole('button', { name: 'delete' }));
+    const toasts = screen.getAllByRole('status');
+    expect(toasts.map((t) => t.textContent)).toEqual(['Deleted 4Undo', 'Deleted 3Undo', 'Deleted 2Undo']);
+    // Only the front toast's action is on the Tab path.
+    expect(screen.getAllByRole('button', { name: 'Undo' }).map((b) => b.tabIndex)).toEqual([0, -1, -1]);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Undo' })[0]);
+    expect(undoCount.runs).toBe(1);
+    expect(screen.getAllByRole('status')).toHaveLength(2);
+    await act(async () => {
+      vi.advanceTimersByTime(6499);
+    });
+    expect(screen.getAllByRole('status')).toHaveLength(2);
+    await act(async () => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(screen.queryAllByRole('status')).toHaveLength(0);
+  });
+
+  it('counts a null answer as success, with its text as a short toast', async () => {
+    vi.useFakeTimers();
+    await mountMain();
+    ran.result = undefined;
+    fireEvent.click(screen.getByRole('button', { name: 'save' }));
+    await settle();
+    expect(ran.result).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('Saved.');
+    await act(async () => {
+      vi.advanceTimersByTime(2800);
+    });
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('releases its listeners when it goes away', async () => {
@@ -255,6 +331,15 @@ describe('window dragging', () => {
     fireEvent.mouseDown(screen.getByText('Ivlora', { selector: '.brand-name' }), { button: 0 });
     await settle();
     expect(shell.dragStarts).toBe(2);
+  });
+
+  it('never starts from a letter opened from the band', async () => {
+    const { shell } = await mountMain(mainShell({ settings: { welcomeShown: false } }));
+    const letter = screen.getByRole('dialog', { name: 'A message from Ivlora' });
+    fireEvent.mouseDown(within(letter).getByText("Hi, I'm Ivlora"), { button: 0 });
+    fireEvent.mouseDown(letter.parentElement!, { button: 0 });
+    await settle();
+    expect(shell.dragStarts).toBe(0);
   });
 });
 

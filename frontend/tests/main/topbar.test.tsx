@@ -71,6 +71,23 @@ describe('pause menu', () => {
     expect(screen.getByRole('status').textContent).toBe('Reminders resumed.');
   });
 
+  it('notices within 30 s that a pause has ended, and keeps no clock without one', async () => {
+    vi.useFakeTimers();
+    const until = Math.floor(Date.now() / 1000) + 40;
+    await mountMain(mainShell({ settings: { pausedUntil: until } }));
+    expect(screen.getByRole('button', { name: /^Paused until / })).toBeTruthy();
+    await act(async () => {
+      vi.advanceTimersByTime(30_000);
+    });
+    expect(screen.queryByRole('button', { name: 'Reminders on' })).toBeNull();
+    await act(async () => {
+      vi.advanceTimersByTime(30_000);
+    });
+    expect(screen.getByRole('button', { name: 'Reminders on' })).toBeTruthy();
+    // The minute's reload and the hour's letter check are the only timers left.
+    expect(vi.getTimerCount()).toBe(2);
+  });
+
   it('shows only the error when pausing fails, and does not reload', async () => {
     const shell = mainShell();
     shell.on('pause', () => {
@@ -164,6 +181,21 @@ describe('letters', () => {
     expect(shell.callsOf('update_settings').at(-1)).toMatchObject({ settings: { welcomeShown: true } });
     expect(screen.getByRole('dialog', { name: 'Help make Ivlora better' })).toBeTruthy();
     expect(localStorage.getItem('ivlora-tour')).toBe('pending');
+  });
+});
+
+describe('welcome letter when saving fails', () => {
+  it('still closes, and the consent waits for a start that saved it', async () => {
+    const shell = mainShell({ settings: { welcomeShown: false, usageChoice: 'unset' } });
+    const refuse = () => {
+      throw 'The database is locked.';
+    };
+    shell.on('update_settings', refuse).on('get_settings', refuse);
+    await mountMain(shell);
+    fireEvent.click(screen.getByRole('button', { name: "Let's Begin" }));
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByRole('alert').textContent).toBe('The database is locked.');
   });
 });
 

@@ -17,7 +17,9 @@ export function ToastStack() {
           data-depth={depth}
           style={{ '--depth': depth } as CSSProperties}
         >
-          <span className="toast-text">{t.text}</span>
+          <span className="toast-text" dir="auto">
+            {t.text}
+          </span>
           {t.action ? (
             <button
               type="button"

@@ -8,6 +8,8 @@ const INTERACTIVE = 'button, a, input, select, textarea, [role="button"], [role=
 export function onDragRegionMouseDown(e: MouseEvent<HTMLElement>): void {
   if (e.button !== 0) return;
   const target = e.target as HTMLElement;
-  if (target.closest(INTERACTIVE)) return;
+  // Presses in dialogs drawn from inside the band (through a portal) still
+  // reach it through React, though they are not in it.
+  if (!e.currentTarget.contains(target) || target.closest(INTERACTIVE)) return;
   startDragging().catch(() => {});
 }

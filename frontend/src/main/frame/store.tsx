@@ -23,7 +23,14 @@ import type {
   StatsReply,
 } from '../../lib/types';
 import { createCoalescer } from './coalesce';
-import { toastLifetime, withToast, withoutToast, type Toast, type ToastAction, type ToastTone } from './toasts';
+import {
+  toastLifetime,
+  withToast,
+  withoutToast,
+  type Toast,
+  type ToastAction,
+  type ToastTone,
+} from './toasts';
 
 export const RELOAD_DELAY_MS = 120;
 export const RELOAD_PERIOD_MS = 60_000;
@@ -81,8 +88,10 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
   }));
   const [toasts, setToasts] = useState<Toast[]>([]);
 
-  // The latest settings, for merges made before the previous one has drawn.
+  // The latest settings, for merges made before the previous one has drawn,
+  // and the latest the back end confirmed, for when it cannot even be asked.
   const settingsRef = useRef(settings);
+  const confirmedRef = useRef(boot.settings);
   const nextToastId = useRef(1);
   const toastTimers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
   const alive = useRef(true);
@@ -91,8 +100,9 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
   const theme: 'dark' | 'light' = resolved === 'dark' ? 'dark' : 'light';
   useLayoutEffect(() => applyTheme(theme), [theme]);
 
-  const showSettings = useCallback((next: Settings) => {
+  const showSettings = useCallback((next: Settings, confirmed = true) => {
     settingsRef.current = next;
+    if (confirmed) confirmedRef.current = next;
     setSettings(next);
   }, []);
 
@@ -108,10 +118,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       const id = nextToastId.current++;
       const record: Toast = action ? { id, text, tone, action } : { id, text, tone };
       setToasts((list) => withToast(list, record));
-      toastTimers.current.set(
-        id,
-        setTimeout(() => dismissToast(id), toastLifetime(record)),
-      );
+      toastTimers.current.set(id, setTimeout(() => dismissToast(id), toastLifetime(record)));
       return id;
     },
     [dismissToast],
@@ -134,7 +141,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
   const updateSettings = useCallback(
     async (patch: Partial<Settings>) => {
       const merged = { ...settingsRef.current, ...patch };
-      showSettings(merged);
+      showSettings(merged, false);
       try {
         const saved = await ipcCommands.updateSettings(merged);
         if (alive.current) showSettings(saved);
@@ -145,8 +152,9 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
           const stored = await ipcCommands.getSettings();
           if (alive.current) showSettings(stored);
         } catch {
-          // The store could not be read either; the toast already said the
-          // change failed, and the next settings event corrects the view.
+          // The store could not be read either: show what it last confirmed,
+          // never a change that was not saved.
+          if (alive.current) showSettings(confirmedRef.current);
         }
       }
     },
@@ -231,7 +239,24 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       dismissToast,
       run,
     }),
-    [boot, settings, theme, categories, reminders, agenda, stats, toasts, categoryById, colorOf, refresh, updateSettings, setCategories, toast, dismissToast, run],
+    [
+      boot,
+      settings,
+      theme,
+      categories,
+      reminders,
+      agenda,
+      stats,
+      toasts,
+      categoryById,
+      colorOf,
+      refresh,
+      updateSettings,
+      setCategories,
+      toast,
+      dismissToast,
+      run,
+    ],
   );
 
   return <StoreContext.Provider value={store}>{children}</StoreContext.Provider>;

@@ -2,13 +2,22 @@
 import { useEffect, useState } from 'react';
 import { prefersReducedMotion } from '../../vocabulary/theme';
 
-/** The current time in milliseconds, refreshed every period. */
-export function useNow(period = 1000): number {
+/**
+ * The current time in milliseconds, refreshed every period. With `until`
+ * (milliseconds), it stops refreshing once that moment has passed: a window
+ * left open all day should not wake up for a clock nothing needs.
+ */
+export function useNow(period = 1000, until?: number): number {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), period);
+    if (until !== undefined && Date.now() >= until) return;
+    const timer = setInterval(() => {
+      const t = Date.now();
+      setNow(t);
+      if (until !== undefined && t >= until) clearInterval(timer);
+    }, period);
     return () => clearInterval(timer);
-  }, [period]);
+  }, [period, until]);
   return now;
 }
 

@@ -1,6 +1,7 @@
 // Letters from Ivlora: the welcome on a first launch and a note at each
 // milestone of days together, announced by an envelope under the brand mark.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import { eventNames, ipcCommands } from '../../lib/bridge';
 import type { JourneyReply } from '../../lib/types';
 import { useBackendValue } from '../../lib/useBackendValue';
@@ -22,6 +23,9 @@ export function LetterHost() {
   const { value: journey, read } = useBackendValue<JourneyReply | null>(readJourney, [eventNames.dataChanged]);
   const [open, setOpen] = useState<{ journey: JourneyReply; days: number; from: Point | null } | null>(null);
   const envelopeRef = useRef<HTMLButtonElement>(null);
+  // A closed welcome stays closed even when saving that fails; the next
+  // start greets again.
+  const [welcomeClosed, setWelcomeClosed] = useState(false);
 
   // Read again when a letter was opened, when the lists were reloaded, and
   // every hour (a milestone can arrive while the window stays open).
@@ -54,8 +58,15 @@ export function LetterHost() {
     void updateSettings({ lastLetter: days });
   }, [journey, updateSettings]);
 
+  // The letters are dialogs of the whole window, not of the band they are
+  // opened from.
   if (!settings.welcomeShown) {
-    return <WelcomeLetter onClose={() => void updateSettings({ welcomeShown: true })} />;
+    if (welcomeClosed) return null;
+    const close = () => {
+      setWelcomeClosed(true);
+      void updateSettings({ welcomeShown: true });
+    };
+    return createPortal(<WelcomeLetter onClose={close} />, document.body);
   }
   return (
     <>
@@ -72,9 +83,12 @@ export function LetterHost() {
           <span className="envelope-dot" aria-hidden="true" />
         </button>
       ) : null}
-      {open ? (
-        <MilestoneLetter journey={open.journey} days={open.days} from={open.from} onClose={() => setOpen(null)} />
-      ) : null}
+      {open
+        ? createPortal(
+            <MilestoneLetter journey={open.journey} days={open.days} from={open.from} onClose={() => setOpen(null)} />,
+            document.body,
+          )
+        : null}
     </>
   );
 }

@@ -40,7 +40,8 @@ export function PauseMenu({ trigger, placement = 'above', style }: PauseMenuProp
   const { settings, run, refresh, toast } = useStore();
   const [open, setOpen] = useState(false);
   const triggerRef = useRef<HTMLButtonElement>(null);
-  const now = useNow(PAUSE_RECHECK_MS);
+  // Only a pause in force needs the clock, to notice when it has ended.
+  const now = useNow(PAUSE_RECHECK_MS, settings.pausedUntil != null ? settings.pausedUntil * 1000 : 0);
   const paused = isPaused(settings.pausedUntil, now);
   const tomorrow = formatClock(settings.workingEnabled ? settings.workingStart : '08:00');
 
