@@ -15,6 +15,7 @@ import {
   busctl,
   launch,
   seedSettings,
+  showsPage,
   sleep,
   stopApp,
   trayClick,
@@ -99,7 +100,7 @@ describe('tray icon on a StatusNotifier host', () => {
 
     await app.invoke('hide_main');
     await app.switchTo('notify.html');
-    await waitFor(async () => !(await app.windows()).some((x) => x.url.endsWith('/index.html')), {
+    await waitFor(async () => !(await app.windows()).some((x) => showsPage(x.url, 'index.html')), {
       what: 'the main window to go',
     });
     // A middle click does nothing.
@@ -107,7 +108,7 @@ describe('tray icon on a StatusNotifier host', () => {
     busctl(home, ['call', item.name, item.path, ITEM, 'Activate', 'ii', '0', '0']);
     await app.switchTo('index.html');
     await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the re-created main window' });
-    assert.equal((await app.windows()).filter((x) => x.url.endsWith('/index.html')).length, 1);
+    assert.equal((await app.windows()).filter((x) => showsPage(x.url, 'index.html')).length, 1);
   });
 
   it('exports its menu over dbusmenu, with item texts and the countdown label that follow the program', async () => {
