@@ -9,7 +9,9 @@ import {
   initDraft,
   reduceDraft,
   reminderIdeas,
+  reminderToInput,
 } from '../src/main/editor/draft';
+import { makeReminder } from './main/fixtures';
 import {
   type ScheduleSettings,
   PAST_TEXT,
@@ -44,23 +46,10 @@ const categories: Category[] = [
   { id: 7, name: 'Custom', icon: 'sparkles', gradientId: 'cosmic-blue', builtin: true, sortOrder: 6 },
 ];
 
+// A draft is a stored reminder as input, without its id.
 const draft = (over: Partial<ReminderInput>): ReminderInput => ({
+  ...reminderToInput(makeReminder({ recurrenceDays: [], intervalMinutes: 60 })),
   id: null,
-  title: 't',
-  description: '',
-  categoryId: null,
-  recurrenceType: 'daily',
-  scheduledDate: null,
-  scheduledTimes: ['09:00'],
-  recurrenceDays: [],
-  intervalMinutes: 60,
-  windowStart: null,
-  windowEnd: null,
-  gradientId: null,
-  enabled: true,
-  snoozeDuration: null,
-  icon: null,
-  ringInQuiet: false,
   ...over,
 });
 
