@@ -23,6 +23,15 @@ import {
   waitFor,
 } from './harness.mjs';
 
+// The web process may report that the desktop's accessibility bus is
+// missing; a test session has none, and it is not ours to warn about.
+function ownWarnings(stderr) {
+  return stderr
+    .split('\n')
+    .filter((line) => !line.includes("Can't connect to a11y bus"))
+    .join('\n');
+}
+
 const ITEM = 'org.kde.StatusNotifierItem';
 
 // Starts the stand-in watcher; `registrations` fills with {name, path} as
@@ -208,7 +217,7 @@ describe('tray menu opened by the item itself', () => {
     assert.ok(second.WIDTH > first.WIDTH, 'the menu grew with its text');
     assert.ok(second.X >= 0 && second.X + second.WIDTH <= 1600, JSON.stringify(second));
     assert.ok(second.Y >= 0 && second.Y + second.HEIGHT <= 1000, JSON.stringify(second));
-    assert.doesNotMatch(run.stderr, /CRITICAL|WARNING/);
+    assert.doesNotMatch(ownWarnings(run.stderr), /CRITICAL|WARNING/);
   });
 });
 
@@ -248,6 +257,6 @@ describe('tray icon in an XEmbed system tray', () => {
     await waitFor(() => visibleWindows(home).some((g) => g.WIDTH > 50 && g.WIDTH < 600 && g.HEIGHT > 100), {
       what: 'the menu',
     });
-    assert.doesNotMatch(run.stderr, /CRITICAL|WARNING/);
+    assert.doesNotMatch(ownWarnings(run.stderr), /CRITICAL|WARNING/);
   });
 });

@@ -1,6 +1,6 @@
 // The floating focus-timer widget: countdown, progress ring and controls.
 // The timer itself runs in the back end; this page only reads and steers it.
-import { useCallback, useEffect, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { Square } from 'lucide-react';
 import { eventNames, ipcCommands, startDragging } from '../lib/bridge';
 import { formatCountdown } from '../lib/countdown';
@@ -20,6 +20,7 @@ export function nextTickDelay(remaining: number): number | null {
   return ((Math.ceil(remaining) - 1) % 1000) + 1 + TICK_SLACK_MS;
 }
 export const RING_RADIUS = 13.5;
+const RING_GLIDE_MS = 400;
 export const RING_CIRCUMFERENCE = 2 * Math.PI * RING_RADIUS;
 
 const commands = {
@@ -90,12 +91,37 @@ export function TimerPill() {
     return () => clearTimeout(timer);
   }, [state]);
 
-  if (!state || state.phase === 'idle') return null;
+  const shown = state !== null && state.phase !== 'idle';
+  const remaining = state ? remainingMs(state, now) : 0;
+  const progress = state ? 1 - Math.max(0, remaining) / Math.max(1, state.durationMs) : 0;
+  const offset = shown ? ringOffset(progress) : null;
+
+  // The arc glides to a new end over 0.4 s. Started here, only when the end
+  // moved: a CSS transition on the offset was started afresh by WebKit on
+  // every redraw of the page, which kept the ring animating all the time.
+  // The countdown's own one-pixel steps are not animated: each glide costs
+  // some 24 redraws of the whole pipeline, for a move too small to see.
+  const arcRef = useRef<SVGCircleElement>(null);
+  const lastOffset = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const from = lastOffset.current;
+    lastOffset.current = offset;
+    const arc = arcRef.current;
+    if (from === null || offset === null || !arc) return;
+    if (Math.abs(from - offset) <= RING_STEP_PX) return;
+    if (typeof arc.animate !== 'function') return;
+    if (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
+    arc.animate([{ strokeDashoffset: `${from}px` }, { strokeDashoffset: `${offset}px` }], {
+      duration: RING_GLIDE_MS,
+      easing: 'linear',
+    });
+  }, [offset]);
+
+  if (!state || !shown || offset === null) return null;
 
   const focus = state.phase === 'focus';
   const label = phaseLabel(state.phase);
-  const remaining = remainingMs(state, now);
-  const progress = 1 - Math.max(0, remaining) / Math.max(1, state.durationMs);
+  const countdown = formatCountdown(remaining);
   const picture = artIconUrl(focus ? 'target' : 'coffee');
   const control = state.running
     ? { name: 'Pause', command: 'focus_pause' as const, icon: <PauseIcon /> }
@@ -122,12 +148,13 @@ export function TimerPill() {
         <svg width="32" height="32" viewBox="0 0 32 32">
           <circle className="timer-ring-track" cx="16" cy="16" r={RING_RADIUS} />
           <circle
+            ref={arcRef}
             className="timer-ring-arc"
             cx="16"
             cy="16"
             r={RING_RADIUS}
             strokeDasharray={RING_CIRCUMFERENCE}
-            strokeDashoffset={ringOffset(progress)}
+            strokeDashoffset={offset}
             transform="rotate(-90 16 16)"
           />
         </svg>
@@ -136,7 +163,12 @@ export function TimerPill() {
         ) : null}
       </div>
       <div className="timer-text" aria-live="off">
-        <span className="timer-time">{formatCountdown(remaining)}</span>
+        {/* A new text node each second rather than the old one changed in
+            place: WebKit answers an in-place text change with a run of
+            display refreshes instead of one redraw. */}
+        <span className="timer-time" key={countdown}>
+          {countdown}
+        </span>
         <span className="timer-label">{state.running ? label : 'Paused'}</span>
       </div>
       <button

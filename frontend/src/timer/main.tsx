@@ -1,3 +1,4 @@
+import '../lib/immediate';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../lib/colors.css';
