@@ -307,21 +307,36 @@ export class App {
     const current = await this.cmd('GET', '/window').catch(() => null);
     const out = [];
     for (const h of handles) {
-      await this.cmd('POST', '/window', { handle: h });
-      out.push({ handle: h, url: await this.cmd('GET', '/url') });
+      // A window that closes while the list is read is simply not in it.
+      try {
+        await this.cmd('POST', '/window', { handle: h });
+        out.push({ handle: h, url: await this.cmd('GET', '/url') });
+      } catch (err) {
+        if (!/no such window/.test(err.message)) throw err;
+      }
     }
-    if (current) await this.cmd('POST', '/window', { handle: current });
+    if (current) await this.cmd('POST', '/window', { handle: current }).catch(() => {});
     return out;
   }
 
   // Makes the window showing `page` ("index.html", "notify.html", ...) the
   // current one.
   async switchTo(page) {
-    const w = await waitFor(async () => (await this.windows()).find((x) => showsPage(x.url, page)), {
-      what: `the window with ${page}`,
-    });
-    await this.cmd('POST', '/window', { handle: w.handle });
-    return w;
+    return waitFor(
+      async () => {
+        const w = (await this.windows()).find((x) => showsPage(x.url, page));
+        if (!w) return null;
+        // It may close between the list and the switch; then look again.
+        try {
+          await this.cmd('POST', '/window', { handle: w.handle });
+        } catch (err) {
+          if (/no such window/.test(err.message)) return null;
+          throw err;
+        }
+        return w;
+      },
+      { what: `the window with ${page}` },
+    );
   }
 
   url() {
