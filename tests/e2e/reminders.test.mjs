@@ -1,58 +1,15 @@
 // Journeys through the reminder screens in the real webview: make a
 // reminder in the editor, find it on Today and Reminders, have the back end
-// refuse a time, switch it off and on, delete and undo, search and filter,
-// and a real card that Done marks on Today.
+// refuse a time, switch it off and on, delete and undo, search and filter.
+// A real card that Done marks on Today has a file of its own
+// (reminder-card.test.mjs): it waits for the clock.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { startApp, stopApp, waitFor } from './harness.mjs';
+import { click, fill, find, passFirstLaunch, text, waitText } from './page-steps.mjs';
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const NEEDED = ['save_reminder', 'delete_reminder', 'set_reminder_enabled', 'agenda_range', 'list_categories'];
-
-// The element whose text (or accessible name) matches, inside an optional
-// container; WebDriver then clicks it like a user would.
-async function find(app, css, text, within = 'body') {
-  const el = await waitFor(
-    () =>
-      app.execute(
-        `const [css, text, within] = arguments;
-         const root = document.querySelector(within);
-         if (!root) return null;
-         const name = (e) => (e.getAttribute('aria-label') || e.textContent || '').trim();
-         return [...root.querySelectorAll(css)].find((e) => text == null || name(e) === text || (text.startsWith('~') && name(e).includes(text.slice(1)))) || null;`,
-        [css, text ?? null, within],
-      ),
-    { what: `${css} ${text ?? ''}` },
-  );
-  return el[ELEMENT];
-}
-
-async function click(app, css, text, within) {
-  const id = await find(app, css, text, within);
-  await app.cmd('POST', `/element/${id}/click`, {});
-}
-
-// Sets a field the way typing does, so React sees the change.
-async function fill(app, css, value, within = 'body') {
-  await find(app, css, null, within);
-  await app.execute(
-    `const [css, value, within] = arguments;
-     const el = document.querySelector(within).querySelector(css);
-     const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
-     setter.call(el, value);
-     el.dispatchEvent(new Event('input', { bubbles: true }));`,
-    [css, value, within],
-  );
-}
-
-const text = (app, css = 'body') =>
-  app.execute('const el = document.querySelector(arguments[0]); return el ? el.innerText : "";', [css]);
-
-async function waitText(app, css, needle, timeout = 10000) {
-  return waitFor(async () => (await text(app, css)).includes(needle), { timeout, what: `“${needle}” in ${css}` });
-}
-
 
 describe('reminder journeys', () => {
   let home;
@@ -61,20 +18,7 @@ describe('reminder journeys', () => {
   before(async () => {
     ({ home, app } = await startApp());
     await waitFor(() => app.execute('return !!document.querySelector(".topbar")'), { what: 'the main window' });
-    // A first launch greets with the welcome letter and then the usage consent.
-    for (const name of ["Let's Begin", 'Allow']) {
-      const pressed = await waitFor(
-        () =>
-          app.execute(
-            `const b = [...document.querySelectorAll('[role=dialog] button')].find((x) => x.textContent.trim() === arguments[0]);
-             if (b) b.click();
-             return !!b;`,
-            [name],
-          ),
-        { timeout: 5000, what: name },
-      ).catch(() => false);
-      if (pressed) await new Promise((r) => setTimeout(r, 600));
-    }
+    await passFirstLaunch(app);
     for (const command of NEEDED) {
       const r = await app.invoke(command, {});
       if (typeof r.err === 'string' && /not found|not allowed/.test(r.err)) missing.push(command);
@@ -150,31 +94,4 @@ describe('reminder journeys', () => {
     await click(app, 'button', 'All', '[aria-label="Show"]');
   });
 
-  it('brings up a real card for a reminder due in a moment, and Done counts on Today', { timeout: 150000 }, async (t) => {
-    if (!ready(t)) return;
-    // The next whole minute at least 5 s away, in the program's own time zone.
-    const [day, time] = await app.execute(`
-      const pad = (n) => String(n).padStart(2, '0');
-      const due = new Date(Date.now() + 60000);
-      due.setSeconds(0, 0);
-      if (due.getTime() - Date.now() < 5000) due.setMinutes(due.getMinutes() + 1);
-      return [due.getFullYear() + '-' + pad(due.getMonth() + 1) + '-' + pad(due.getDate()), pad(due.getHours()) + ':' + pad(due.getMinutes())];`);
-    const saved = await app.invoke('save_reminder', {
-      input: {
-        title: 'Card now', description: '', categoryId: null, recurrenceType: 'once', scheduledDate: day,
-        scheduledTimes: [time], recurrenceDays: [], intervalMinutes: null, windowStart: null, windowEnd: null,
-        gradientId: 'mint', snoozeDuration: null, icon: null, ringInQuiet: false,
-      },
-    });
-    assert.ok(saved.ok, JSON.stringify(saved));
-    await click(app, 'button', 'Today', '.topbar');
-    await app.switchTo('notify.html');
-    await waitText(app, 'body', 'Card now', 100000);
-    await click(app, 'button', 'Done');
-    await app.switchTo('index.html');
-    await waitFor(async () => /[1-9] of \d+ done today/.test(await app.execute('return document.querySelector(".done-card [role=img]")?.getAttribute("aria-label") || ""')), {
-      timeout: 15000,
-      what: 'Today to count the card as done',
-    });
-  });
 });
