@@ -114,7 +114,68 @@ export const shots = [
       await page.settle();
     },
   ],
+  ['reminders-list', async (app) => {
+    await route('2')(app);
+    await page.click(app, 'List');
+    await page.settle();
+  }],
+  ['reminders-calendar', async (app) => {
+    await route('2')(app);
+    await page.click(app, 'Calendar');
+    await page.settle();
+  }],
+  ['reminder-types', async (app) => {
+    await route('2')(app);
+    await page.click(app, 'Types');
+    await page.settle();
+  }],
+  ['new-reminder-interval', async (app) => {
+    await route('1')(app);
+    await page.ctrl(app, 'n');
+    await page.click(app, 'Every few minutes');
+    await page.click(app, 'Only during working hours');
+    await page.settle();
+  }],
+  ['new-reminder-once', async (app) => {
+    await route('1')(app);
+    await page.ctrl(app, 'n');
+    await page.click(app, 'Once');
+    await page.click(app, 'Pick a Day');
+    await page.settle();
+  }],
+  ['edit-reminder', async (app) => {
+    await route('2')(app);
+    await page.click(app, 'List');
+    await app.execute(`document.querySelector('.rem-tile-main')?.click()`);
+    await page.settle();
+  }],
 ];
+
+// Reminders worth drawing: long titles, emoji, right-to-left text, every
+// kind of repeat, one resting and one past. Left out when the back end
+// cannot save reminders.
+async function seed(app) {
+  const pad = (n) => String(n).padStart(2, '0');
+  const soon = new Date(Date.now() + 2 * 3600_000);
+  const day = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+  const base = {
+    description: '', categoryId: null, recurrenceType: 'daily', scheduledDate: null, scheduledTimes: ['09:00'],
+    recurrenceDays: [], intervalMinutes: null, windowStart: null, windowEnd: null, gradientId: null,
+    snoozeDuration: null, icon: null, ringInQuiet: false,
+  };
+  const rows = [
+    { title: 'Drink water 💧', recurrenceType: 'interval', intervalMinutes: 60, gradientId: 'sky', icon: 'droplet' },
+    { title: 'A very long reminder title that goes on and on to fill eighty characters 🌿🌿', scheduledTimes: ['08:00', '12:00', '16:00', '20:00'] },
+    { title: 'اشرب الماء وخذ استراحة قصيرة', recurrenceType: 'weekly', recurrenceDays: [0, 2, 4], scheduledTimes: ['10:30'], gradientId: 'rose' },
+    { title: 'Pay the electricity bill', recurrenceType: 'once', scheduledDate: day(soon), scheduledTimes: [`${pad(soon.getHours())}:00`], gradientId: 'butter', icon: 'receipt' },
+    { title: 'Evening stretch', scheduledTimes: ['23:00'], ringInQuiet: true, gradientId: 'mint' },
+    { title: 'Read a chapter', enabled: false, gradientId: 'lilac' },
+  ];
+  for (const r of rows) {
+    const reply = await app.invoke('save_reminder', { input: { ...base, ...r } });
+    if (!reply.ok) return;
+  }
+}
 
 async function setTheme(app, theme) {
   // The window's own theme logic leaves the attribute alone until the
@@ -167,6 +228,8 @@ async function main() {
       await sleep(800);
     }
     await closeDialogs(app);
+    await seed(app);
+    await sleep(400);
 
     for (const [size, width, height] of SIZES) {
       await app.cmd('POST', '/window/rect', { width, height }).catch(() => {});

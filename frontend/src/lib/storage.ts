@@ -8,9 +8,14 @@ export const storageKeys = {
   tour: 'ivlora-tour',
   /** The Settings section last open: "screen", "schedule", "app" or "data". */
   settingsSection: 'pavix.settings.section',
+  /** "calendar" or "list": how the Reminders screen shows them. */
+  remindersView: 'pavix.reminders.view',
 } as const;
 
-export type StorageKey = (typeof storageKeys)[keyof typeof storageKeys] | `ivlora-${string}`;
+export type StorageKey =
+  | (typeof storageKeys)[keyof typeof storageKeys]
+  | `ivlora-${string}`
+  | `pavix.notshown.${string}`;
 
 export function readStored(key: StorageKey): string | null {
   try {

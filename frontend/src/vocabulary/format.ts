@@ -8,11 +8,25 @@ export const gentleSnoozeChoices: readonly number[] = [2, 5];
 export const weekdayNames: readonly string[] = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
 export const weekdayLetters: readonly string[] = ['M', 'T', 'W', 'T', 'F', 'S', 'S'];
 
+// Building a locale formatter is far dearer than using one (a list of a
+// thousand reminders spent most of its time there), so each kind is kept.
+// The key holds the current UTC offset, so a change of time zone while the
+// program runs builds fresh ones.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+export function formatter(kind: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = `${kind} ${new Date().getTimezoneOffset()}`;
+  let f = formatters.get(key);
+  if (!f) {
+    if (formatters.size > 32) formatters.clear();
+    f = new Intl.DateTimeFormat(undefined, options);
+    formatters.set(key, f);
+  }
+  return f;
+}
+
 export function formatTime(seconds: number): string {
-  return new Date(seconds * 1000).toLocaleTimeString(undefined, {
-    hour: 'numeric',
-    minute: '2-digit',
-  });
+  return formatter('time', { hour: 'numeric', minute: '2-digit' }).format(new Date(seconds * 1000));
 }
 
 /** A "%H:%M" text as a clock time of today. */
@@ -28,11 +42,7 @@ export function formatLongDate(date: Date): string {
 }
 
 export function formatShortDate(seconds: number): string {
-  return new Date(seconds * 1000).toLocaleDateString(undefined, {
-    weekday: 'short',
-    day: 'numeric',
-    month: 'short',
-  });
+  return formatter('short', { weekday: 'short', day: 'numeric', month: 'short' }).format(new Date(seconds * 1000));
 }
 
 /** The short weekday of a "%Y-%m-%d" date, taken at noon so no clock change can shift it. */

@@ -84,8 +84,9 @@ describe('pause menu', () => {
       vi.advanceTimersByTime(30_000);
     });
     expect(screen.getByRole('button', { name: 'Reminders on' })).toBeTruthy();
-    // The minute's reload and the hour's letter check are the only timers left.
-    expect(vi.getTimerCount()).toBe(2);
+    // The minute's reload, the hour's letter check, and Today's clock and
+    // card poll are the only timers left.
+    expect(vi.getTimerCount()).toBe(4);
   });
 
   it('shows only the error when pausing fails, and does not reload', async () => {

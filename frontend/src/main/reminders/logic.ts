@@ -1,0 +1,167 @@
+// What the Reminders screen shows, worked out without React: the filtered
+// set and its parts, the list's day groups, the calendar's day items and
+// dots, and the copy title.
+import { normalizeGradient, gradient } from '../../lib/gradients';
+import type { AgendaItem, Category, Reminder } from '../../lib/types';
+import { dateText } from '../editor/clock';
+
+export type TypeFilter = 'all' | number;
+
+const matchesText = (needle: string, ...hay: Array<string | null | undefined>) =>
+  hay.some((h) => (h ?? '').toLowerCase().includes(needle));
+
+/** Reminders of the type and, when searching, with the text in title or note. */
+export function filterReminders(reminders: readonly Reminder[], filter: TypeFilter, search: string): Reminder[] {
+  const needle = search.trim().toLowerCase();
+  return reminders.filter(
+    (r) =>
+      (filter === 'all' || r.categoryId === filter) &&
+      (needle === '' || matchesText(needle, r.title, r.description)),
+  );
+}
+
+export const isPastOnce = (r: Reminder) =>
+  r.recurrenceType === 'once' && r.nextFireAt == null && r.lastFiredAt != null;
+
+export interface ReminderParts {
+  past: Reminder[];
+  active: Reminder[];
+  resting: Reminder[];
+}
+
+export function splitReminders(set: readonly Reminder[]): ReminderParts {
+  const past: Reminder[] = [];
+  const active: Reminder[] = [];
+  const resting: Reminder[] = [];
+  for (const r of set) {
+    if (isPastOnce(r)) past.push(r);
+    else if (r.enabled) active.push(r);
+    else resting.push(r);
+  }
+  const key = (r: Reminder) => r.nextFireAt ?? Number.POSITIVE_INFINITY;
+  active.sort((a, b) => key(a) - key(b));
+  past.sort((a, b) => (b.lastFiredAt ?? 0) - (a.lastFiredAt ?? 0));
+  return { past, active, resting };
+}
+
+export function countLine(parts: ReminderParts): string {
+  if (parts.active.length === 0) return 'None on right now';
+  const rest = parts.resting.length > 0 ? `, ${parts.resting.length} resting` : '';
+  return `${parts.active.length} on${rest}`;
+}
+
+export interface ListGroup {
+  key: string;
+  title: string;
+  subtitle: string;
+  order: number;
+  reminders: Reminder[];
+}
+
+const shortDate = (d: Date) => dateText(d, { weekday: 'short', day: 'numeric', month: 'short' });
+
+/** The active reminders grouped by the local day of their next moment. */
+export function listGroups(active: readonly Reminder[], now: Date): ListGroup[] {
+  const midnight = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+  const today = midnight(now);
+  const groups = new Map<string, ListGroup>();
+  for (const r of active) {
+    const moment = r.snoozedUntil ?? r.nextFireAt;
+    const date = moment == null ? null : new Date(moment * 1000);
+    // Whole days between the two local midnights, rounded over a clock change.
+    const d = date ? Math.round((midnight(date) - today) / 86_400_000) : null;
+    const key = d === null ? 'none' : d <= 0 ? 'today' : d === 1 ? 'tomorrow' : d < 7 ? `d${d}` : 'later';
+    const found = groups.get(key);
+    if (found) {
+      found.reminders.push(r);
+      continue;
+    }
+    // Titles are worded once per group: date formatting is the costly part.
+    let g: Omit<ListGroup, 'reminders'>;
+    if (d === null) g = { key, title: 'Not scheduled right now', subtitle: 'Outside their hours or days', order: 1000 };
+    else if (key === 'today') g = { key, title: 'Today', subtitle: shortDate(date!), order: 0 };
+    else if (key === 'tomorrow') g = { key, title: 'Tomorrow', subtitle: shortDate(date!), order: 1 };
+    else if (key === 'later') g = { key, title: 'Later', subtitle: 'More than a week away', order: 100 };
+    else
+      g = {
+        key,
+        title: dateText(date!, { weekday: 'long' }),
+        subtitle: dateText(date!, { day: 'numeric', month: 'short' }),
+        order: d,
+      };
+    groups.set(key, { ...g, reminders: [r] });
+  }
+  return [...groups.values()].sort((a, b) => a.order - b.order);
+}
+
+export const MAX_TITLE = 120;
+
+/** The copy's title, cut by characters so no emoji or accent is split in half. */
+export function copyTitle(title: string): string {
+  return Array.from(`${title} (copy)`).slice(0, MAX_TITLE).join('');
+}
+
+/** Calendar pill words, which differ a little from the status words elsewhere. */
+export const calendarPillWords: Readonly<Record<string, string>> = {
+  done: 'Done',
+  dismissed: 'Dismissed',
+  missed: 'Missed',
+  passed: 'Missed',
+  snoozed: 'Snoozed',
+  suppressed: 'Skipped',
+  shown: 'On screen',
+  queued: 'On screen',
+};
+
+/** The calendar items of one day: filtered like the list, singles first, each part by time. */
+export function dayItems(
+  items: readonly AgendaItem[],
+  filter: TypeFilter,
+  search: string,
+  reminderById: ReadonlyMap<number, Reminder>,
+): AgendaItem[] {
+  const needle = search.trim().toLowerCase();
+  return items
+    .filter(
+      (it) =>
+        (filter === 'all' || it.categoryId === filter) &&
+        (needle === '' || matchesText(needle, it.title, reminderById.get(it.reminderId)?.description)),
+    )
+    .sort((a, b) => (a.kind === b.kind ? a.at - b.at : a.kind === 'single' ? -1 : 1));
+}
+
+/** Colour of anything with an own gradient and a category: its own, else its type's, else lilac. */
+export function colourOf(
+  item: { gradientId: string | null; categoryId: number | null },
+  categoryById: (id: number | null) => Category | undefined,
+): string {
+  return item.gradientId || categoryById(item.categoryId)?.gradientId || 'lilac';
+}
+
+export interface DayDots {
+  colours: string[];
+  more: number;
+}
+
+/** Up to three dots, one per distinct reminder of the day, one-time reminders first. */
+export function dayDots(
+  items: readonly AgendaItem[],
+  reminderById: ReadonlyMap<number, Reminder>,
+  categoryById: (id: number | null) => Category | undefined,
+): DayDots {
+  const seen = new Map<number, AgendaItem>();
+  for (const it of items) if (!seen.has(it.reminderId)) seen.set(it.reminderId, it);
+  const once = (it: AgendaItem) => reminderById.get(it.reminderId)?.recurrenceType === 'once';
+  const firsts = [...seen.values()].sort((a, b) => Number(once(b)) - Number(once(a)));
+  return {
+    colours: firsts.slice(0, 3).map((it) => gradient(normalizeGradient(colourOf(it, categoryById))).mid),
+    more: Math.max(0, firsts.length - 3),
+  };
+}
+
+export const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+/** The day panel's count of done occurrences: each interval item's count and each done single. */
+export function doneOfDay(items: readonly AgendaItem[]): number {
+  return items.reduce((n, it) => n + (it.kind === 'interval' ? it.doneCount : it.status === 'done' ? 1 : 0), 0);
+}

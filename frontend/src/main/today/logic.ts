@@ -1,0 +1,102 @@
+// What the Today screen says, worked out without React.
+import type { AgendaItem, Reminder } from '../../lib/types';
+import { isFinished } from '../shared/status';
+
+export const tips: readonly string[] = [
+  'Press the search shortcut (Cmd or Ctrl + F) on Reminders to find one fast.',
+  'Right-click a reminder on the Reminders page for quick actions, like Preview on Screen.',
+  'Not sure how a reminder will look? Press Preview on any card to see it on screen without waiting.',
+  'Quiet hours are off by default. Turn them on in Settings, Schedule, to keep nights calm.',
+  'Meeting or workshop? Use Pause in Settings, Schedule, to hold every reminder for a while.',
+  'Drag the Your day row with your mouse to scroll through the day, or use the arrow buttons.',
+  'Use the Focus timer for a 25 minute stretch of work, then take a five minute break.',
+  'Create your own reminder types with the Types button on the Reminders page.',
+  'Switch the Reminders page between Calendar and List to see your week your way.',
+  'Reminders can appear in any corner of your screen. Pick yours in Settings, On screen.',
+];
+
+/** Whole local days since 1 January 1970: the tip of the day starts there. */
+export function dayNumber(now: Date): number {
+  return Math.floor((now.getTime() - now.getTimezoneOffset() * 60_000) / 86_400_000);
+}
+
+export const tipAt = (index: number) => tips[((index % tips.length) + tips.length) % tips.length];
+
+/** The enabled reminder that rings first. */
+export function nextReminder(reminders: readonly Reminder[]): Reminder | undefined {
+  let best: Reminder | undefined;
+  for (const r of reminders) {
+    if (r.enabled && r.nextFireAt != null && (!best || r.nextFireAt < best.nextFireAt!)) best = r;
+  }
+  return best;
+}
+
+export const openItems = (agenda: readonly AgendaItem[]) => agenda.filter((i) => !isFinished(i.status));
+
+export function countLine(reminders: readonly Reminder[], agenda: readonly AgendaItem[]): string {
+  if (!reminders.some((r) => r.enabled)) return "Let's add your first reminder";
+  const open = openItems(agenda).length;
+  if (open === 0) return "You're all set for today";
+  if (open === 1) return 'One reminder to go';
+  return `${open} reminders to go`;
+}
+
+/** A time with its AM/PM marker split off, so the marker can be drawn small. */
+export function splitMeridiem(text: string): { time: string; marker: string } {
+  const m = /^(.*?)\s?([AaPp]\.?[Mm]\.?)$/.exec(text);
+  return m ? { time: m[1], marker: m[2] } : { time: text, marker: '' };
+}
+
+export type StripLook = 'done' | 'skipped' | 'live' | 'later';
+
+export function lookOf(status: string): StripLook {
+  if (status === 'done') return 'done';
+  if (isFinished(status)) return 'skipped';
+  if (status === 'shown' || status === 'queued') return 'live';
+  return 'later';
+}
+
+/** The strip starts at the item before the first open one (or the first item). */
+export function stripStartIndex(agenda: readonly AgendaItem[]): number {
+  const first = agenda.findIndex((i) => !isFinished(i.status));
+  return first <= 0 ? 0 : first - 1;
+}
+
+export function missedLine(n: number): string {
+  return `${n} reminder${n === 1 ? '' : 's'} slipped by while Ivlora was closed or your computer was asleep.`;
+}
+
+export interface SupportState {
+  firstSeen: number;
+  hideUntil: number;
+  done: boolean;
+}
+
+export const SUPPORT_AFTER_MS = 7 * 86_400_000;
+export const DAY_MS = 86_400_000;
+
+/** The stored support object, or a fresh one when it is missing or unreadable. */
+export function readSupport(text: string | null, nowMs: number): { state: SupportState; fresh: boolean } {
+  try {
+    const v = text == null ? null : JSON.parse(text);
+    if (v && typeof v === 'object' && typeof v.firstSeen === 'number' && Number.isFinite(v.firstSeen)) {
+      return {
+        state: { firstSeen: v.firstSeen, hideUntil: typeof v.hideUntil === 'number' ? v.hideUntil : 0, done: v.done === true },
+        fresh: false,
+      };
+    }
+  } catch {
+    // Unreadable: made again below.
+  }
+  return { state: { firstSeen: nowMs, hideUntil: 0, done: false }, fresh: true };
+}
+
+export function showSupport(s: SupportState, welcomeShown: boolean, nowMs: number): boolean {
+  return welcomeShown && !s.done && nowMs - s.firstSeen >= SUPPORT_AFTER_MS && nowMs >= s.hideUntil;
+}
+
+/** The next card's tag for a reminder while a pause may be on. */
+export function pausedTag(r: Reminder, pausedUntil: number | null, nowMs: number): string | null {
+  if (pausedUntil == null || pausedUntil * 1000 <= nowMs || r.nextFireAt == null || pausedUntil <= r.nextFireAt) return null;
+  return r.recurrenceType === 'once' ? 'Waits until you resume' : 'Skipped while paused';
+}

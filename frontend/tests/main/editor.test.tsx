@@ -1,0 +1,154 @@
+// The reminder editor in the main window: what blocks saving, what the
+// footer says when the back end refuses, and the undo after a delete.
+import { fireEvent, screen, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Reminder, ReminderInput } from '../../src/lib/types';
+import { PAST_TEXT, WINDOW_TEXT } from '../../src/main/editor/schedule';
+import { makeReminder, mainShell, mountMain, settle } from './fixtures';
+
+beforeEach(() => {
+  // Only the clock is pinned: promises and timers run as usual.
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date('2026-12-16T10:07:00'));
+});
+
+async function openNew() {
+  fireEvent.click(screen.getByRole('button', { name: 'New reminder' }));
+  await settle();
+  return screen.getByRole('dialog', { name: 'New reminder' });
+}
+
+const saveButton = (dialog: HTMLElement, name: RegExp = /Add Reminder/) => within(dialog).getByRole('button', { name });
+const typeTitle = (dialog: HTMLElement, text: string) =>
+  fireEvent.change(within(dialog).getByRole('textbox', { name: 'What should Ivlora remind you about?' }), { target: { value: text } });
+
+describe('editor checks', () => {
+  it('needs a title, and blocks an interval whose window is shorter than the gap', async () => {
+    await mountMain();
+    const dialog = await openNew();
+    expect(document.activeElement).toBe(within(dialog).getByRole('textbox', { name: 'What should Ivlora remind you about?' }));
+    expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
+    typeTitle(dialog, '   ');
+    expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
+    typeTitle(dialog, 'Stretch');
+    expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(false);
+
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
+    fireEvent.click(within(dialog).getByRole('switch', { name: 'Only during working hours' }));
+    fireEvent.change(within(dialog).getByLabelText('From'), { target: { value: '09:00' } });
+    fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '10:00' } });
+    const every = within(within(dialog).getByRole('group', { name: 'Every' }));
+    fireEvent.click(every.getByRole('button', { name: '1 h 30 min' }));
+    expect(within(dialog).getByText(WINDOW_TEXT)).toBeTruthy();
+    expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(every.getByRole('button', { name: '1 h' }));
+    expect(within(dialog).queryByText(WINDOW_TEXT)).toBeNull();
+    expect(within(dialog).getByText('First reminder: Tomorrow, 10:00 AM')).toBeTruthy();
+  });
+
+  it('blocks a one-time reminder whose time has passed and says so under the summary', async () => {
+    await mountMain();
+    const dialog = await openNew();
+    typeTitle(dialog, 'Bill');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Once' }));
+    fireEvent.change(within(dialog).getByLabelText('Time 1'), { target: { value: '08:00' } });
+    expect(within(dialog).getByText(PAST_TEXT)).toBeTruthy();
+    expect(within(dialog).getByText('That time has already passed')).toBeTruthy();
+    expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
+  });
+});
+
+describe('editor footer', () => {
+  it.each([
+    ['the back end\u2019s own sentence', 'Keep the title under 120 characters.', 'Keep the title under 120 characters.'],
+    ['a generic text for anything that is not text', new Error('boom'), 'Could not save the reminder.'],
+  ])('shows %s and stays open; a change clears it', async (_name, failure, text) => {
+    const shell = mainShell().on('save_reminder', () => {
+      throw failure;
+    });
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Water');
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    expect(within(dialog).getByRole('alert').textContent).toBe(text);
+    typeTitle(dialog, 'Water!');
+    expect(within(dialog).getByRole('alert').textContent).toBe('');
+  });
+
+  it('saves with Ctrl+Enter, sends no times for an interval, toasts and closes', async () => {
+    const shell = mainShell().on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, '  Water  ');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
+    fireEvent.keyDown(dialog, { key: 'Enter', ctrlKey: true });
+    await settle();
+    const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
+    expect(input).toMatchObject({ id: null, recurrenceType: 'interval', scheduledTimes: [], intervalMinutes: 60, categoryId: 7, ringInQuiet: false });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByText('“Water” is all set')).toBeTruthy();
+  });
+
+  it('adds the quiet-hours sentence to the toast', async () => {
+    const shell = mainShell({ settings: { quietEnabled: true } }).on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Late');
+    fireEvent.change(within(dialog).getByLabelText('Time 1'), { target: { value: '23:00' } });
+    expect(within(dialog).getByText("23:00 is in your quiet hours (22:00 to 07:00). It won't ring then.")).toBeTruthy();
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    expect(screen.getByText("“Late” is all set. It won't ring during quiet hours.")).toBeTruthy();
+  });
+});
+
+describe('delete from the editor', () => {
+  // The back end's list follows its deletes.
+  const open = async (reminders: Reminder[]) => {
+    const shell = mainShell({ reminders }).on('delete_reminder', (a) => {
+      reminders.splice(reminders.findIndex((r) => r.id === a.id), 1);
+      return null;
+    });
+    await mountMain(shell);
+    fireEvent.click(screen.getByRole('button', { name: 'Reminders' }));
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'List' }));
+    return shell;
+  };
+
+  it('offers Undo, which saves the same content as a new reminder', async () => {
+    const r = makeReminder({ id: 4, title: 'Stretch', description: 'Up!', nextFireAt: 1 });
+    const shell = await open([r]);
+    fireEvent.click(screen.getAllByTitle('Edit')[0]);
+    await settle();
+    const dialog = screen.getByRole('dialog', { name: 'Edit reminder' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Delete' }));
+    await settle();
+    expect(shell.callsOf('delete_reminder')).toEqual([{ id: 4 }]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    const toast = screen.getByText('Deleted “Stretch”').closest('.toast') as HTMLElement;
+    fireEvent.click(within(toast).getByRole('button', { name: 'Undo' }));
+    await settle();
+    const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
+    expect('id' in input).toBe(false);
+    expect(input).toMatchObject({ title: 'Stretch', description: 'Up!', recurrenceType: 'daily' });
+  });
+
+  it('offers Use Again instead of an undo the back end would refuse', async () => {
+    const past = makeReminder({ id: 5, title: 'Pay rent', recurrenceType: 'once', scheduledDate: '2026-12-10', scheduledTimes: ['09:00'], lastFiredAt: 1 });
+    const shell = await open([past]);
+    fireEvent.click(screen.getByRole('button', { name: 'Delete Pay rent' }));
+    await settle();
+    const toast = screen.getByText('Deleted “Pay rent”').closest('.toast') as HTMLElement;
+    expect(within(toast).queryByRole('button', { name: 'Undo' })).toBeNull();
+    fireEvent.click(within(toast).getByRole('button', { name: 'Use Again' }));
+    await settle();
+    const dialog = screen.getByRole('dialog', { name: 'Use again' });
+    fireEvent.click(within(dialog).getByRole('button', { name: /Save/ }));
+    await settle();
+    const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
+    expect('id' in input).toBe(false);
+    expect(input).toMatchObject({ title: 'Pay rent', recurrenceType: 'once', scheduledDate: '2026-12-16', scheduledTimes: ['10:30'], enabled: true });
+  });
+});
