@@ -23,6 +23,7 @@
 #include "shell/gtk/asset_server.h"
 #include "shell/gtk/desktop_entry.h"
 #include "shell/gtk/guard.h"
+#include "shell/gtk/message_json.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/tray_gtk.h"
 
@@ -38,6 +39,10 @@ using nlohmann::json;
 constexpr const char* kScheme = "ivlora";
 constexpr std::string_view kOrigin = "ivlora://localhost/";
 constexpr const char* kHandlerName = "ivlora";
+// Messages are read in pieces of this many UTF-16 units; from this size on
+// one counts as large.
+constexpr std::size_t kMessagePiece = std::size_t{1} << 20;
+constexpr std::size_t kLargeMessage = std::size_t{1} << 20;
 
 bool is_own_uri(const char* uri) {
   return uri != nullptr && std::string_view(uri).substr(0, kOrigin.size()) == kOrigin;
@@ -766,9 +771,16 @@ void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     responder->reject("malformed command message");
     return;
   }
-  char* raw = jsc_value_to_string(value);
-  json msg = json::parse(raw, nullptr, false);
-  g_free(raw);
+  // A large message (a backup's text) leaves much freed memory behind;
+  // it goes back to the system once the command and its copies are gone.
+  std::size_t size = 0;
+  struct Trim {
+    const std::size_t& size;
+    ~Trim() {
+      if (size >= kLargeMessage) malloc_trim(0);
+    }
+  } trim{size};
+  json msg = parse_script_string(value, kMessagePiece, &size);
   if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
     responder->reject("malformed command message");
     return;

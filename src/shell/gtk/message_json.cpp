@@ -1,0 +1,175 @@
+#include "shell/gtk/message_json.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ivlora::shell::gtk {
+
+namespace {
+
+using nlohmann::json;
+
+// Builds the value as the library's own parser does (a later duplicate key
+// wins), except that strings and keys are moved out of the parser's buffer:
+// the one string of a large message then exists once, not twice.
+class MovingBuilder {
+ public:
+  json root;
+  bool failed = false;
+
+  bool null() { return put(json(nullptr)); }
+  bool boolean(bool v) { return put(json(v)); }
+  bool number_integer(json::number_integer_t v) { return put(json(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return put(json(v)); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return put(json(v)); }
+  bool string(json::string_t& v) { return put(json(std::move(v))); }
+  bool binary(json::binary_t& v) { return put(json(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool key(json::string_t& k) {
+    slot_ = &(*open_.back())[std::move(k)];
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    failed = true;
+    return false;
+  }
+
+ private:
+  // Where the value goes: the root, the end of the open array, or the slot
+  // of the key just read. Only open containers are pointed at; an array's
+  // earlier elements may move when it grows, but they are closed by then.
+  json* place(json&& v) {
+    if (open_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    *slot_ = std::move(v);
+    return slot_;
+  }
+  bool put(json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(json&& v) {
+    open_.push_back(place(std::move(v)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::vector<json*> open_;
+  json* slot_ = nullptr;
+};
+
+// Hands out a script string's text as UTF-8, one piece at a time. The
+// pieces are cut in the script engine (substrings share the string's
+// characters), so only one piece exists as UTF-8 at a time.
+class ScriptStringBuf final : public std::streambuf {
+ public:
+  ScriptStringBuf(JSCValue* str, std::size_t piece_units) {
+    JSCContext* ctx = jsc_value_get_context(str);
+    JSCValue* factory = piece_factory(ctx);
+    JSCValue* n =
+        jsc_value_new_number(ctx, static_cast<double>(std::max<std::size_t>(2, piece_units)));
+    JSCValue* args[] = {str, n};
+    next_ = jsc_value_function_callv(factory, 2, args);
+    g_object_unref(n);
+    g_object_unref(factory);
+  }
+  ~ScriptStringBuf() override {
+    if (piece_ != nullptr) g_bytes_unref(piece_);
+    if (next_ != nullptr) g_object_unref(next_);
+  }
+  ScriptStringBuf(const ScriptStringBuf&) = delete;
+  ScriptStringBuf& operator=(const ScriptStringBuf&) = delete;
+
+  std::size_t bytes() const { return bytes_; }
+
+ protected:
+  int_type underflow() override {
+    while (next_ != nullptr && jsc_value_is_function(next_)) {
+      if (piece_ != nullptr) g_bytes_unref(piece_);
+      piece_ = nullptr;
+      JSCValue* piece = jsc_value_function_callv(next_, 0, nullptr);
+      const bool more = jsc_value_is_string(piece);
+      if (more) piece_ = jsc_value_to_string_as_bytes(piece);
+      g_object_unref(piece);
+      if (piece_ == nullptr) break;
+      gsize size = 0;
+      auto* data = static_cast<char*>(const_cast<void*>(g_bytes_get_data(piece_, &size)));
+      if (size == 0) continue;
+      bytes_ += size;
+      setg(data, data, data + size);
+      return traits_type::to_int_type(*data);
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  // The function that makes a string's piece reader, kept in the context
+  // (the program's side of the page's messages, which no page script sees)
+  // so that it is compiled once.
+  static JSCValue* piece_factory(JSCContext* ctx) {
+    static constexpr const char* kName = "__ivlora_pieces";
+    JSCValue* f = jsc_context_get_value(ctx, kName);
+    if (f != nullptr && jsc_value_is_function(f)) return f;
+    if (f != nullptr) g_object_unref(f);
+    // A piece ends before a lone high surrogate, so that no pair is split.
+    f = jsc_context_evaluate(ctx,
+                             "(function (s, n) {"
+                             "  let at = 0;"
+                             "  return function () {"
+                             "    if (at >= s.length) return null;"
+                             "    let end = Math.min(s.length, at + n);"
+                             "    if (end < s.length && end - 1 > at) {"
+                             "      const c = s.charCodeAt(end - 1);"
+                             "      if (c >= 0xD800 && c <= 0xDBFF) end--;"
+                             "    }"
+                             "    const piece = s.substring(at, end);"
+                             "    at = end;"
+                             "    return piece;"
+                             "  };"
+                             "})",
+                             -1);
+    jsc_context_set_value(ctx, kName, f);
+    return f;
+  }
+
+  JSCValue* next_ = nullptr;
+  GBytes* piece_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace
+
+json parse_json_moving(std::istream& in) {
+  MovingBuilder b;
+  const bool ok = json::sax_parse(in, &b) && !b.failed;
+  if (!ok) return json(json::value_t::discarded);
+  return std::move(b.root);
+}
+
+json parse_script_string(JSCValue* str, std::size_t piece_units, std::size_t* bytes_read) {
+  ScriptStringBuf buf(str, piece_units);
+  std::istream in(&buf);
+  json v = parse_json_moving(in);
+  if (bytes_read != nullptr) *bytes_read = buf.bytes();
+  return v;
+}
+
+}  // namespace ivlora::shell::gtk
