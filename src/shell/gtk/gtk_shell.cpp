@@ -629,6 +629,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   bool button_down_ = false;
   std::map<std::string, std::set<int64_t>> listeners_;
   int64_t next_listener_ = 0;
+  // GUI thread: long string arguments on their way, by part id.
+  PendingTexts parts_;
 };
 
 void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
@@ -767,8 +769,8 @@ void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     responder->reject("commands are accepted only from the program's own pages");
     return;
   }
-  if (!jsc_value_is_string(value)) {
-    responder->reject("malformed command message");
+  if (take_text_part(value, parts_, kMessagePiece)) {
+    responder->resolve("null");
     return;
   }
   // A large message (a backup's text) leaves much freed memory behind;
@@ -780,7 +782,7 @@ void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
       if (size >= kLargeMessage) malloc_trim(0);
     }
   } trim{size};
-  json msg = parse_script_string(value, kMessagePiece, &size);
+  json msg = read_command_message(value, parts_, kMessagePiece, &size);
   if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
     responder->reject("malformed command message");
     return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,11 @@ class ScriptStringBuf final : public std::streambuf {
         jsc_value_new_number(ctx, static_cast<double>(std::max<std::size_t>(2, piece_units)));
     JSCValue* args[] = {str, n};
     next_ = jsc_value_function_callv(factory, 2, args);
+    if (jsc_value_is_function(next_)) {
+      JSCValue* units = jsc_value_object_get_property(next_, "units");
+      units_ = static_cast<std::size_t>(jsc_value_to_double(units));
+      g_object_unref(units);
+    }
     g_object_unref(n);
     g_object_unref(factory);
   }
@@ -99,25 +105,36 @@ class ScriptStringBuf final : public std::streambuf {
   ScriptStringBuf& operator=(const ScriptStringBuf&) = delete;
 
   std::size_t bytes() const { return bytes_; }
+  // The string's length in UTF-16 units.
+  std::size_t units() const { return units_; }
 
- protected:
-  int_type underflow() override {
+  // The next piece's UTF-8 text (never empty), valid until the next call;
+  // false at the end.
+  bool next_piece(std::string_view& out) {
     while (next_ != nullptr && jsc_value_is_function(next_)) {
       if (piece_ != nullptr) g_bytes_unref(piece_);
       piece_ = nullptr;
       JSCValue* piece = jsc_value_function_callv(next_, 0, nullptr);
-      const bool more = jsc_value_is_string(piece);
-      if (more) piece_ = jsc_value_to_string_as_bytes(piece);
+      if (jsc_value_is_string(piece)) piece_ = jsc_value_to_string_as_bytes(piece);
       g_object_unref(piece);
       if (piece_ == nullptr) break;
       gsize size = 0;
-      auto* data = static_cast<char*>(const_cast<void*>(g_bytes_get_data(piece_, &size)));
+      const void* data = g_bytes_get_data(piece_, &size);
       if (size == 0) continue;
       bytes_ += size;
-      setg(data, data, data + size);
-      return traits_type::to_int_type(*data);
+      out = std::string_view(static_cast<const char*>(data), size);
+      return true;
     }
-    return traits_type::eof();
+    return false;
+  }
+
+ protected:
+  int_type underflow() override {
+    std::string_view piece;
+    if (!next_piece(piece)) return traits_type::eof();
+    char* data = const_cast<char*>(piece.data());
+    setg(data, data, data + piece.size());
+    return traits_type::to_int_type(*data);
   }
 
  private:
@@ -133,7 +150,7 @@ class ScriptStringBuf final : public std::streambuf {
     f = jsc_context_evaluate(ctx,
                              "(function (s, n) {"
                              "  let at = 0;"
-                             "  return function () {"
+                             "  const next = function () {"
                              "    if (at >= s.length) return null;"
                              "    let end = Math.min(s.length, at + n);"
                              "    if (end < s.length && end - 1 > at) {"
@@ -144,6 +161,8 @@ class ScriptStringBuf final : public std::streambuf {
                              "    at = end;"
                              "    return piece;"
                              "  };"
+                             "  next.units = s.length;"
+                             "  return next;"
                              "})",
                              -1);
     jsc_context_set_value(ctx, kName, f);
@@ -153,6 +172,7 @@ class ScriptStringBuf final : public std::streambuf {
   JSCValue* next_ = nullptr;
   GBytes* piece_ = nullptr;
   std::size_t bytes_ = 0;
+  std::size_t units_ = 0;
 };
 
 }  // namespace
@@ -170,6 +190,102 @@ json parse_script_string(JSCValue* str, std::size_t piece_units, std::size_t* by
   json v = parse_json_moving(in);
   if (bytes_read != nullptr) *bytes_read = buf.bytes();
   return v;
+}
+
+std::string script_string_text(JSCValue* str, std::size_t piece_units) {
+  ScriptStringBuf buf(str, piece_units);
+  std::string out;
+  // Exact for ASCII text; other text grows it once or twice.
+  out.reserve(buf.units());
+  std::string_view piece;
+  while (buf.next_piece(piece)) out.append(piece);
+  return out;
+}
+
+namespace {
+
+// Element `i` of the script array `arr` when it is a string; null otherwise
+// (the caller unrefs it).
+JSCValue* string_at(JSCValue* arr, guint i) {
+  JSCValue* v = jsc_value_object_get_property_at_index(arr, i);
+  if (v != nullptr && jsc_value_is_string(v)) return v;
+  if (v != nullptr) g_object_unref(v);
+  return nullptr;
+}
+
+std::size_t array_length(JSCValue* arr) {
+  JSCValue* n = jsc_value_object_get_property(arr, "length");
+  const double len = jsc_value_to_double(n);
+  g_object_unref(n);
+  return len > 0 ? static_cast<std::size_t>(len) : 0;
+}
+
+}  // namespace
+
+bool take_text_part(JSCValue* msg, PendingTexts& pending, std::size_t piece_units) {
+  if (!jsc_value_is_array(msg) || array_length(msg) != 3) return false;
+  JSCValue* id = jsc_value_object_get_property_at_index(msg, 0);
+  JSCValue* at = jsc_value_object_get_property_at_index(msg, 1);
+  const bool is_part = jsc_value_is_number(id) && jsc_value_is_number(at);
+  const auto key = static_cast<int64_t>(jsc_value_to_double(id));
+  // The first part starts the text afresh, whatever a page that was left
+  // in the middle of sending had put under the same id.
+  const bool first = jsc_value_to_double(at) == 0;
+  g_object_unref(id);
+  g_object_unref(at);
+  if (!is_part) return false;
+  if (JSCValue* text = string_at(msg, 2)) {
+    if (first) {
+      pending[key] = script_string_text(text, piece_units);
+    } else {
+      std::string& to = pending[key];
+      ScriptStringBuf buf(text, piece_units);
+      std::string_view piece;
+      while (buf.next_piece(piece)) to.append(piece);
+    }
+    g_object_unref(text);
+  }
+  return true;
+}
+
+json read_command_message(JSCValue* msg, PendingTexts& pending, std::size_t piece_units,
+                          std::size_t* bytes_read) {
+  std::size_t bytes = 0;
+  json out(json::value_t::discarded);
+  if (jsc_value_is_string(msg)) {
+    out = parse_script_string(msg, piece_units, &bytes);
+  } else if (jsc_value_is_array(msg)) {
+    const std::size_t len = array_length(msg);
+    if (JSCValue* text = len > 0 ? string_at(msg, 0) : nullptr) {
+      out = parse_script_string(text, piece_units, &bytes);
+      g_object_unref(text);
+    }
+    for (std::size_t i = 1; i < len && out.is_object(); ++i) {
+      json& args = out["args"];
+      if (args.is_null()) args = json::object();
+      JSCValue* pair = jsc_value_object_get_property_at_index(msg, static_cast<guint>(i));
+      JSCValue* key = jsc_value_is_array(pair) ? string_at(pair, 0) : nullptr;
+      JSCValue* id = jsc_value_is_array(pair) ? jsc_value_object_get_property_at_index(pair, 1)
+                                              : nullptr;
+      auto found = id != nullptr && jsc_value_is_number(id)
+                       ? pending.find(static_cast<int64_t>(jsc_value_to_double(id)))
+                       : pending.end();
+      if (args.is_object() && key != nullptr && found != pending.end()) {
+        char* k = jsc_value_to_string(key);
+        bytes += found->second.size();
+        args[k] = std::move(found->second);
+        pending.erase(found);
+        g_free(k);
+      } else {
+        out = json(json::value_t::discarded);
+      }
+      if (key != nullptr) g_object_unref(key);
+      if (id != nullptr) g_object_unref(id);
+      g_object_unref(pair);
+    }
+  }
+  if (bytes_read != nullptr) *bytes_read = bytes;
+  return out;
 }
 
 }  // namespace ivlora::shell::gtk

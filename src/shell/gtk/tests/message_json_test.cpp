@@ -86,5 +86,38 @@ TEST_F(ScriptString, MalformedTextIsDiscarded) {
   EXPECT_EQ(read("'{\"cmd\":\"x\"}'", 3), json({{"cmd", "x"}}));
 }
 
+// A long argument comes in parts ahead of its command, which names it; any
+// other shape is refused, and a page that sends a text afresh under an id
+// it had left half sent gets only the new text.
+TEST_F(ScriptString, LongArgumentsArriveInParts) {
+  PendingTexts pending;
+  auto message = [&](const char* expr) {
+    JSCValue* v = jsc_context_evaluate(ctx_, expr, -1);
+    std::size_t bytes = 0;
+    json j = take_text_part(v, pending, 3) ? json("part") : read_command_message(v, pending, 3, &bytes);
+    g_object_unref(v);
+    return std::make_pair(j, bytes);
+  };
+  EXPECT_EQ(message("[7, 0, 'stale']").first, "part");
+  EXPECT_EQ(message("[7, 0, 'ab\\u00e9']").first, "part");
+  EXPECT_EQ(message("[7, 3, '\\ud83d\\ude00c']").first, "part");
+  EXPECT_EQ(message("[8, 0, 'x'.repeat(10)]").first, "part");
+  const auto [cmd, bytes] =
+      message("['{\"cmd\":\"import_data\",\"args\":{\"n\":1}}', ['json', 7], ['other', 8]]");
+  EXPECT_EQ(cmd, json::parse(R"({"cmd":"import_data","args":{"n":1,"json":"ab\u00e9\ud83d\ude00c","other":"xxxxxxxxxx"}})"));
+  EXPECT_EQ(bytes, std::size_t{36 + 9 + 10});
+  EXPECT_TRUE(pending.empty());
+
+  EXPECT_EQ(message("[9, 0, 'y']").first, "part");
+  EXPECT_EQ(message("['{\"cmd\":\"x\"}', ['json', 9]]").first,
+            json::parse(R"({"cmd":"x","args":{"json":"y"}})"));
+  for (const char* bad : {"['{\"cmd\":\"x\"}', ['json', 9]]", "['{\"cmd\":\"x\"}', ['json']]",
+                          "['{\"cmd\":\"x\",\"args\":[]}', ['json', 8]]", "[]", "[1, 2]",
+                          "({cmd: 'x'})", "42"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(message(bad).first.is_discarded());
+  }
+}
+
 }  // namespace
 }  // namespace ivlora::shell::gtk
