@@ -23,8 +23,9 @@
  *   label: string
  *       This window's label ("main", "notify" or "timer").
  *
- * Replies travel as one JSON text, {"ok": value} or {"err": "text"}, so that
- * objects keep their key order and failures stay plain strings.
+ * A reply travels as its JSON text, cut into an array of pieces when long,
+ * and is parsed once here, so that objects keep their key order; a failure
+ * travels as {"err": "text"}, so that it stays a plain string.
  */
 function (label) {
   'use strict';
@@ -36,6 +37,8 @@ function (label) {
   const stringify = JSON.stringify;
   const keysOf = Object.keys;
   const assign = Object.assign;
+  const isArray = Array.isArray;
+  const join = Array.prototype.join;
 
   const errorString = (e) => {
     if (typeof e === 'string') return e;
@@ -92,15 +95,16 @@ function (label) {
       return Promise.reject(errorString(e));
     }
     return sent.then(
-        (text) => {
-          let reply;
-          try {
-            reply = parse(text);
-          } catch (e) {
-            throw errorString(e);
+        (reply) => {
+          if (typeof reply === 'string' || isArray(reply)) {
+            try {
+              return parse(typeof reply === 'string' ? reply : join.call(reply, ''));
+            } catch (e) {
+              throw errorString(e);
+            }
           }
           if (reply !== null && typeof reply === 'object' && 'err' in reply) throw reply.err;
-          return reply === null || typeof reply !== 'object' ? null : reply.ok;
+          return null;
         },
         (e) => {
           throw errorString(e);

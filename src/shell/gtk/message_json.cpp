@@ -288,4 +288,29 @@ json read_command_message(JSCValue* msg, PendingTexts& pending, std::size_t piec
   return out;
 }
 
+JSCValue* reply_value(JSCContext* ctx, std::string_view text, std::size_t piece_bytes) {
+  auto string_of = [ctx](std::string_view piece) {
+    GBytes* bytes = g_bytes_new_static(piece.data(), piece.size());
+    JSCValue* v = jsc_value_new_string_from_bytes(ctx, bytes);
+    g_bytes_unref(bytes);
+    return v;
+  };
+  piece_bytes = std::max<std::size_t>(piece_bytes, 4);
+  if (text.size() <= piece_bytes) return string_of(text);
+  JSCValue* pieces = jsc_value_new_array(ctx, G_TYPE_NONE);
+  guint i = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.size(), at + piece_bytes);
+    while (end < text.size() && end > at + 1 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+    JSCValue* piece = string_of(text.substr(at, end - at));
+    jsc_value_object_set_property_at_index(pieces, i++, piece);
+    g_object_unref(piece);
+    at = end;
+  }
+  return pieces;
+}
+
 }  // namespace ivlora::shell::gtk

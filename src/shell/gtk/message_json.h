@@ -11,6 +11,7 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -48,5 +49,10 @@ bool take_text_part(JSCValue* msg, PendingTexts& pending,
 nlohmann::json read_command_message(JSCValue* msg, PendingTexts& pending,
                                     std::size_t piece_units = std::size_t{1} << 20,
                                     std::size_t* bytes_read = nullptr);
+
+// A reply's JSON text as the script value handed to the page: one string,
+// or an array of the pieces of at most `piece_bytes` bytes it is cut into
+// (never inside a UTF-8 sequence), which the page joins before parsing.
+JSCValue* reply_value(JSCContext* ctx, std::string_view text, std::size_t piece_bytes);
 
 }  // namespace ivlora::shell::gtk

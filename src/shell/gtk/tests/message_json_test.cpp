@@ -1,5 +1,6 @@
 #include "shell/gtk/message_json.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -116,6 +117,27 @@ TEST_F(ScriptString, LongArgumentsArriveInParts) {
                           "({cmd: 'x'})", "42"}) {
     SCOPED_TRACE(bad);
     EXPECT_TRUE(message(bad).first.is_discarded());
+  }
+}
+
+// However a reply is cut, the page joins it back into the very text: no cut
+// falls inside a character's bytes.
+TEST_F(ScriptString, ReplyPiecesJoinIntoTheText) {
+  std::string text = R"({"title":"Tea )";
+  for (int i = 0; i < 30; ++i) text += "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8d\xb5x";
+  text += R"("})";
+  for (std::size_t piece : {1u, 4u, 5u, 7u, 64u, 100000u}) {
+    SCOPED_TRACE(piece);
+    JSCValue* v = reply_value(ctx_, text, piece);
+    jsc_context_set_value(ctx_, "reply", v);
+    EXPECT_EQ(jsc_value_is_array(v), text.size() > std::max<std::size_t>(piece, 4));
+    g_object_unref(v);
+    JSCValue* joined =
+        jsc_context_evaluate(ctx_, "Array.isArray(reply) ? reply.join('') : reply", -1);
+    char* got = jsc_value_to_string(joined);
+    EXPECT_EQ(std::string(got), text);
+    g_free(got);
+    g_object_unref(joined);
   }
 }
 
