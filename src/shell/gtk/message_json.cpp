@@ -192,13 +192,22 @@ json parse_script_string(JSCValue* str, std::size_t piece_units, std::size_t* by
   return v;
 }
 
-std::string script_string_text(JSCValue* str, std::size_t piece_units) {
+namespace {
+
+// Appends the UTF-8 text of the script string `str` to `to`.
+void append_script_text(std::string& to, JSCValue* str, std::size_t piece_units) {
   ScriptStringBuf buf(str, piece_units);
-  std::string out;
   // Exact for ASCII text; other text grows it once or twice.
-  out.reserve(buf.units());
+  if (to.empty()) to.reserve(buf.units());
   std::string_view piece;
-  while (buf.next_piece(piece)) out.append(piece);
+  while (buf.next_piece(piece)) to.append(piece);
+}
+
+}  // namespace
+
+std::string script_string_text(JSCValue* str, std::size_t piece_units) {
+  std::string out;
+  append_script_text(out, str, piece_units);
   return out;
 }
 
@@ -235,14 +244,9 @@ bool take_text_part(JSCValue* msg, PendingTexts& pending, std::size_t piece_unit
   g_object_unref(at);
   if (!is_part) return false;
   if (JSCValue* text = string_at(msg, 2)) {
-    if (first) {
-      pending[key] = script_string_text(text, piece_units);
-    } else {
-      std::string& to = pending[key];
-      ScriptStringBuf buf(text, piece_units);
-      std::string_view piece;
-      while (buf.next_piece(piece)) to.append(piece);
-    }
+    std::string& to = pending[key];
+    if (first) to = std::string();
+    append_script_text(to, text, piece_units);
     g_object_unref(text);
   }
   return true;
