@@ -39,9 +39,7 @@ using nlohmann::json;
 constexpr const char* kScheme = "ivlora";
 constexpr std::string_view kOrigin = "ivlora://localhost/";
 constexpr const char* kHandlerName = "ivlora";
-// Messages are read in pieces of this many UTF-16 units; from this size on
-// one counts as large.
-constexpr std::size_t kMessagePiece = std::size_t{1} << 20;
+// From this size on a command message counts as large.
 constexpr std::size_t kLargeMessage = std::size_t{1} << 20;
 // Replies go to the page in pieces of at most this many bytes: pieces this
 // small cost the script engine a third of what one long string does.
@@ -773,7 +771,7 @@ void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     responder->reject("commands are accepted only from the program's own pages");
     return;
   }
-  if (take_text_part(value, parts_, kMessagePiece)) {
+  if (take_text_part(value, parts_)) {
     responder->resolve("null");
     return;
   }
@@ -786,7 +784,7 @@ void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
       if (size >= kLargeMessage) malloc_trim(0);
     }
   } trim{size};
-  json msg = read_command_message(value, parts_, kMessagePiece, &size);
+  json msg = read_command_message(value, parts_, &size);
   if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
     responder->reject("malformed command message");
     return;

@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,138 +76,40 @@ class MovingBuilder {
   json* slot_ = nullptr;
 };
 
-// Hands out a script string's text as UTF-8, one piece at a time. The
-// pieces are cut in the script engine (substrings share the string's
-// characters), so only one piece exists as UTF-8 at a time.
-class ScriptStringBuf final : public std::streambuf {
+// The UTF-8 text of a script string, held for as long as this lives.
+class ScriptText {
  public:
-  ScriptStringBuf(JSCValue* str, std::size_t piece_units) {
-    JSCContext* ctx = jsc_value_get_context(str);
-    JSCValue* factory = piece_factory(ctx);
-    JSCValue* n =
-        jsc_value_new_number(ctx, static_cast<double>(std::max<std::size_t>(2, piece_units)));
-    JSCValue* args[] = {str, n};
-    next_ = jsc_value_function_callv(factory, 2, args);
-    if (jsc_value_is_function(next_)) {
-      JSCValue* units = jsc_value_object_get_property(next_, "units");
-      units_ = static_cast<std::size_t>(jsc_value_to_double(units));
-      g_object_unref(units);
-    }
-    g_object_unref(n);
-    g_object_unref(factory);
+  explicit ScriptText(JSCValue* str) : bytes_(jsc_value_to_string_as_bytes(str)) {}
+  ~ScriptText() {
+    if (bytes_ != nullptr) g_bytes_unref(bytes_);
   }
-  ~ScriptStringBuf() override {
-    if (piece_ != nullptr) g_bytes_unref(piece_);
-    if (next_ != nullptr) g_object_unref(next_);
-  }
-  ScriptStringBuf(const ScriptStringBuf&) = delete;
-  ScriptStringBuf& operator=(const ScriptStringBuf&) = delete;
+  ScriptText(const ScriptText&) = delete;
+  ScriptText& operator=(const ScriptText&) = delete;
 
-  std::size_t bytes() const { return bytes_; }
-  // The string's length in UTF-16 units.
-  std::size_t units() const { return units_; }
-
-  // The next piece's UTF-8 text (never empty), valid until the next call;
-  // false at the end.
-  bool next_piece(std::string_view& out) {
-    while (next_ != nullptr && jsc_value_is_function(next_)) {
-      if (piece_ != nullptr) g_bytes_unref(piece_);
-      piece_ = nullptr;
-      JSCValue* piece = jsc_value_function_callv(next_, 0, nullptr);
-      if (jsc_value_is_string(piece)) piece_ = jsc_value_to_string_as_bytes(piece);
-      g_object_unref(piece);
-      if (piece_ == nullptr) break;
-      gsize size = 0;
-      const void* data = g_bytes_get_data(piece_, &size);
-      if (size == 0) continue;
-      bytes_ += size;
-      out = std::string_view(static_cast<const char*>(data), size);
-      return true;
-    }
-    return false;
-  }
-
- protected:
-  int_type underflow() override {
-    std::string_view piece;
-    if (!next_piece(piece)) return traits_type::eof();
-    char* data = const_cast<char*>(piece.data());
-    setg(data, data, data + piece.size());
-    return traits_type::to_int_type(*data);
+  std::string_view view() const {
+    if (bytes_ == nullptr) return {};
+    gsize size = 0;
+    const void* data = g_bytes_get_data(bytes_, &size);
+    return {static_cast<const char*>(data), size};
   }
 
  private:
-  // The function that makes a string's piece reader, kept in the context
-  // (the program's side of the page's messages, which no page script sees)
-  // so that it is compiled once.
-  static JSCValue* piece_factory(JSCContext* ctx) {
-    static constexpr const char* kName = "__ivlora_pieces";
-    JSCValue* f = jsc_context_get_value(ctx, kName);
-    if (f != nullptr && jsc_value_is_function(f)) return f;
-    if (f != nullptr) g_object_unref(f);
-    // A piece ends before a lone high surrogate, so that no pair is split.
-    f = jsc_context_evaluate(ctx,
-                             "(function (s, n) {"
-                             "  let at = 0;"
-                             "  const next = function () {"
-                             "    if (at >= s.length) return null;"
-                             "    let end = Math.min(s.length, at + n);"
-                             "    if (end < s.length && end - 1 > at) {"
-                             "      const c = s.charCodeAt(end - 1);"
-                             "      if (c >= 0xD800 && c <= 0xDBFF) end--;"
-                             "    }"
-                             "    const piece = s.substring(at, end);"
-                             "    at = end;"
-                             "    return piece;"
-                             "  };"
-                             "  next.units = s.length;"
-                             "  return next;"
-                             "})",
-                             -1);
-    jsc_context_set_value(ctx, kName, f);
-    return f;
-  }
-
-  JSCValue* next_ = nullptr;
-  GBytes* piece_ = nullptr;
-  std::size_t bytes_ = 0;
-  std::size_t units_ = 0;
+  GBytes* bytes_;
 };
 
 }  // namespace
 
-json parse_json_moving(std::istream& in) {
+json parse_json_moving(std::string_view text) {
   MovingBuilder b;
-  const bool ok = json::sax_parse(in, &b) && !b.failed;
+  const bool ok = json::sax_parse(text.begin(), text.end(), &b) && !b.failed;
   if (!ok) return json(json::value_t::discarded);
   return std::move(b.root);
 }
 
-json parse_script_string(JSCValue* str, std::size_t piece_units, std::size_t* bytes_read) {
-  ScriptStringBuf buf(str, piece_units);
-  std::istream in(&buf);
-  json v = parse_json_moving(in);
-  if (bytes_read != nullptr) *bytes_read = buf.bytes();
-  return v;
-}
-
-namespace {
-
-// Appends the UTF-8 text of the script string `str` to `to`.
-void append_script_text(std::string& to, JSCValue* str, std::size_t piece_units) {
-  ScriptStringBuf buf(str, piece_units);
-  // Exact for ASCII text; other text grows it once or twice.
-  if (to.empty()) to.reserve(buf.units());
-  std::string_view piece;
-  while (buf.next_piece(piece)) to.append(piece);
-}
-
-}  // namespace
-
-std::string script_string_text(JSCValue* str, std::size_t piece_units) {
-  std::string out;
-  append_script_text(out, str, piece_units);
-  return out;
+json parse_script_string(JSCValue* str, std::size_t* bytes_read) {
+  ScriptText text(str);
+  if (bytes_read != nullptr) *bytes_read = text.view().size();
+  return parse_json_moving(text.view());
 }
 
 namespace {
@@ -231,7 +132,7 @@ std::size_t array_length(JSCValue* arr) {
 
 }  // namespace
 
-bool take_text_part(JSCValue* msg, PendingTexts& pending, std::size_t piece_units) {
+bool take_text_part(JSCValue* msg, PendingTexts& pending) {
   if (!jsc_value_is_array(msg) || array_length(msg) != 3) return false;
   JSCValue* id = jsc_value_object_get_property_at_index(msg, 0);
   JSCValue* at = jsc_value_object_get_property_at_index(msg, 1);
@@ -246,22 +147,21 @@ bool take_text_part(JSCValue* msg, PendingTexts& pending, std::size_t piece_unit
   if (JSCValue* text = string_at(msg, 2)) {
     std::string& to = pending[key];
     if (first) to = std::string();
-    append_script_text(to, text, piece_units);
+    to.append(ScriptText(text).view());
     g_object_unref(text);
   }
   return true;
 }
 
-json read_command_message(JSCValue* msg, PendingTexts& pending, std::size_t piece_units,
-                          std::size_t* bytes_read) {
+json read_command_message(JSCValue* msg, PendingTexts& pending, std::size_t* bytes_read) {
   std::size_t bytes = 0;
   json out(json::value_t::discarded);
   if (jsc_value_is_string(msg)) {
-    out = parse_script_string(msg, piece_units, &bytes);
+    out = parse_script_string(msg, &bytes);
   } else if (jsc_value_is_array(msg)) {
     const std::size_t len = array_length(msg);
     if (JSCValue* text = len > 0 ? string_at(msg, 0) : nullptr) {
-      out = parse_script_string(text, piece_units, &bytes);
+      out = parse_script_string(text, &bytes);
       g_object_unref(text);
     }
     for (std::size_t i = 1; i < len && out.is_object(); ++i) {

@@ -1,7 +1,6 @@
 #include "shell/gtk/message_json.h"
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,10 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-json parse_text(const std::string& text) {
-  std::istringstream in(text);
-  return parse_json_moving(in);
-}
+json parse_text(const std::string& text) { return parse_json_moving(text); }
 
 // Read as the library's own parser reads it: same value, same failures.
 TEST(MessageJson, ReadsAsTheLibraryParserDoes) {
@@ -48,9 +44,9 @@ class ScriptString : public ::testing::Test {
   void TearDown() override { g_object_unref(ctx_); }
 
   // The value of the script expression `expr` as the handler would read it.
-  json read(const char* expr, std::size_t piece, std::size_t* bytes = nullptr) {
+  json read(const char* expr, std::size_t* bytes = nullptr) {
     JSCValue* v = jsc_context_evaluate(ctx_, expr, -1);
-    json j = parse_script_string(v, piece, bytes);
+    json j = parse_script_string(v, bytes);
     g_object_unref(v);
     return j;
   }
@@ -58,9 +54,8 @@ class ScriptString : public ::testing::Test {
   JSCContext* ctx_ = nullptr;
 };
 
-// Pieces of any size give the whole text: a character of two UTF-16 units
-// is never cut in two, and every piece boundary lands somewhere else.
-TEST_F(ScriptString, PiecesJoinIntoTheWholeText) {
+// Characters beyond ASCII, of one and of two UTF-16 units, come through.
+TEST_F(ScriptString, ReadsTheWholeText) {
   const char* expr =
       "JSON.stringify({cmd: 'import_data', args: {json: 'ab\\u00e9\\ud83d\\ude00c\\ud83c\\udf75'.repeat(40),"
       " n: [1, 2.5, null, true]}})";
@@ -70,21 +65,18 @@ TEST_F(ScriptString, PiecesJoinIntoTheWholeText) {
   const std::size_t want_bytes = std::char_traits<char>::length(whole);
   g_free(whole);
   g_object_unref(v);
-  for (std::size_t piece : {1u, 2u, 3u, 5u, 7u, 64u, 1000u, 1u << 20}) {
-    SCOPED_TRACE(piece);
-    std::size_t bytes = 0;
-    const json got = read(expr, piece, &bytes);
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(bytes, want_bytes);
-  }
+  std::size_t bytes = 0;
+  EXPECT_EQ(read(expr, &bytes), want);
+  EXPECT_EQ(bytes, want_bytes);
+  EXPECT_EQ(want["args"]["json"].get<std::string>().size(), std::size_t{40 * 13});
 }
 
 TEST_F(ScriptString, MalformedTextIsDiscarded) {
   for (const char* expr : {"''", "'{\"cmd\":'", "'{\"cmd\":\"x\\u0000\"}'", "'{\"a\":1} {}'"}) {
     SCOPED_TRACE(expr);
-    EXPECT_TRUE(read(expr, 3).is_discarded());
+    EXPECT_TRUE(read(expr).is_discarded());
   }
-  EXPECT_EQ(read("'{\"cmd\":\"x\"}'", 3), json({{"cmd", "x"}}));
+  EXPECT_EQ(read("'{\"cmd\":\"x\"}'"), json({{"cmd", "x"}}));
 }
 
 // A long argument comes in parts ahead of its command, which names it; any
@@ -95,7 +87,7 @@ TEST_F(ScriptString, LongArgumentsArriveInParts) {
   auto message = [&](const char* expr) {
     JSCValue* v = jsc_context_evaluate(ctx_, expr, -1);
     std::size_t bytes = 0;
-    json j = take_text_part(v, pending, 3) ? json("part") : read_command_message(v, pending, 3, &bytes);
+    json j = take_text_part(v, pending) ? json("part") : read_command_message(v, pending, &bytes);
     g_object_unref(v);
     return std::make_pair(j, bytes);
   };
