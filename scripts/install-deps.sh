@@ -13,7 +13,7 @@ fonts-noto-color-emoji
 googletest libgtest-dev libbenchmark-dev
 tzdata xvfb xauth dbus dbus-x11 systemd libx11-dev webkit2gtk-driver
 librsvg2-bin webp openssl libssl-dev sqlite3 xdotool minisign
-xdg-utils
+xdg-utils openbox xcompmgr
 nodejs npm
 "
 

@@ -111,6 +111,30 @@ describe('TimerPill', () => {
     for (const v of seen) expect(Number.isInteger(Number(v))).toBe(true);
   });
 
+  it('glides the ring over 0.4 s on a jump, never on the countdown\'s one-pixel steps', async () => {
+    const animate = vi.fn();
+    const proto = SVGElement.prototype as unknown as { animate?: unknown };
+    const had = proto.animate;
+    proto.animate = animate;
+    try {
+      await mount(focusState());
+      for (let i = 0; i < 40; i++) await flush(1000);
+      expect(animate).not.toHaveBeenCalled();
+
+      // Another phase: the ring jumps from 60 % to 20 % drawn.
+      backend = focusState({ endsAt: NOW + 40 * 1000 + 20 * MIN, durationMs: 25 * MIN });
+      act(() => shell.emit(eventNames.focusChanged, null));
+      await flush();
+      expect(animate).toHaveBeenCalledTimes(1);
+      const [frames, timing] = animate.mock.calls[0];
+      expect(timing).toEqual({ duration: 400, easing: 'linear' });
+      const to = document.querySelector('.timer-ring-arc')!.getAttribute('stroke-dashoffset');
+      expect(frames[1]).toEqual({ strokeDashoffset: `${to}px` });
+    } finally {
+      proto.animate = had;
+    }
+  });
+
   it('counts down from endsAt each second without drifting', async () => {
     await mount(focusState());
     await flush(1010);

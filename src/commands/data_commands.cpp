@@ -17,6 +17,7 @@
 #include "lib/files.h"
 #include "lib/process.h"
 #include "notify/cards.h"
+#include "notify/pause.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
 #include "usage/usage.h"
@@ -89,6 +90,9 @@ void import_data(Call& c, AppState& st) {
   // someone else's occurrence.
   drop_occurrence_cards(st);
   if (!stored.ok()) return c.reject(stored.error());
+  // The settings in force hold no pause any more: the tray must not go on
+  // offering to resume one, whatever the re-planning below meets.
+  refresh_tray_pause_item(st);
 
   const Settings snapshot = settings_snapshot(st);
   Status planned = with_db(st, [&](db::Connection& db) {
@@ -123,6 +127,7 @@ void reset_all(Call& c, AppState& st) {
   const Settings snapshot = settings_snapshot(st);
   sync_usage_state(st);
   (void)emit_settings_changed(st, snapshot);
+  refresh_tray_pause_item(st);
   notify_data_changed(st);
   reply_settings(c, snapshot);
 }

@@ -22,6 +22,7 @@ shell::WindowSpec small_window_spec() {
   w.all_workspaces = true;
   w.skip_taskbar = true;
   w.focused = false;
+  w.accepts_focus = false;
   w.resizable = false;
   w.minimizable = false;
   w.maximizable = false;
@@ -36,6 +37,7 @@ shell::WindowSpec notify_window_spec() {
   w.label = kNotifyWindowLabel;
   w.page = "notify.html";
   w.title = "Ivlora reminder";
+  w.type = shell::WindowType::Notification;
   w.width = 356;
   w.height = 80;
   return w;
@@ -46,6 +48,7 @@ shell::WindowSpec timer_window_spec() {
   w.label = kTimerWindowLabel;
   w.page = "timer.html";
   w.title = "Ivlora focus timer";
+  w.type = shell::WindowType::Utility;
   w.width = kTimerWindowWidth;
   w.height = kTimerWindowHeight;
   return w;

@@ -52,6 +52,9 @@ struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
+// What a window is to the window manager.
+enum class WindowType { Normal, Notification, Utility };
+
 // What a window is built from. Sizes are logical pixels.
 struct WindowSpec {
   std::string label;
@@ -69,6 +72,10 @@ struct WindowSpec {
   bool all_workspaces = false;
   bool skip_taskbar = false;
   bool focused = true;
+  // False: clicks act on the page but never take the keyboard focus from
+  // the application the user works in.
+  bool accepts_focus = true;
+  WindowType type = WindowType::Normal;
   bool resizable = true;
   bool minimizable = true;
   bool maximizable = true;

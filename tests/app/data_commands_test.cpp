@@ -540,6 +540,24 @@ TEST_F(DataCommandsTest, ResetAllReturnsTheFirstRunContent) {
   EXPECT_EQ(names.back(), kEventDataChanged);
 }
 
+// Both commands end any pause: the tray's pause item must stop offering to
+// resume, or choosing it would start a new hour of quiet instead.
+TEST_F(DataCommandsTest, ImportAndResetRewriteTheTrayPauseItem) {
+  const std::string base = testing::valid_doc().dump();
+  const std::vector<std::pair<const char*, json>> cases = {
+      {"import_data", {{"json", base}}},
+      {"reset_all", json::object()},
+  };
+  for (const auto& [command, args] : cases) {
+    ASSERT_TRUE(call("pause", {{"length", "60"}}).ok) << command;
+    ASSERT_EQ(sh.menu_texts["pause"], "Resume reminders (paused until 11:00)") << command;
+    const Answer a = call(command, args);
+    ASSERT_TRUE(a.ok) << command << ": " << a.text;
+    EXPECT_FALSE(settings_snapshot(*st).pausedUntil.has_value()) << command;
+    EXPECT_EQ(sh.menu_texts["pause"], "Pause reminders for 1 hour") << command;
+  }
+}
+
 TEST_F(DataCommandsTest, FailedResetChangesNothing) {
   add_reminder("Water");
   const std::string before = store_text();

@@ -64,9 +64,12 @@ TEST(WindowSpecs, SmallWindowsFloatHiddenAndUnfocused) {
     const char* page;
     const char* title;
     double width, height;
+    shell::WindowType type;
   } cases[] = {
-      {notify_window_spec(), "notify", "notify.html", "Ivlora reminder", 356, 80},
-      {timer_window_spec(), "timer", "timer.html", "Ivlora focus timer", 232, 60},
+      {notify_window_spec(), "notify", "notify.html", "Ivlora reminder", 356, 80,
+       shell::WindowType::Notification},
+      {timer_window_spec(), "timer", "timer.html", "Ivlora focus timer", 232, 60,
+       shell::WindowType::Utility},
   };
   for (const auto& c : cases) {
     const auto& w = c.spec;
@@ -83,6 +86,8 @@ TEST(WindowSpecs, SmallWindowsFloatHiddenAndUnfocused) {
     EXPECT_TRUE(w.all_workspaces);
     EXPECT_TRUE(w.skip_taskbar);
     EXPECT_FALSE(w.focused);
+    EXPECT_FALSE(w.accepts_focus);
+    EXPECT_EQ(w.type, c.type);
     EXPECT_FALSE(w.resizable);
     EXPECT_FALSE(w.minimizable);
     EXPECT_FALSE(w.maximizable);

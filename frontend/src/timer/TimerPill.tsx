@@ -1,14 +1,14 @@
 // The floating focus-timer widget: countdown, progress ring and controls.
 // The timer itself runs in the back end; this page only reads and steers it.
-import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { Square } from 'lucide-react';
-import { eventNames, invoke, listenEvent, releaseEvent, startDragging } from '../lib/bridge';
+import { eventNames, ipcCommands, startDragging } from '../lib/bridge';
 import { formatCountdown } from '../lib/countdown';
 import { gradientVars } from '../lib/gradients';
-import { createLatest } from '../lib/latest';
 import { artIconUrl } from '../lib/pictures';
 import type { FocusState } from '../lib/types';
-import { PauseIcon, PlayIcon } from '../lib/play';
+import { useBackendValue } from '../lib/useBackendValue';
+import { PauseIcon, PlayIcon } from '../play/play';
 
 // Timers may fire a little early or late; landing just past the moment the
 // shown second changes keeps the display on time.
@@ -20,9 +20,16 @@ export function nextTickDelay(remaining: number): number | null {
   return ((Math.ceil(remaining) - 1) % 1000) + 1 + TICK_SLACK_MS;
 }
 export const RING_RADIUS = 13.5;
+const RING_GLIDE_MS = 400;
 export const RING_CIRCUMFERENCE = 2 * Math.PI * RING_RADIUS;
 
-type Command = 'focus_get' | 'focus_pause' | 'focus_resume' | 'focus_reset';
+const commands = {
+  focus_get: ipcCommands.focusGet,
+  focus_pause: ipcCommands.focusPause,
+  focus_resume: ipcCommands.focusResume,
+  focus_reset: ipcCommands.focusReset,
+};
+type Command = keyof typeof commands;
 
 export function remainingMs(state: FocusState, now: number): number {
   return state.running && state.endsAt != null ? state.endsAt - now : state.remainingMs;
@@ -57,38 +64,14 @@ function GripIcon() {
 }
 
 export function TimerPill() {
-  const [state, setState] = useState<FocusState | null>(null);
   const [now, setNow] = useState(() => Date.now());
-  const latest = useRef(createLatest());
-  const alive = useRef(true);
-
   // Every command answers the whole state; a slow answer never overwrites a
   // newer one.
-  const call = useCallback((command: Command) => {
-    const ticket = latest.current.issue();
-    invoke<FocusState>(command).then(
-      (next) => {
-        if (alive.current && latest.current.accept(ticket)) {
-          // Draw the new state against the present moment, not the last tick.
-          setNow(Date.now());
-          setState(next);
-        }
-      },
-      () => {},
-    );
-  }, []);
-
-  useEffect(() => {
-    alive.current = true;
-    // Listening first: the back end handles requests in order, so a change
-    // right after the first read is announced rather than missed.
-    const sub = listenEvent(eventNames.focusChanged, () => call('focus_get'));
-    call('focus_get');
-    return () => {
-      alive.current = false;
-      releaseEvent(sub);
-    };
-  }, [call]);
+  const { value: state, read } = useBackendValue(ipcCommands.focusGet, [eventNames.focusChanged], {
+    // Draw the new state against the present moment, not the last tick.
+    onAccept: () => setNow(Date.now()),
+  });
+  const call = useCallback((command: Command) => void read(commands[command]), [read]);
 
   // Tick only while a phase runs, and only when the countdown's second
   // changes: the page stays loaded all day, and every redraw wakes the whole
@@ -108,12 +91,37 @@ export function TimerPill() {
     return () => clearTimeout(timer);
   }, [state]);
 
-  if (!state || state.phase === 'idle') return null;
+  const shown = state !== null && state.phase !== 'idle';
+  const remaining = state ? remainingMs(state, now) : 0;
+  const progress = state ? 1 - Math.max(0, remaining) / Math.max(1, state.durationMs) : 0;
+  const offset = shown ? ringOffset(progress) : null;
+
+  // The arc glides to a new end over 0.4 s. Started here, only when the end
+  // moved: a CSS transition on the offset was started afresh by WebKit on
+  // every redraw of the page, which kept the ring animating all the time.
+  // The countdown's own one-pixel steps are not animated: each glide costs
+  // some 24 redraws of the whole pipeline, for a move too small to see.
+  const arcRef = useRef<SVGCircleElement>(null);
+  const lastOffset = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const from = lastOffset.current;
+    lastOffset.current = offset;
+    const arc = arcRef.current;
+    if (from === null || offset === null || !arc) return;
+    if (Math.abs(from - offset) <= RING_STEP_PX) return;
+    if (typeof arc.animate !== 'function') return;
+    if (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
+    arc.animate([{ strokeDashoffset: `${from}px` }, { strokeDashoffset: `${offset}px` }], {
+      duration: RING_GLIDE_MS,
+      easing: 'linear',
+    });
+  }, [offset]);
+
+  if (!state || !shown || offset === null) return null;
 
   const focus = state.phase === 'focus';
   const label = phaseLabel(state.phase);
-  const remaining = remainingMs(state, now);
-  const progress = 1 - Math.max(0, remaining) / Math.max(1, state.durationMs);
+  const countdown = formatCountdown(remaining);
   const picture = artIconUrl(focus ? 'target' : 'coffee');
   const control = state.running
     ? { name: 'Pause', command: 'focus_pause' as const, icon: <PauseIcon /> }
@@ -140,12 +148,13 @@ export function TimerPill() {
         <svg width="32" height="32" viewBox="0 0 32 32">
           <circle className="timer-ring-track" cx="16" cy="16" r={RING_RADIUS} />
           <circle
+            ref={arcRef}
             className="timer-ring-arc"
             cx="16"
             cy="16"
             r={RING_RADIUS}
             strokeDasharray={RING_CIRCUMFERENCE}
-            strokeDashoffset={ringOffset(progress)}
+            strokeDashoffset={offset}
             transform="rotate(-90 16 16)"
           />
         </svg>
@@ -154,7 +163,12 @@ export function TimerPill() {
         ) : null}
       </div>
       <div className="timer-text" aria-live="off">
-        <span className="timer-time">{formatCountdown(remaining)}</span>
+        {/* A new text node each second rather than the old one changed in
+            place: WebKit answers an in-place text change with a run of
+            display refreshes instead of one redraw. */}
+        <span className="timer-time" key={countdown}>
+          {countdown}
+        </span>
         <span className="timer-label">{state.running ? label : 'Paused'}</span>
       </div>
       <button

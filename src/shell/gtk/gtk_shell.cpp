@@ -418,9 +418,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
       const double s = gtk_widget_get_scale_factor(w.win_);
       const int width = std::max(1, static_cast<int>(std::lround(size.width / s)));
       const int height = std::max(1, static_cast<int>(std::lround(size.height / s)));
-      // A window that the user may not resize takes its size from its
-      // content, so the content is asked for the new size too.
-      if (!w.spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view_), width, height);
+      if (!w.spec_.resizable) w.pin_size(width, height);
       gtk_window_resize(GTK_WINDOW(w.win_), width, height);
       return std::monostate{};
     });
@@ -511,8 +509,11 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     g_signal_handlers_disconnect_by_data(w->ucm_, w);
     g_signal_handlers_disconnect_by_data(w->view_, w);
     g_signal_handlers_disconnect_by_data(w->win_, w);
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(w->win_), w);
     if (w->last_press_) gdk_event_free(w->last_press_);
     w->last_press_ = nullptr;
+    if (w->frame_) cairo_surface_destroy(w->frame_);
+    w->frame_ = nullptr;
     {
       std::lock_guard lk(w->shell_->windows_m);
       auto it = w->shell_->windows.find(w->spec_.label);
@@ -521,6 +522,123 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     g_object_unref(w->ucm_);
     w->shell_->window_event(w->spec_.label, WindowEvent{WindowEventKind::Destroyed, {}});
     w->shell_->window_gone();
+  }
+  // ---- whole frames for transparent windows ----
+  //
+  // In software rendering the view keeps the page's last picture and lays
+  // each update over it, blending instead of replacing. Over an opaque page
+  // that is the same thing; over a transparent one, pixels that became
+  // transparent (a card that left, a closed menu, the frames of an animation)
+  // keep what was drawn there before, and every full repaint (each showing)
+  // darkens the shadows once more. So the window shows whole frames of the
+  // page instead, each rendered afresh, which replace the view's picture.
+  static void on_view_realize(GtkWidget* view, gpointer) {
+    if (GdkWindow* gw = gtk_widget_get_window(view)) {
+      gdk_window_set_invalidate_handler(gw, &GtkWin::on_view_invalidated);
+    }
+  }
+  // The view asks to be drawn again: its page changed.
+  static void on_view_invalidated(GdkWindow* gw, cairo_region_t*) {
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(gw, &widget);
+    if (!widget) return;
+    auto* w = static_cast<GtkWin*>(g_object_get_data(G_OBJECT(widget), "ivlora-window"));
+    // Not when the new frame itself asks for the view to be drawn.
+    if (w && !w->redrawing_) w->request_frame();
+  }
+  void request_frame() {
+    if (destroyed_.load() || !see_through_) return;
+    // One frame at a time; changes meanwhile ask for one more afterwards.
+    if (frame_in_flight_) {
+      frame_again_ = true;
+      return;
+    }
+    frame_in_flight_ = true;
+    auto* self = new std::weak_ptr<GtkWin>(weak_from_this());
+    webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+                                 &GtkWin::on_frame, self);
+  }
+  static void on_frame(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<GtkWin>> weak(static_cast<std::weak_ptr<GtkWin>*>(data));
+    cairo_surface_t* frame =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    auto w = weak->lock();
+    if (!w || w->destroyed_.load()) {
+      if (frame) cairo_surface_destroy(frame);
+      return;
+    }
+    w->frame_in_flight_ = false;
+    if (frame) {
+      if (w->frame_) cairo_surface_destroy(w->frame_);
+      w->frame_ = frame;
+      w->redrawing_ = true;
+      gtk_widget_queue_draw(GTK_WIDGET(w->view_));
+      w->redrawing_ = false;
+    }
+    if (w->frame_again_) {
+      w->frame_again_ = false;
+      w->request_frame();
+    }
+  }
+  // After the view drew its own picture: the whole frame replaces it, and
+  // where there is none yet, nothing shows.
+  static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    // An opaque page replaces every pixel it updates by itself.
+    if (!w->see_through_) return FALSE;
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (w->frame_) {
+      cairo_set_source_surface(cr, w->frame_, 0, 0);
+    } else {
+      cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    }
+    cairo_paint(cr);
+    return FALSE;
+  }
+  void set_see_through(bool on) {
+    see_through_ = on;
+    GdkRGBA clear{0, 0, 0, 0};
+    GdkRGBA white{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view_, on ? &clear : &white);
+    tell_page_surface();
+    if (frame_) cairo_surface_destroy(frame_);
+    frame_ = nullptr;
+    if (on) request_frame();
+    gtk_widget_queue_draw(GTK_WIDGET(view_));
+  }
+  // The page learns which variant to draw from its root element's
+  // data-surface: "clear" or "opaque".
+  void tell_page_surface() {
+    const std::string script = std::string("document.documentElement.dataset.surface = '") +
+                               (see_through_ ? "clear" : "opaque") + "';";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+  static void on_composited_changed(GdkScreen* screen, gpointer data) {
+    static_cast<GtkWin*>(data)->set_see_through(gdk_screen_is_composited(screen));
+  }
+
+  // A hidden window's frame is out of date by the time it shows again.
+  static void on_unmap(GtkWidget*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    if (w->frame_) cairo_surface_destroy(w->frame_);
+    w->frame_ = nullptr;
+  }
+
+  // A window the user may not resize still takes every size the program
+  // asks for, smaller as well as larger. The toolkit would size such a
+  // window to its content's natural size, and a web view's natural size is
+  // its page's, which fills the window: the window could then only grow.
+  // So the toolkit sees a resizable window, and the window manager sees a
+  // fixed size (minimum = maximum) and no resize function.
+  void pin_size(int width, int height) {
+    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    GdkGeometry g{};
+    g.min_width = g.max_width = width;
+    g.min_height = g.max_height = height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(win_), nullptr, &g,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
   void move_to(int x, int y) {
     last_pos_ = std::make_pair(x, y);
@@ -589,8 +707,10 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     return FALSE;
   }
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
-    // A new document has no listeners yet.
-    if (ev == WEBKIT_LOAD_STARTED) static_cast<GtkWin*>(data)->listeners_.clear();
+    auto* w = static_cast<GtkWin*>(data);
+    // A new document has no listeners yet, and draws for the screen as it is.
+    if (ev == WEBKIT_LOAD_STARTED) w->listeners_.clear();
+    if (ev == WEBKIT_LOAD_COMMITTED && w->spec_.transparent) w->tell_page_surface();
   }
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
                                    WebKitPolicyDecisionType type, gpointer) {
@@ -625,6 +745,15 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   GtkWidget* win_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* ucm_ = nullptr;
+  // Transparent windows: the page's last whole frame, drawn over the view's.
+  cairo_surface_t* frame_ = nullptr;
+  bool redrawing_ = false;
+  // The screen composites: a transparent window shows the desktop behind
+  // its page. Otherwise it shows black there, so the page draws an opaque
+  // variant of itself.
+  bool see_through_ = false;
+  bool frame_in_flight_ = false;
+  bool frame_again_ = false;
   std::atomic<bool> destroyed_{false};
   std::optional<std::pair<int, int>> last_pos_;
   GdkEvent* last_press_ = nullptr;
@@ -684,8 +813,13 @@ void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
     gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
   }
   if (spec_.transparent) {
+    // Clear only while the screen composites (set_see_through).
     GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    GdkRGBA white{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view_, see_through_ ? &clear : &white);
+    g_object_set_data(G_OBJECT(view_), "ivlora-window", this);
+    g_signal_connect_after(view_, "realize", G_CALLBACK(&GtkWin::on_view_realize), this);
+    g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkWin::on_view_drawn), this);
   } else if (spec_.background) {
     GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
               spec_.background->a / 255.0};
@@ -714,7 +848,7 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
   const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
   gtk_window_set_default_size(gw, width, height);
-  gtk_window_set_resizable(gw, spec_.resizable);
+  if (!spec_.resizable) pin_size(width, height);
   if (spec_.min_width || spec_.min_height) {
     GdkGeometry g{};
     g.min_width = static_cast<int>(std::lround(spec_.min_width.value_or(0)));
@@ -728,11 +862,27 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   gtk_window_set_skip_taskbar_hint(gw, spec_.skip_taskbar);
   gtk_window_set_skip_pager_hint(gw, spec_.skip_taskbar);
   gtk_window_set_focus_on_map(gw, spec_.focused);
+  gtk_window_set_accept_focus(gw, spec_.accepts_focus);
+  switch (spec_.type) {
+    case WindowType::Notification:
+      gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+      break;
+    case WindowType::Utility:
+      gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_UTILITY);
+      break;
+    case WindowType::Normal:
+      break;
+  }
   if (spec_.transparent) {
     if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win_))) {
       gtk_widget_set_visual(win_, v);
     }
     gtk_widget_set_app_paintable(win_, TRUE);
+    GdkScreen* screen = gtk_widget_get_screen(win_);
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(&GtkWin::on_composited_changed),
+                     this);
+    g_signal_connect(win_, "unmap", G_CALLBACK(&GtkWin::on_unmap), this);
+    set_see_through(gdk_screen_is_composited(screen));
   }
 
   gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));
@@ -749,6 +899,9 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
 }
 
 void GtkWin::renew_view(WebKitWebContext* ctx, WebKitWebView* related) {
+  // The old page's frame is no picture of the new one.
+  if (frame_) cairo_surface_destroy(frame_);
+  frame_ = nullptr;
   g_signal_handlers_disconnect_by_data(ucm_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   if (last_press_) gdk_event_free(last_press_);
@@ -1175,6 +1328,10 @@ int GtkShell::run(int argc, char** argv) {
   // compiler threads (about 8 MiB less). Set before the web processes start,
   // which inherit it; a value the user set stays.
   g_setenv("JSC_useJIT", "false", FALSE);
+  // One marker thread for the collector: a helper per core woke on every
+  // collection of these small heaps (the timer widget's page collects every
+  // few seconds while it counts down) for no measurable gain.
+  g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
   // WebKit's memory-pressure monitor wakes every few seconds all day to read
   // the system's memory figures. Our three small pages have nothing worth
   // shedding under pressure, and the program lives in the tray all day.

@@ -1,0 +1,299 @@
+// What the small windows put on screen, read from the X server: the
+// notification window shows exactly its page after cards come and go (no
+// pixels of earlier frames), and takes the height the page reports.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { after, before, describe, it } from 'node:test';
+
+import { App, Home, sleep, waitFor } from './harness.mjs';
+import {
+  PROBE,
+  findWindow,
+  grab,
+  missingDesktop,
+  probe,
+  startDesktop,
+  windowInfo,
+  xdotool,
+} from './x11/desktop.mjs';
+import { writePng } from './x11/pixels.mjs';
+
+const missing = missingDesktop();
+
+// A program on its own X server with a window manager and, when asked, a
+// compositing manager.
+async function startOnDesktop({ compositor }) {
+  const home = await Home.create({ privateDisplay: true });
+  let stopDesktop = async () => {};
+  try {
+    stopDesktop = await startDesktop(home, { compositor });
+    const app = await App.start(home);
+    return {
+      home,
+      app,
+      async stop() {
+        await app.stop();
+        await stopDesktop();
+        home.remove();
+      },
+    };
+  } catch (e) {
+    await stopDesktop();
+    home.remove();
+    throw e;
+  }
+}
+
+const CARDS = [
+  { title: 'Drink some water', gradientId: 'cloud' },
+  { title: 'Stretch your back', gradientId: 'lilac' },
+  { title: 'Rest your eyes', gradientId: 'mint' },
+  { title: 'Take a short walk', gradientId: 'peach' },
+];
+
+async function showCards(app, cards) {
+  await app.switchTo('index.html');
+  for (const c of cards) {
+    const r = await app.invoke('preview_notification', { ...c, body: 'A moment for yourself.' });
+    assert.ok('ok' in r, JSON.stringify(r));
+    // Keys are made from the clock's milliseconds.
+    await sleep(20);
+  }
+  await app.switchTo('notify.html');
+  await waitFor(async () => (await cardTitles(app)).length === cards.length, {
+    what: `${cards.length} cards`,
+  });
+}
+
+const cardTitles = (app) =>
+  app.execute(`return [...document.querySelectorAll('.notify-stack .card')]
+    .filter((c) => !c.classList.contains('is-out'))
+    .map((c) => c.querySelector('.card-title').textContent);`);
+
+// Clicks a button of the card titled `title`, as the page's own handlers see it.
+const press = (app, title, selector) =>
+  app.execute(
+    `const card = [...document.querySelectorAll('.notify-stack .card')]
+       .find((c) => c.querySelector('.card-title').textContent === arguments[0]);
+     card.querySelector(arguments[1]).click();`,
+    [title, selector],
+  );
+
+// Boxes (window pixels) of what the page draws: the cards and the bar.
+const drawnBoxes = (app) =>
+  app.execute(`return [...document.querySelectorAll('.notify-stack .card, .notify-bar')].map((e) => {
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  });`);
+
+// The page's own drawing has settled: no entry or exit animation is left.
+async function settled(app) {
+  await waitFor(
+    async () => (await app.execute(`return document.getAnimations().length === 0;`)) === true,
+    { what: 'the animations to end' },
+  );
+  await sleep(300);
+}
+
+function saveOnFailure(t, name, img) {
+  const file = `/tmp/ivlora-e2e-${name}.png`;
+  writePng(img, file);
+  t.diagnostic(`picture: ${file}`);
+}
+
+describe('notification window pixels', { skip: missing }, () => {
+  let acted;
+  let fresh;
+  before(async () => {
+    [acted, fresh] = await Promise.all([
+      startOnDesktop({ compositor: true }),
+      startOnDesktop({ compositor: true }),
+    ]);
+  });
+  after(async () => {
+    await acted?.stop();
+    await fresh?.stop();
+  });
+
+  it('shows only the cards left after acting on a stack of four', async (t) => {
+    const { app, home } = acted;
+    // A card that came and went first: the window has been shown and hidden.
+    await showCards(app, [CARDS[0]]);
+    await settled(app);
+    await press(app, CARDS[0].title, '.card-primary');
+    await waitFor(async () => (await cardTitles(app)).length === 0, { what: 'the first card to go' });
+    await sleep(500);
+
+    await showCards(app, CARDS);
+    await settled(app);
+    // The snooze menu opened and closed on one card, then three cards go:
+    // done, skipped, snoozed.
+    await press(app, 'Rest your eyes', '.card-more');
+    await waitFor(() => app.execute(`return !!document.querySelector('.card-menu');`), { what: 'the menu' });
+    await settled(app);
+    await press(app, 'Rest your eyes', '.card-back');
+    await settled(app);
+    await press(app, 'Take a short walk', '.card-primary');
+    await waitFor(async () => (await cardTitles(app)).length === 3, { what: 'three cards' });
+    await settled(app);
+    await press(app, 'Stretch your back', '.card-close');
+    await waitFor(async () => (await cardTitles(app)).length === 2, { what: 'two cards' });
+    await settled(app);
+
+    const left = await cardTitles(app);
+    assert.deepEqual(left, ['Rest your eyes', 'Drink some water']);
+    const pid = app.pid();
+    const win = await findWindow(home, pid, 'Ivlora reminder');
+    const boxes = await drawnBoxes(app);
+    const stackHeight = await app.execute(
+      `return Math.ceil(document.querySelector('.notify-stack').getBoundingClientRect().height);`,
+    );
+    const info = windowInfo(home, win);
+    assert.equal(info.depth, 32, 'a window with an alpha channel');
+    assert.equal(info.height, stackHeight, 'the window is as tall as the page reported');
+    const img = grab(home, win);
+
+    // Nothing but transparency outside the cards, the bar and their shadows
+    // (which reach 18 px to the sides and 40 px down, less above).
+    const stray = [];
+    for (let y = 0; y < img.height; y++) {
+      for (let x = 0; x < img.width; x++) {
+        const near = boxes.some(
+          (b) => x >= b.left - 18 && x < b.right + 18 && y >= b.top - 18 && y < b.bottom + 40,
+        );
+        if (!near && img.data[(y * img.width + x) * 4 + 3] !== 0) stray.push([x, y]);
+      }
+    }
+    if (stray.length) saveOnFailure(t, 'acted', img);
+    assert.deepEqual(stray.slice(0, 5), [], `${stray.length} drawn pixels outside the cards`);
+
+    // The same two cards in a fresh program draw the same picture.
+    await showCards(fresh.app, [CARDS[0], CARDS[2]]);
+    await settled(fresh.app);
+    const other = grab(fresh.home, await findWindow(fresh.home, fresh.app.pid(), 'Ivlora reminder'));
+    assert.deepEqual([other.width, other.height], [img.width, img.height]);
+    let differ = 0;
+    for (let i = 0; i < img.data.length; i++) if (Math.abs(img.data[i] - other.data[i]) > 2) differ++;
+    if (differ) {
+      saveOnFailure(t, 'acted', img);
+      saveOnFailure(t, 'fresh', other);
+    }
+    assert.equal(differ, 0, 'bytes that differ from a fresh window');
+  });
+});
+
+describe('notification window size', { skip: missing }, () => {
+  let run;
+  before(async () => (run = await startOnDesktop({ compositor: false })));
+  after(() => run?.stop());
+
+  it('takes every reported height, smaller as well as larger', async () => {
+    const { app, home } = run;
+    await showCards(app, [CARDS[0]]);
+    const win = await findWindow(home, app.pid(), 'Ivlora reminder');
+    for (const height of [800, 390, 500, 120]) {
+      await app.invoke('notify_layout', { height });
+      const info = await waitFor(
+        () => {
+          const i = windowInfo(home, win);
+          return i.height === height && i;
+        },
+        { what: `the window ${height} px tall`, timeout: 3000 },
+      ).catch(() => windowInfo(home, win));
+      assert.equal(info.height, height);
+      assert.equal(info.width, 356);
+      // The window manager is told the size is fixed at exactly this.
+      assert.deepEqual([info.minHeight, info.maxHeight], [height, height]);
+      assert.ok(info.y + info.height <= 1000, `inside the screen: ${JSON.stringify(info)}`);
+    }
+  });
+});
+
+describe('timer widget and focus', { skip: missing }, () => {
+  let run;
+  let other;
+  before(async () => (run = await startOnDesktop({ compositor: false })));
+  after(async () => {
+    if (other && other.exitCode === null) other.kill('SIGTERM');
+    await run?.stop();
+  });
+
+  it('is a floating utility window that pauses on a click without taking the focus', async () => {
+    const { app, home } = run;
+    // Another application, focused, as when the user types in it.
+    other = spawn(PROBE, ['window', 'Typing here'], { env: home.env(), stdio: ['ignore', 'pipe', 'ignore'] });
+    const typing = await new Promise((res) => other.stdout.once('data', (d) => res(d.toString().trim())));
+    await waitFor(() => windowInfo(home, typing).mapped, { what: 'the other window' });
+    xdotool(home, 'windowactivate', '--sync', typing);
+    await waitFor(() => probe(home, 'focus') === typing, { what: 'the other window to have the focus' });
+
+    await app.switchTo('index.html');
+    await app.invoke('focus_start', { phase: 'focus' });
+    const win = await findWindow(home, app.pid(), 'Ivlora focus timer');
+    const info = await waitFor(() => {
+      const i = windowInfo(home, win);
+      return i.mapped && i;
+    }, { what: 'the timer widget on screen' });
+    assert.deepEqual(info._NET_WM_WINDOW_TYPE, ['_NET_WM_WINDOW_TYPE_UTILITY']);
+    assert.equal(info.input, false, 'the window asks never to be given the keyboard focus');
+
+    await app.switchTo('timer.html');
+    const button = await waitFor(
+      () =>
+        app.execute(`const b = document.querySelector('[aria-label="Pause"]');
+          if (!b) return null;
+          const r = b.getBoundingClientRect();
+          return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`),
+      { what: 'the pause button' },
+    );
+    xdotool(home, 'mousemove', '--sync', String(info.x + button.x), String(info.y + button.y));
+    xdotool(home, 'click', '1');
+    await waitFor(async () => (await app.invoke('focus_get')).ok.running === false, {
+      what: 'the timer to pause',
+    });
+    await sleep(300);
+    assert.equal(probe(home, 'focus'), typing, 'the focus stays with the other application');
+  });
+
+  it('announces the notification window as a notification', async () => {
+    const { app, home } = run;
+    await showCards(app, [CARDS[1]]);
+    const win = await findWindow(home, app.pid(), 'Ivlora reminder');
+    const info = windowInfo(home, win);
+    assert.deepEqual(info._NET_WM_WINDOW_TYPE, ['_NET_WM_WINDOW_TYPE_NOTIFICATION']);
+    assert.equal(info.input, false);
+  });
+});
+
+describe('small windows without a compositing manager', { skip: missing }, () => {
+  let run;
+  before(async () => (run = await startOnDesktop({ compositor: false })));
+  after(() => run?.stop());
+
+  // Transparent pixels would show black on such a desktop.
+  const transparentPixels = (img) => {
+    let n = 0;
+    for (let i = 3; i < img.data.length; i += 4) if (img.data[i] !== 255) n++;
+    return n;
+  };
+
+  it('draw an opaque, square variant', async (t) => {
+    const { app, home } = run;
+    await showCards(app, [CARDS[0], CARDS[1]]);
+    assert.equal(await app.execute('return document.documentElement.dataset.surface;'), 'opaque');
+    await settled(app);
+    const img = grab(home, await findWindow(home, app.pid(), 'Ivlora reminder'));
+    if (transparentPixels(img)) saveOnFailure(t, 'opaque-notify', img);
+    assert.equal(transparentPixels(img), 0, 'pixels of the notification window that are not opaque');
+
+    await app.switchTo('index.html');
+    await app.invoke('focus_start', { phase: 'focus' });
+    const timer = await findWindow(home, app.pid(), 'Ivlora focus timer');
+    await waitFor(() => windowInfo(home, timer).mapped, { what: 'the timer widget' });
+    await app.switchTo('timer.html');
+    await settled(app);
+    const pill = grab(home, timer);
+    if (transparentPixels(pill)) saveOnFailure(t, 'opaque-timer', pill);
+    assert.equal(transparentPixels(pill), 0, 'pixels of the timer widget that are not opaque');
+  });
+});

@@ -1,0 +1,74 @@
+// The X side of the end-to-end tests: the window probe (built next to the
+// program), and a desktop around the program on a test's own X server: a
+// window manager and, when asked, a compositing manager.
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { BUILD, sleep, waitFor } from '../harness.mjs';
+import { readPam } from './pixels.mjs';
+
+export const PROBE = join(BUILD, 'x11-probe');
+
+function installed(program) {
+  try {
+    execFileSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Why the desktop tests cannot run here, or false when they can.
+export function missingDesktop() {
+  if (!existsSync(PROBE)) return `${PROBE} is not built`;
+  for (const p of ['openbox', 'xcompmgr', 'xdotool']) if (!installed(p)) return `${p} is not installed`;
+  return false;
+}
+
+export function probe(home, ...args) {
+  return execFileSync(PROBE, args, { env: home.env(), encoding: 'utf8' }).trim();
+}
+
+export function xdotool(home, ...args) {
+  return execFileSync('xdotool', args, { env: home.env(), encoding: 'utf8' }).trim();
+}
+
+// The program's top-level X window titled `title`.
+export function findWindow(home, pid, title) {
+  return waitFor(() => probe(home, 'find', String(pid), title).split('\n').filter(Boolean)[0], {
+    what: `the X window "${title}"`,
+  });
+}
+
+export function windowInfo(home, id) {
+  return JSON.parse(probe(home, 'info', id));
+}
+
+// The window's own pixels: { width, height, data } in RGBA.
+export function grab(home, id) {
+  const file = join(home.root, `grab-${id}.pam`);
+  probe(home, 'grab', id, file);
+  return readPam(file);
+}
+
+// A window manager (openbox), and with `compositor` a compositing manager
+// (xcompmgr without effects), on the home's own display. Answers a stop().
+export async function startDesktop(home, { compositor = false } = {}) {
+  const procs = [spawn('openbox', ['--sm-disable'], { env: home.env(), stdio: 'ignore' })];
+  await waitFor(() => {
+    try {
+      return probe(home, 'wm') === 'yes';
+    } catch {
+      return false;
+    }
+  }, { what: 'the window manager' });
+  if (compositor) {
+    procs.push(spawn('xcompmgr', ['-n'], { env: home.env(), stdio: 'ignore' }));
+    await waitFor(() => probe(home, 'composited') === 'yes', { what: 'the compositing manager' });
+  }
+  return async () => {
+    for (const p of procs) if (p.exitCode === null && p.signalCode === null) p.kill('SIGTERM');
+    await sleep(100);
+  };
+}

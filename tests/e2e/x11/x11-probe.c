@@ -1,0 +1,188 @@
+/* x11-probe: what the end-to-end tests read from the X server about a
+ * program's windows.
+ *   x11-probe find PID TITLE        the ids of PID's top-level windows named
+ *                                   TITLE, one a line (mapped or not)
+ *   x11-probe info WIN              one JSON line: geometry, map state, depth,
+ *                                   size hints, window type, input hint
+ *   x11-probe grab WIN FILE         the window's own pixels (with alpha on a
+ *                                   32-bit visual) as a PAM file
+ *   x11-probe focus                 the window that has the keyboard focus
+ *   x11-probe window TITLE          shows an ordinary window (another
+ *                                   application) until it is killed
+ *   x11-probe wm                    "yes" when a window manager runs
+ *   x11-probe composited            "yes" when a compositing manager runs
+ */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int quiet(Display *d, XErrorEvent *e) {
+  (void)d;
+  (void)e;
+  return 0;
+}
+
+static int has_title(Display *d, Window w, const char *title) {
+  Atom net = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char *data = NULL;
+  int hit = 0;
+  if (XGetWindowProperty(d, w, net, 0, 256, False, utf8, &type, &format, &n, &after, &data) ==
+          Success && data) {
+    hit = strcmp((char *)data, title) == 0;
+    XFree(data);
+  }
+  return hit;
+}
+
+static long card32(Display *d, Window w, const char *prop, Atom want) {
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char *data = NULL;
+  long v = -1;
+  if (XGetWindowProperty(d, w, XInternAtom(d, prop, False), 0, 1, False, want, &type, &format, &n,
+                         &after, &data) == Success && data) {
+    if (n > 0) v = ((long *)data)[0];
+    XFree(data);
+  }
+  return v;
+}
+
+/* Top-level windows: children of the root, or of a window manager's frame. */
+static void walk(Display *d, Window w, int depth, long pid, const char *title) {
+  Window r, p, *kids = NULL;
+  unsigned int n = 0;
+  if (!XQueryTree(d, w, &r, &p, &kids, &n)) return;
+  for (unsigned int i = 0; i < n; i++) {
+    if (has_title(d, kids[i], title) &&
+        card32(d, kids[i], "_NET_WM_PID", XA_CARDINAL) == pid) {
+      printf("0x%lx\n", kids[i]);
+    } else if (depth < 2) {
+      walk(d, kids[i], depth + 1, pid, title);
+    }
+  }
+  if (kids) XFree(kids);
+}
+
+static void print_atom_list(Display *d, Window w, const char *prop) {
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char *data = NULL;
+  printf("\"%s\":[", prop);
+  if (XGetWindowProperty(d, w, XInternAtom(d, prop, False), 0, 64, False, XA_ATOM, &type, &format,
+                         &n, &after, &data) == Success && data) {
+    for (unsigned long i = 0; i < n; i++) {
+      char *name = XGetAtomName(d, ((Atom *)data)[i]);
+      printf("%s\"%s\"", i ? "," : "", name ? name : "?");
+      if (name) XFree(name);
+    }
+    XFree(data);
+  }
+  printf("]");
+}
+
+static int info(Display *d, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) return 1;
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, w, a.root, 0, 0, &x, &y, &child);
+  printf("{\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,\"depth\":%d,\"mapped\":%s,", x, y,
+         a.width, a.height, a.depth, a.map_state == IsViewable ? "true" : "false");
+  XSizeHints hints;
+  long supplied = 0;
+  memset(&hints, 0, sizeof hints);
+  if (XGetWMNormalHints(d, w, &hints, &supplied)) {
+    printf("\"minHeight\":%d,\"maxHeight\":%d,\"minWidth\":%d,\"maxWidth\":%d,",
+           (hints.flags & PMinSize) ? hints.min_height : -1,
+           (hints.flags & PMaxSize) ? hints.max_height : -1,
+           (hints.flags & PMinSize) ? hints.min_width : -1,
+           (hints.flags & PMaxSize) ? hints.max_width : -1);
+  }
+  XWMHints *wm = XGetWMHints(d, w);
+  printf("\"input\":%s,", wm && (wm->flags & InputHint) ? (wm->input ? "true" : "false") : "null");
+  if (wm) XFree(wm);
+  print_atom_list(d, w, "_NET_WM_WINDOW_TYPE");
+  printf(",");
+  print_atom_list(d, w, "_NET_WM_STATE");
+  printf("}\n");
+  return 0;
+}
+
+static int grab(Display *d, Window w, const char *file) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return 1;
+  XImage *img = XGetImage(d, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  if (!img) return 1;
+  FILE *f = fopen(file, "wb");
+  if (!f) return 1;
+  fprintf(f, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", a.width,
+          a.height);
+  for (int yy = 0; yy < a.height; yy++) {
+    for (int xx = 0; xx < a.width; xx++) {
+      unsigned long px = XGetPixel(img, xx, yy);
+      unsigned char rgba[4] = {(px >> 16) & 0xff, (px >> 8) & 0xff, px & 0xff,
+                               a.depth == 32 ? (px >> 24) & 0xff : 0xff};
+      fwrite(rgba, 1, 4, f);
+    }
+  }
+  fclose(f);
+  XDestroyImage(img);
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) return 2;
+  Display *d = XOpenDisplay(NULL);
+  if (!d) {
+    fprintf(stderr, "x11-probe: no X display\n");
+    return 1;
+  }
+  XSetErrorHandler(quiet);
+  const char *cmd = argv[1];
+  int rc = 2;
+  if (strcmp(cmd, "find") == 0 && argc == 4) {
+    walk(d, DefaultRootWindow(d), 0, atol(argv[2]), argv[3]);
+    rc = 0;
+  } else if (strcmp(cmd, "info") == 0 && argc == 3) {
+    rc = info(d, (Window)strtoul(argv[2], NULL, 0));
+  } else if (strcmp(cmd, "grab") == 0 && argc == 4) {
+    rc = grab(d, (Window)strtoul(argv[2], NULL, 0), argv[3]);
+  } else if (strcmp(cmd, "focus") == 0) {
+    Window w;
+    int revert;
+    XGetInputFocus(d, &w, &revert);
+    printf("0x%lx\n", w);
+    rc = 0;
+  } else if (strcmp(cmd, "window") == 0 && argc == 3) {
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 600, 300, 200, 0, 0, 0xffffff);
+    XStoreName(d, w, argv[2]);
+    XSelectInput(d, w, ExposureMask | KeyPressMask | FocusChangeMask);
+    XMapWindow(d, w);
+    printf("0x%lx\n", w);
+    fflush(stdout);
+    for (;;) {
+      XEvent e;
+      XNextEvent(d, &e);
+    }
+  } else if (strcmp(cmd, "wm") == 0) {
+    long check = card32(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    puts(check > 0 ? "yes" : "no");
+    rc = 0;
+  } else if (strcmp(cmd, "composited") == 0) {
+    char name[32];
+    snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(d));
+    puts(XGetSelectionOwner(d, XInternAtom(d, name, False)) != None ? "yes" : "no");
+    rc = 0;
+  }
+  XCloseDisplay(d);
+  return rc;
+}
