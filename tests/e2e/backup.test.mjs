@@ -78,6 +78,30 @@ describe('backup export and import', () => {
     assert.equal((await ok('get_settings')).theme, JSON.parse(text).settings.theme);
   });
 
+  it('imports a text of several megabytes, characters beyond ASCII included', async () => {
+    // Long texts reach the program in parts of 2^20 UTF-16 units; the
+    // leading blanks put a character of two units across the first cut.
+    const doc = JSON.parse(readFileSync(file, 'utf8'));
+    const template = doc.reminders[0];
+    const titles = [];
+    for (let i = 0; i < 12000; i++) titles.push(`Tea \u00e9 \u{1F375}${'\u{1F600}'.repeat(40)} ${i}`);
+    doc.reminders = titles.map((title, i) => ({ ...template, id: 1000 + i, title }));
+    const body = JSON.stringify(doc, null, 2);
+    let pad = 0;
+    while (pad < 400) {
+      const c = (' '.repeat(pad) + body).charCodeAt((1 << 20) - 1);
+      if (c >= 0xd800 && c <= 0xdbff) break;
+      pad++;
+    }
+    assert.ok(pad < 400);
+    const text = ' '.repeat(pad) + body;
+    assert.ok(text.length > 3 * (1 << 20));
+
+    assert.equal(await ok('import_data', { json: text }), titles.length);
+    const got = (await ok('list_reminders')).map((r) => r.title).sort();
+    assert.deepEqual(got, [...titles].sort());
+  });
+
   it('leaves everything as it was after a damaged file', async () => {
     const doc = JSON.parse(readFileSync(file, 'utf8'));
     const reminders = await ok('list_reminders');

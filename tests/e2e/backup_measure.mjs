@@ -10,7 +10,8 @@
 // entries (printed as an export prints it), imports it ROUNDS times, then
 // exports it once. It prints the medians in seconds, the text's size, and
 // the peak resident memory of the program's own process (VmHWM) before and
-// after, against the text's size; the web process holds the page's copy.
+// after, against the text's size, and its resident memory at the end; the
+// web process holds the page's copy.
 import { readFileSync } from 'node:fs';
 
 import { startApp, stopApp } from './harness.mjs';
@@ -19,7 +20,9 @@ const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const REMINDERS = Number(process.env.REMINDERS ?? 10000);
 const HISTORY = Number(process.env.HISTORY ?? 200000);
 
-const peakKiB = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+const statusKiB = (pid, field) =>
+  Number(new RegExp(`${field}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+const peakKiB = (pid) => statusKiB(pid, 'VmHWM');
 
 const { home, app } = await startApp();
 try {
@@ -69,9 +72,12 @@ try {
   const exported = await timed('export_data', '{}');
   const r = { ok: { bytes: built.ok, count, import_s: times[times.length >> 1], export_s: exported.s } };
   const after = peakKiB(pid);
+  // What the program still holds once the work is done: the memory the
+  // import used should have gone back.
+  const held = statusKiB(pid, 'VmRSS');
   const mib = (k) => Math.round(k / 1024);
   console.log(JSON.stringify({ ...r.ok, rounds: ROUNDS, peak_before_mib: mib(before),
-                               peak_after_mib: mib(after), text_mib: Math.round(r.ok.bytes / 1048576),
+                               peak_after_mib: mib(after), rss_after_mib: mib(held), text_mib: Math.round(r.ok.bytes / 1048576),
                                growth_per_text: +((after - before) * 1024 / r.ok.bytes).toFixed(2) }));
 } finally {
   await stopApp(app, home);

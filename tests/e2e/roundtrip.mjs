@@ -34,8 +34,12 @@ try {
         times.push(performance.now() - t0);
       }
       times.sort((a, b) => a - b);
+      means[command] = times.reduce((a, b) => a + b, 0) / times.length;
       return times[times.length >> 1];
     };
+    // The page's clock counts whole milliseconds: the mean shows what the
+    // median cannot.
+    const means = {};
     await median('list_reminders');  // warm up
     // The page's own share: parsing a reply of that size.
     const text = JSON.stringify(await s.invoke('list_reminders', {}));
@@ -43,7 +47,7 @@ try {
     for (let i = 0; i < 50; i++) JSON.parse(text);
     const parse = (performance.now() - t0) / 50;
     return { list_reminders: await median('list_reminders'), get_settings: await median('get_settings'),
-             parse_reply: parse, reply_bytes: text.length };
+             parse_reply: parse, reply_bytes: text.length, mean: means };
   })()`);
   console.log(JSON.stringify({ reminders: made.ok, rounds: ROUNDS, median_ms: timed.ok }));
 } finally {

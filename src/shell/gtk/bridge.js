@@ -23,8 +23,9 @@
  *   label: string
  *       This window's label ("main", "notify" or "timer").
  *
- * Replies travel as one JSON text, {"ok": value} or {"err": "text"}, so that
- * objects keep their key order and failures stay plain strings.
+ * A reply travels as its JSON text, cut into an array of pieces when long,
+ * and is parsed once here, so that objects keep their key order; a failure
+ * travels as {"err": "text"}, so that it stays a plain string.
  */
 function (label) {
   'use strict';
@@ -34,6 +35,10 @@ function (label) {
   const post = handler.postMessage.bind(handler);
   const parse = JSON.parse;
   const stringify = JSON.stringify;
+  const keysOf = Object.keys;
+  const assign = Object.assign;
+  const isArray = Array.isArray;
+  const join = Array.prototype.join;
 
   const errorString = (e) => {
     if (typeof e === 'string') return e;
@@ -41,23 +46,65 @@ function (label) {
     return String(e);
   };
 
+  // Long string arguments (a backup's text) are sent ahead of their command
+  // in parts, [id, offset, text], and the command names them,
+  // [json, [key, id]...]: inside the JSON text they would be escaped, and the
+  // program would hold the whole message several times over while reading it.
+  const LONG_TEXT = 1 << 20;
+  let nextPart = 0;
+  const sendParts = async (text) => {
+    const id = nextPart++;
+    for (let at = 0; at < text.length;) {
+      let end = Math.min(text.length, at + LONG_TEXT);
+      const c = text.charCodeAt(end - 1);
+      if (end < text.length && c >= 0xD800 && c <= 0xDBFF) end--;
+      await post([id, at, text.substring(at, end)]);
+      at = end;
+    }
+    return id;
+  };
+  const sendWithParts = async (text, long) => {
+    const message = [text];
+    for (const [key, value] of long) message.push([key, await sendParts(value)]);
+    return post(message);
+  };
+  // Posts the message; the promise of its reply text.
+  const send = (command, args) => {
+    let rest = args;
+    const long = [];
+    if (args !== null && typeof args === 'object' && !Array.isArray(args) &&
+        typeof args.toJSON !== 'function') {
+      for (const key of keysOf(args)) {
+        const value = args[key];
+        if (typeof value === 'string' && value.length >= LONG_TEXT) long.push([key, value]);
+      }
+    }
+    if (long.length > 0) {
+      rest = assign({}, args);
+      for (const pair of long) delete rest[pair[0]];
+    }
+    const text = stringify({cmd: String(command), args: rest});
+    return long.length === 0 ? post(text) : sendWithParts(text, long);
+  };
+
   const invoke = (command, args) => {
-    let message;
+    let sent;
     try {
-      message = stringify({cmd: String(command), args: args === undefined ? {} : args});
+      sent = send(command, args === undefined ? {} : args);
     } catch (e) {
       return Promise.reject(errorString(e));
     }
-    return post(message).then(
-        (text) => {
-          let reply;
-          try {
-            reply = parse(text);
-          } catch (e) {
-            throw errorString(e);
+    return sent.then(
+        (reply) => {
+          if (typeof reply === 'string' || isArray(reply)) {
+            try {
+              return parse(typeof reply === 'string' ? reply : join.call(reply, ''));
+            } catch (e) {
+              throw errorString(e);
+            }
           }
           if (reply !== null && typeof reply === 'object' && 'err' in reply) throw reply.err;
-          return reply === null || typeof reply !== 'object' ? null : reply.ok;
+          return null;
         },
         (e) => {
           throw errorString(e);

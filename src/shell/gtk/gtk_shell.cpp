@@ -23,6 +23,7 @@
 #include "shell/gtk/asset_server.h"
 #include "shell/gtk/desktop_entry.h"
 #include "shell/gtk/guard.h"
+#include "shell/gtk/message_json.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/tray_gtk.h"
 
@@ -38,6 +39,11 @@ using nlohmann::json;
 constexpr const char* kScheme = "ivlora";
 constexpr std::string_view kOrigin = "ivlora://localhost/";
 constexpr const char* kHandlerName = "ivlora";
+// From this size on a command message counts as large.
+constexpr std::size_t kLargeMessage = std::size_t{1} << 20;
+// Replies go to the page in pieces of at most this many bytes: pieces this
+// small cost the script engine a third of what one long string does.
+constexpr std::size_t kReplyPiece = 8192;
 
 bool is_own_uri(const char* uri) {
   return uri != nullptr && std::string_view(uri).substr(0, kOrigin.size()) == kOrigin;
@@ -320,18 +326,19 @@ class GtkResponder final : public Responder {
 
   void resolve(std::string json_text) override {
     if (json_text.empty()) json_text = "null";
-    answer("{\"ok\":" + json_text + "}");
+    answer(std::move(json_text), true);
   }
 
-  void reject(std::string error) override { answer(err_json(error)); }
+  void reject(std::string error) override { answer(err_json(error), false); }
 
  private:
-  void answer(std::string text) {
+  void answer(std::string text, bool ok) {
     if (answered_.exchange(true)) return;
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* ctx = ctx_;
-    shell_->invoke_on_gui([reply, ctx, text = std::move(text)] {
-      JSCValue* v = jsc_value_new_string(ctx, text.c_str());
+    shell_->invoke_on_gui([reply, ctx, ok, text = std::move(text)] {
+      JSCValue* v = ok ? reply_value(ctx, text, kReplyPiece)
+                       : jsc_value_new_from_json(ctx, text.c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
       webkit_script_message_reply_unref(reply);
@@ -753,6 +760,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   bool button_down_ = false;
   std::map<std::string, std::set<int64_t>> listeners_;
   int64_t next_listener_ = 0;
+  // GUI thread: long string arguments on their way, by part id.
+  PendingTexts parts_;
 };
 
 void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
@@ -915,13 +924,20 @@ void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     responder->reject("commands are accepted only from the program's own pages");
     return;
   }
-  if (!jsc_value_is_string(value)) {
-    responder->reject("malformed command message");
+  if (take_text_part(value, parts_)) {
+    responder->resolve("null");
     return;
   }
-  char* raw = jsc_value_to_string(value);
-  json msg = json::parse(raw, nullptr, false);
-  g_free(raw);
+  // A large message (a backup's text) leaves much freed memory behind;
+  // it goes back to the system once the command and its copies are gone.
+  std::size_t size = 0;
+  struct Trim {
+    const std::size_t& size;
+    ~Trim() {
+      if (size >= kLargeMessage) malloc_trim(0);
+    }
+  } trim{size};
+  json msg = read_command_message(value, parts_, &size);
   if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
     responder->reject("malformed command message");
     return;
