@@ -7,6 +7,7 @@
 #   scripts/measure.sh [BUILD_DIR]          # the full run (about 7 minutes)
 #   IDLE_SECONDS=20 scripts/measure.sh      # shorter idle windows, scaled to a minute
 #   scripts/measure.sh BUILD_DIR startup N  # only the start-up time, N later starts
+#   scripts/measure.sh BUILD_DIR focus N    # only a running focus phase with the timer widget, N runs
 #
 # It builds a small X11 helper (finding windows, watching for the first
 # paint, sending a window manager's close request) next to the program, and
