@@ -11,29 +11,29 @@ if (process.env.VITEST) {
 
 const page = (name: string) => fileURLToPath(new URL(name, import.meta.url));
 
-// Shared chunks by module path. The `colors` chunk is what every page needs
-// (React, the bridge, gradients, pictures, lucide's icon factory); `chime` the
-// card and its vocabulary for the main and notification pages; `play` the
-// two icons the main and timer pages share.
-const COLORS = [
+// Shared chunks by folder. `colors` is what every page needs (React, the
+// bridge and everything else in src/lib, the pictures, lucide's icon factory,
+// the font); `chime` the card and the visual vocabulary for the main and
+// notification pages; `play` the two icons the main and timer pages share.
+// A new module joins a chunk by the folder it is put in.
+const SRC = fileURLToPath(new URL('./src/', import.meta.url));
+type Test = RegExp | ((id: string) => boolean);
+const folder = (path: string): Test => (id) => id.startsWith(`${SRC}${path}/`);
+const COLORS: Test[] = [
   /[\\/]node_modules[\\/](react|react-dom|scheduler)[\\/]/,
   /[\\/]node_modules[\\/]lucide-react[\\/]dist[\\/]esm[\\/](createLucideIcon|Icon|defaultAttributes|context)\.mjs$/,
   /[\\/]node_modules[\\/]lucide-react[\\/]dist[\\/]esm[\\/]shared[\\/]/,
   /[\\/]node_modules[\\/]@fontsource-variable[\\/]/,
-  /[\\/]src[\\/]lib[\\/](bridge|gradients|pictures|latest|countdown)\.tsx?$/,
-  /[\\/]src[\\/]assets[\\/]illustrations[\\/]/,
-  /[\\/]src[\\/]styles[\\/]colors\.css$/,
+  folder('lib'),
+  folder('assets/illustrations'),
 ];
-const CHIME = [
-  /[\\/]src[\\/]lib[\\/](theme|format|icons)\.tsx?$/,
-  /[\\/]src[\\/]card[\\/]/,
-  /[\\/]src[\\/]styles[\\/]chime\.css$/,
-];
-const PLAY = [
-  /[\\/]src[\\/]lib[\\/]play\.tsx$/,
+const CHIME = [folder('vocabulary'), folder('card')];
+const PLAY: Test[] = [
+  folder('play'),
   /[\\/]node_modules[\\/]lucide-react[\\/]dist[\\/]esm[\\/]icons[\\/](play|pause)\.mjs$/,
 ];
-const matches = (patterns: RegExp[]) => (id: string) => patterns.some((re) => re.test(id));
+const matches = (tests: Test[]) => (id: string) =>
+  tests.some((t) => (typeof t === 'function' ? t(id) : t.test(id)));
 
 export default defineConfig({
   base: '/',

@@ -7,6 +7,8 @@
 #   scripts/measure.sh [BUILD_DIR]          # the full run (about 7 minutes)
 #   IDLE_SECONDS=20 scripts/measure.sh      # shorter idle windows, scaled to a minute
 #   scripts/measure.sh BUILD_DIR startup N  # only the start-up time, N later starts
+#   IVLORA_MEASURE_FILL=500 scripts/measure.sh BUILD_DIR startup N
+#                                           # the same on 500 reminders and a year of history
 #   scripts/measure.sh BUILD_DIR focus N    # only a running focus phase with the timer widget, N runs
 #
 # It builds a small X11 helper (finding windows, watching for the first
@@ -237,5 +239,5 @@ EOF
 fi
 
 export IVLORA_BUILD_DIR="$BUILD" IVLORA_X11_HELPER="$HELPER" IVLORA_MEASURE_MODE="$MODE" \
-  IVLORA_MEASURE_COUNT="$COUNT"
+  IVLORA_MEASURE_COUNT="$COUNT" IVLORA_MEASURE_FILL="${IVLORA_MEASURE_FILL:-0}"
 exec xvfb-run -a -s "-screen 0 1920x1080x24" node tests/e2e/measure.mjs

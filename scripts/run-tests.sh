@@ -15,7 +15,8 @@ if [ -f frontend/package.json ] && grep -q '"test"' frontend/package.json; then
     /*) CONTRACT="$BUILD/contract/backend.json" ;;
     *) CONTRACT="$ROOT/$BUILD/contract/backend.json" ;;
   esac
-  (cd frontend && IVLORA_CONTRACT_FILE="$CONTRACT" IVLORA_CONTRACT_REQUIRED=1 npm test --silent)
+  (cd frontend && npm run typecheck --silent && npm run lint --silent &&
+    IVLORA_CONTRACT_FILE="$CONTRACT" IVLORA_CONTRACT_REQUIRED=1 npm test --silent)
 fi
 
 if [ -x scripts/run-e2e.sh ]; then

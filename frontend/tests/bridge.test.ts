@@ -85,6 +85,9 @@ describe('command wrappers', () => {
     ['clearHistory', () => ipcCommands.clearHistory(), 'clear_history', {}],
     ['resetAll', () => ipcCommands.resetAll(), 'reset_all', {}],
     ['hideMain', () => ipcCommands.hideMain(), 'hide_main', {}],
+    ['notifyMounted', () => ipcCommands.notifyMounted(), 'notify_mounted', {}],
+    ['notifyCurrent', () => ipcCommands.notifyCurrent(), 'notify_current', {}],
+    ['notifyLayout', () => ipcCommands.notifyLayout(212), 'notify_layout', { height: 212 }],
   ];
 
   it.each(cases)('%s', async (_name, call, command, args) => {
@@ -95,10 +98,10 @@ describe('command wrappers', () => {
     expect(Object.keys(shell.calls[0].args).sort()).toEqual(Object.keys(args).sort());
   });
 
-  it('has one wrapper for each command the main window calls', () => {
-    expect(Object.keys(ipcCommands)).toHaveLength(43);
+  it('has one wrapper for each command a page calls', () => {
+    expect(Object.keys(ipcCommands)).toHaveLength(46);
     // and the table above reaches every one of them
-    expect(new Set(cases.map((c) => c[2])).size).toBe(43);
+    expect(new Set(cases.map((c) => c[2])).size).toBe(46);
   });
 
   it('returns the reply unchanged and passes the rejection text through', async () => {

@@ -73,7 +73,7 @@ describe('build output', () => {
   });
 
   const pages: Array<[string, string | null, string, string, string[], string[]]> = [
-    ['index.html', null, 'Ivlora', 'main', ['colors', 'chime'], ['colors', 'chime', 'main']],
+    ['index.html', null, 'Ivlora', 'main', ['colors', 'chime', 'play'], ['colors', 'chime', 'main']],
     ['notify.html', 'notify-root', 'Ivlora notification', 'notify', ['colors', 'chime'], ['colors', 'chime', 'notify']],
     ['timer.html', 'timer-root', 'Ivlora focus timer', 'timer', ['colors', 'play'], ['colors', 'timer']],
   ];

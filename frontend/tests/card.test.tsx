@@ -3,7 +3,7 @@ import { fireEvent, render, screen, within } from '@testing-library/react';
 import { CardView, type CardActionEvent, type CardContent } from '../src/card/CardView';
 import { cardNextLabel, cardTimeLabel } from '../src/card/labels';
 import { playChime } from '../src/card/chime';
-import { formatTime } from '../src/lib/format';
+import { formatTime } from '../src/vocabulary/format';
 import { audio } from './fakeAudio';
 
 const base: CardContent = {

@@ -74,18 +74,23 @@ describe.skipIf(!present && !required)('bridge against the back end', () => {
     expect(new Set(Object.values(eventNames))).toEqual(new Set(load().events));
   });
 
-  it('lets the small pages call only what their windows may', () => {
+  it('lets the small pages call only what their windows may', async () => {
     const contract = load();
     const backend = new Set(contract.commands);
     const pages: Array<[string, string[]]> = [
       ['notify', ['../src/notify', '../src/card']],
       ['timer', ['../src/timer']],
     ];
+    // The pages call through the wrappers: a wrapper named in a page's
+    // source counts as a call of its command.
+    const byWrapper = await wrapperCommands();
     for (const [window, dirs] of pages) {
       const allowed = new Set(contract.windows[window]);
       expect(allowed.size, window).toBeGreaterThan(0);
       for (const text of dirs.flatMap((d) => sourcesUnder(resolve(here, d)))) {
-        for (const [, name] of text.matchAll(/['"`]([a-z]+(?:_[a-z]+)+)['"`]/g)) {
+        const named = [...text.matchAll(/['"`]([a-z]+(?:_[a-z]+)+)['"`]/g)].map((m) => m[1]);
+        const wrapped = [...text.matchAll(/ipcCommands\.(\w+)/g)].flatMap((m) => byWrapper.get(m[1]) ?? []);
+        for (const name of [...named, ...wrapped]) {
           if (!backend.has(name)) continue;
           expect(allowed.has(name), `the ${window} page calls ${name}`).toBe(true);
         }

@@ -96,11 +96,11 @@ export class FakeAudioContext {
   }
 
   createGain(): FakeGain {
-    const ctx = this;
+    const destination = this.destination;
     const gain = new FakeGain();
     const connect = gain.connect.bind(gain);
     gain.connect = (target: unknown) => {
-      if (target === ctx.destination) audio.masters.push(gain);
+      if (target === destination) audio.masters.push(gain);
       return connect(target);
     };
     return gain;

@@ -10,7 +10,7 @@ import {
   greeting,
   relativeTime,
   weekdayOfDateKey,
-} from '../src/lib/format';
+} from '../src/vocabulary/format';
 
 // The test run pins TZ=Europe/Berlin and an en-US locale (vite.config.ts).
 const local = (y: number, mo: number, d: number, h = 0, mi = 0, s = 0) =>

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, render } from '@testing-library/react';
-import { applyTheme, resolveTheme, useTheme } from '../src/lib/theme';
+import { applyTheme, resolveTheme, useTheme } from '../src/vocabulary/theme';
 import { setMedia } from './setup';
 
 const root = document.documentElement;

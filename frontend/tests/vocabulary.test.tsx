@@ -7,7 +7,7 @@ import {
   legacyGradientIds,
   normalizeGradient,
 } from '../src/lib/gradients';
-import { ArtIcon, CategoryIcon, FocusArt, Illustration, artIcons, lineIcons } from '../src/lib/icons';
+import { ArtIcon, CategoryIcon, FocusArt, Illustration, artIcons, lineIcons } from '../src/vocabulary/icons';
 import { illustrationUrl } from '../src/lib/pictures';
 
 describe('gradients', () => {

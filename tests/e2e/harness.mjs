@@ -15,6 +15,11 @@ export const APP_ID = 'app.ivlora.reminders';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A window's URL without its hash: the main page keeps its screen there.
+export const pageUrl = (url) => url.split('#')[0];
+// Whether a window's URL shows `page` ("index.html", ...).
+export const showsPage = (url, page) => pageUrl(url).endsWith(`/${page}`);
+
 // Polls `fn` until it returns something truthy; fails after `timeout` ms.
 export async function waitFor(fn, { timeout = 10000, interval = 50, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
@@ -266,8 +271,8 @@ export class App {
     return json.value;
   }
 
-  cmd(method, path, body) {
-    return this.#call(method, `/session/${this.session}${path}`, body);
+  cmd(method, path, body, timeout) {
+    return this.#call(method, `/session/${this.session}${path}`, body, timeout);
   }
 
   // Runs a function body in the current window's page; `arguments` holds `args`.
@@ -302,29 +307,63 @@ export class App {
     const current = await this.cmd('GET', '/window').catch(() => null);
     const out = [];
     for (const h of handles) {
-      await this.cmd('POST', '/window', { handle: h });
-      out.push({ handle: h, url: await this.cmd('GET', '/url') });
+      // A window that closes while the list is read is simply not in it.
+      try {
+        await this.cmd('POST', '/window', { handle: h });
+        out.push({ handle: h, url: await this.cmd('GET', '/url') });
+      } catch (err) {
+        if (!/no such window/.test(err.message)) throw err;
+      }
     }
-    if (current) await this.cmd('POST', '/window', { handle: current });
+    if (current) await this.cmd('POST', '/window', { handle: current }).catch(() => {});
     return out;
   }
 
   // Makes the window showing `page` ("index.html", "notify.html", ...) the
   // current one.
   async switchTo(page) {
-    const w = await waitFor(async () => (await this.windows()).find((x) => x.url.endsWith(`/${page}`)), {
-      what: `the window with ${page}`,
-    });
-    await this.cmd('POST', '/window', { handle: w.handle });
-    return w;
+    return waitFor(
+      async () => {
+        const w = (await this.windows()).find((x) => showsPage(x.url, page));
+        if (!w) return null;
+        // It may close between the list and the switch; then look again.
+        try {
+          await this.cmd('POST', '/window', { handle: w.handle });
+        } catch (err) {
+          if (/no such window/.test(err.message)) return null;
+          throw err;
+        }
+        return w;
+      },
+      { what: `the window with ${page}` },
+    );
   }
 
   url() {
     return this.cmd('GET', '/url');
   }
 
-  screenshot() {
-    return this.cmd('GET', '/screenshot');
+  // The webview draws only when something changes, and a snapshot waits for
+  // the next drawing: a speck that flickers below visibility keeps frames
+  // coming while the picture is taken.
+  async screenshot(timeout = 30000) {
+    await this.execute(`
+      const speck = document.createElement('div');
+      speck.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+      document.documentElement.appendChild(speck);
+      let n = 0;
+      const tick = () => {
+        if (!speck.isConnected) return;
+        speck.style.background = n++ % 2 ? 'rgba(0,0,0,0.004)' : 'transparent';
+        requestAnimationFrame(tick);
+      };
+      tick();
+      window.__ivloraSpeck = speck;`);
+    try {
+      return await this.cmd('GET', '/screenshot', undefined, timeout);
+    } finally {
+      await this.execute('window.__ivloraSpeck?.remove()').catch(() => {});
+    }
   }
 
   // The program's process id (the driver's child).

@@ -5,7 +5,7 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync
 import { join } from 'node:path';
 import { afterEach, describe, it } from 'node:test';
 
-import { Home, alive, children, launch, seedSettings, startApp, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
+import { Home, alive, children, launch, seedSettings, showsPage, startApp, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
 
 const visibility = (app) => app.execute('return document.visibilityState');
 
@@ -39,7 +39,7 @@ describe('program lifecycle', () => {
     const pid = app.pid();
     await app.invoke('hide_main');
     await app.switchTo('notify.html');
-    await waitFor(async () => !(await app.windows()).some((w) => w.url.endsWith('/index.html')), {
+    await waitFor(async () => !(await app.windows()).some((w) => showsPage(w.url, 'index.html')), {
       what: 'the main window to go',
     });
     assert.ok(alive(pid));

@@ -43,6 +43,9 @@ const EXTRA_ENV = Object.fromEntries(
     .filter(Boolean)
     .map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]),
 );
+// Start-up mode only: fill the database before the later starts with this
+// many reminders and a year of their history ("500"), or leave it as seeded.
+const FILL = Number(process.env.IVLORA_MEASURE_FILL ?? 0);
 const TITLE = 'Ivlora';
 const TICK_MS = 10; // USER_HZ 100
 const PAGE = 4096;
@@ -320,12 +323,48 @@ async function quit(home, run) {
   await run.stop();
 }
 
+// A heavy user's database: `count` reminders (daily ones at one or two
+// times, weekly ones, intervals, a few one-offs) and a year of history of
+// the daily ones, one row a day each, mostly done. Written with the sqlite3
+// tool into the database the first start created.
+function fillDatabase(home, count) {
+  const now = Math.floor(Date.now() / 1000);
+  const day = 86400;
+  const sql = `
+    BEGIN;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+    INSERT INTO reminders (title, description, category_id, recurrence_type, scheduled_date, scheduled_times,
+                           recurrence_days, interval_minutes, window_start, window_end, enabled, created_at, updated_at)
+    SELECT 'Reminder number ' || i || ' with a longer title to draw', '', 1 + i % 7,
+           CASE i % 10 WHEN 0 THEN 'weekly' WHEN 1 THEN 'interval' WHEN 2 THEN 'once' ELSE 'daily' END,
+           CASE i % 10 WHEN 2 THEN date('now', '+' || (i % 30) || ' days') END,
+           CASE i % 10 WHEN 1 THEN '[]' WHEN 3 THEN '["09:' || printf('%02d', i % 60) || '","15:30"]'
+                ELSE '["' || printf('%02d', 7 + i % 14) || ':' || printf('%02d', i % 60) || '"]' END,
+           CASE i % 10 WHEN 0 THEN '[0,2,4]' ELSE '[]' END,
+           CASE i % 10 WHEN 1 THEN 30 + 15 * (i % 8) END,
+           CASE i % 10 WHEN 1 THEN '09:00' END, CASE i % 10 WHEN 1 THEN '18:00' END,
+           1, ${now - 366 * day}, ${now - 366 * day}
+    FROM n;
+    WITH RECURSIVE d(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM d WHERE k < 365)
+    INSERT INTO reminder_history (reminder_id, category_id, title, scheduled_at, displayed_at, acted_at, status)
+    SELECT r.id, r.category_id, r.title, ${now} - d.k * ${day} + (r.id % 600) * 60, NULL, NULL,
+           CASE (r.id + d.k) % 9 WHEN 0 THEN 'missed' WHEN 1 THEN 'dismissed' WHEN 2 THEN 'snoozed' ELSE 'done' END
+    FROM reminders r, d WHERE r.recurrence_type = 'daily';
+    COMMIT;`;
+  execFileSync('sqlite3', [home.file('ivlora.db')], { input: sql });
+  const rows = execFileSync('sqlite3', [home.file('ivlora.db'), 'SELECT count(*) FROM reminders; SELECT count(*) FROM reminder_history;'], {
+    encoding: 'utf8',
+  });
+  console.log(`database filled: ${rows.trim().split('\n').join(' reminders, ')} history rows`);
+}
+
 async function startupOnly() {
   const home = await Home.create();
   try {
     const first = await startPainted(home);
     console.log(`start-up, first start (new database): ${first.ms.toFixed(0)} ms to a painted main window`);
     await first.run.stop();
+    if (FILL > 0) fillDatabase(home, FILL);
     const times = [];
     for (let i = 0; i < COUNT; i++) {
       const ms = Number(x11(['firstpaint', TITLE, '--', BINARY], home.env(EXTRA_ENV)));

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { startApp, stopApp } from './harness.mjs';
+import { pageUrl, startApp, stopApp } from './harness.mjs';
 
 describe('embedded pages', () => {
   let home;
@@ -12,7 +12,7 @@ describe('embedded pages', () => {
   after(() => stopApp(app, home));
 
   it('renders the main page from the embedded assets alone', async () => {
-    assert.equal(await app.url(), 'ivlora://localhost/index.html');
+    assert.equal(pageUrl(await app.url()), 'ivlora://localhost/index.html');
     const page = await app.executeAsync(`
       const done = arguments[0];
       const check = () => {
@@ -99,6 +99,6 @@ describe('embedded pages', () => {
   it('refuses to navigate away from its own pages', async () => {
     await app.execute(`window.location.href = 'http://example.invalid/';`);
     await new Promise((r) => setTimeout(r, 200));
-    assert.equal(await app.url(), 'ivlora://localhost/index.html');
+    assert.equal(pageUrl(await app.url()), 'ivlora://localhost/index.html');
   });
 });

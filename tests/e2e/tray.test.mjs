@@ -15,12 +15,22 @@ import {
   busctl,
   launch,
   seedSettings,
+  showsPage,
   sleep,
   stopApp,
   trayClick,
   trayMenu,
   waitFor,
 } from './harness.mjs';
+
+// The web process may report that the desktop's accessibility bus is
+// missing; a test session has none, and it is not ours to warn about.
+function ownWarnings(stderr) {
+  return stderr
+    .split('\n')
+    .filter((line) => !line.includes("Can't connect to a11y bus"))
+    .join('\n');
+}
 
 const ITEM = 'org.kde.StatusNotifierItem';
 
@@ -99,7 +109,7 @@ describe('tray icon on a StatusNotifier host', () => {
 
     await app.invoke('hide_main');
     await app.switchTo('notify.html');
-    await waitFor(async () => !(await app.windows()).some((x) => x.url.endsWith('/index.html')), {
+    await waitFor(async () => !(await app.windows()).some((x) => showsPage(x.url, 'index.html')), {
       what: 'the main window to go',
     });
     // A middle click does nothing.
@@ -107,7 +117,7 @@ describe('tray icon on a StatusNotifier host', () => {
     busctl(home, ['call', item.name, item.path, ITEM, 'Activate', 'ii', '0', '0']);
     await app.switchTo('index.html');
     await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the re-created main window' });
-    assert.equal((await app.windows()).filter((x) => x.url.endsWith('/index.html')).length, 1);
+    assert.equal((await app.windows()).filter((x) => showsPage(x.url, 'index.html')).length, 1);
   });
 
   it('exports its menu over dbusmenu, with item texts and the countdown label that follow the program', async () => {
@@ -207,7 +217,7 @@ describe('tray menu opened by the item itself', () => {
     assert.ok(second.WIDTH > first.WIDTH, 'the menu grew with its text');
     assert.ok(second.X >= 0 && second.X + second.WIDTH <= 1600, JSON.stringify(second));
     assert.ok(second.Y >= 0 && second.Y + second.HEIGHT <= 1000, JSON.stringify(second));
-    assert.doesNotMatch(run.stderr, /CRITICAL|WARNING/);
+    assert.doesNotMatch(ownWarnings(run.stderr), /CRITICAL|WARNING/);
   });
 });
 
@@ -247,6 +257,6 @@ describe('tray icon in an XEmbed system tray', () => {
     await waitFor(() => visibleWindows(home).some((g) => g.WIDTH > 50 && g.WIDTH < 600 && g.HEIGHT > 100), {
       what: 'the menu',
     });
-    assert.doesNotMatch(run.stderr, /CRITICAL|WARNING/);
+    assert.doesNotMatch(ownWarnings(run.stderr), /CRITICAL|WARNING/);
   });
 });

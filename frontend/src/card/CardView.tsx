@@ -3,9 +3,9 @@
 import { useState, type CSSProperties } from 'react';
 import { ArrowLeft, Check, ChevronDown, X } from 'lucide-react';
 import { gradientVars } from '../lib/gradients';
-import { formatSnooze, gentleSnoozeChoices } from '../lib/format';
-import { CategoryIcon } from '../lib/icons';
-import '../styles/chime.css';
+import { formatSnooze, gentleSnoozeChoices } from '../vocabulary/format';
+import { CategoryIcon } from '../vocabulary/icons';
+import './chime.css';
 
 export interface CardContent {
   title: string;

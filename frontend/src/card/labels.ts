@@ -1,5 +1,5 @@
 // The two lines of a notification card that turn its times into words.
-import { formatTime } from '../lib/format';
+import { formatTime } from '../vocabulary/format';
 import type { NotifyCard } from '../lib/types';
 
 export function cardTimeLabel(

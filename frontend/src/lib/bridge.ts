@@ -91,6 +91,9 @@ export const ipcCommands = {
   notifyAction: (key: string, action: string, minutes?: number) =>
     invoke<null>('notify_action', { key, action, minutes }),
   notifyAll: (action: string) => invoke<null>('notify_all', { action }),
+  notifyMounted: () => invoke<NotifySnapshot>('notify_mounted'),
+  notifyCurrent: () => invoke<NotifySnapshot>('notify_current'),
+  notifyLayout: (height: number) => invoke<null>('notify_layout', { height }),
   dndStatus: () => invoke<DndStatus>('dnd_status'),
   dndOpenSetup: () => invoke<null>('dnd_open_setup'),
   dndTest: () => invoke<null>('dnd_test'),

@@ -1,11 +1,11 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import '../styles/colors.css';
-import { MainFrame } from './MainFrame';
+import '../lib/colors.css';
+import { AppRoot } from './frame/AppRoot';
 import './main.css';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <MainFrame />
+    <AppRoot />
   </StrictMode>,
 );

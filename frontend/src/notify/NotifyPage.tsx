@@ -2,10 +2,10 @@
 // chime for new ones, the height report that sizes the window, and the
 // user's card actions.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { eventNames, invoke, listenEvent, releaseEvent } from '../lib/bridge';
-import { createLatest } from '../lib/latest';
-import { resolveTheme } from '../lib/theme';
+import { eventNames, ipcCommands } from '../lib/bridge';
+import { resolveTheme } from '../vocabulary/theme';
 import type { NotifyCard, NotifySnapshot } from '../lib/types';
+import { useBackendValue } from '../lib/useBackendValue';
 import { CardView, type CardActionEvent, type CardContent } from '../card/CardView';
 import { cardNextLabel, cardTimeLabel } from '../card/labels';
 import { playChime } from '../card/chime';
@@ -63,21 +63,30 @@ function measure(el: HTMLElement | null): number {
 }
 
 function reportHeight(height: number): void {
-  invoke('notify_layout', { height }).catch(() => {});
+  ipcCommands.notifyLayout(height).catch(() => {});
 }
 
 export function NotifyPage() {
-  const [snapshot, setSnapshot] = useState<NotifySnapshot | null>(null);
   const [leaving, setLeaving] = useState<LeavingMap>(() => new Map());
   const [seen, setSeen] = useState<ReadonlySet<string>>(() => new Set());
 
   const alive = useRef(true);
-  const latest = useRef(createLatest());
   const inFlight = useRef(new Set<string>());
   const chimed = useRef(new Set<string>());
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   const scrollRef = useRef<HTMLDivElement>(null);
   const stackRef = useRef<HTMLElement>(null);
+
+  // The queue: read when mounted, again on every change. An answer releases
+  // the cards whose actions were followed by a read no later than its own.
+  const { value: snapshot, read } = useBackendValue(
+    ipcCommands.notifyMounted,
+    [eventNames.notifyChanged, eventNames.settingsChanged],
+    {
+      refresh: ipcCommands.notifyCurrent,
+      onAccept: (_snap, ticket) => setLeaving((prev) => releaseUpTo(prev, ticket)),
+    },
+  );
 
   const later = useCallback((ms: number, fn: () => void) => {
     const timer = setTimeout(() => {
@@ -87,41 +96,15 @@ export function NotifyPage() {
     timers.current.add(timer);
   }, []);
 
-  /** Reads the queue; returns the read's ticket. Older answers than one already taken are dropped. */
-  const read = useCallback((command: 'notify_mounted' | 'notify_current'): number => {
-    const ticket = latest.current.issue();
-    invoke<NotifySnapshot>(command).then(
-      (snap) => {
-        if (!alive.current || !latest.current.accept(ticket)) return;
-        setSnapshot(snap);
-        setLeaving((prev) => releaseUpTo(prev, ticket));
-      },
-      () => {},
-    );
-    return ticket;
-  }, []);
-
   useEffect(() => {
     alive.current = true;
     const pendingTimers = timers.current;
-    const onChange = () => {
-      read('notify_current');
-    };
-    // The listen requests go out first: the back end handles requests in
-    // order, so it has the listeners before the page counts as loaded, and a
-    // card presented in between is announced rather than missed.
-    const subs = [
-      listenEvent(eventNames.notifyChanged, onChange),
-      listenEvent(eventNames.settingsChanged, onChange),
-    ];
-    read('notify_mounted');
     return () => {
       alive.current = false;
-      subs.forEach(releaseEvent);
       pendingTimers.forEach(clearTimeout);
       pendingTimers.clear();
     };
-  }, [read]);
+  }, []);
 
   const items = snapshot?.items ?? [];
   const hasCards = items.length > 0;
@@ -163,6 +146,7 @@ export function NotifyPage() {
     return () => clearTimeout(timer);
     // Deliberately keyed on the signature only: the snapshot and seen set of
     // the render that changed it are the ones wanted here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [signature, position, hasSnapshot]);
 
   // Cards change size without changing keys (a menu opens, a font loads);
@@ -189,12 +173,12 @@ export function NotifyPage() {
     const name = action.type === 'primary' ? (card.primary?.action ?? 'done') : action.type;
     const minutes = action.type === 'snooze' ? action.minutes : undefined;
     later(ACTION_DELAY_MS, () => {
-      invoke('notify_action', { key, action: name, minutes })
+      ipcCommands.notifyAction(key, name, minutes)
         .catch(() => {})
         .then(() => {
           inFlight.current.delete(key);
           if (!alive.current) return;
-          const ticket = read('notify_current');
+          const ticket = read();
           setLeaving((prev) => withRelease(prev, [key], ticket));
         });
     });
@@ -204,11 +188,11 @@ export function NotifyPage() {
     const keys = items.map((c) => c.key);
     setLeaving((prev) => withRelease(prev, keys, AWAITING_ACTION));
     later(ACTION_DELAY_MS, () => {
-      invoke('notify_all', { action })
+      ipcCommands.notifyAll(action)
         .catch(() => {})
         .then(() => {
           if (!alive.current) return;
-          const ticket = read('notify_current');
+          const ticket = read();
           // A card whose own action is still out keeps waiting for it.
           const done = keys.filter((k) => !inFlight.current.has(k));
           setLeaving((prev) => withRelease(prev, done, ticket));

@@ -1,6 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import '../styles/colors.css';
+import '../lib/colors.css';
 import { NotifyPage } from './NotifyPage';
 import './notify.css';
 

@@ -2,13 +2,13 @@
 // The timer itself runs in the back end; this page only reads and steers it.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { Square } from 'lucide-react';
-import { eventNames, invoke, listenEvent, releaseEvent, startDragging } from '../lib/bridge';
+import { eventNames, ipcCommands, startDragging } from '../lib/bridge';
 import { formatCountdown } from '../lib/countdown';
 import { gradientVars } from '../lib/gradients';
-import { createLatest } from '../lib/latest';
 import { artIconUrl } from '../lib/pictures';
 import type { FocusState } from '../lib/types';
-import { PauseIcon, PlayIcon } from '../lib/play';
+import { useBackendValue } from '../lib/useBackendValue';
+import { PauseIcon, PlayIcon } from '../play/play';
 
 // Timers may fire a little early or late; landing just past the moment the
 // shown second changes keeps the display on time.
@@ -23,7 +23,13 @@ export const RING_RADIUS = 13.5;
 const RING_GLIDE_MS = 400;
 export const RING_CIRCUMFERENCE = 2 * Math.PI * RING_RADIUS;
 
-type Command = 'focus_get' | 'focus_pause' | 'focus_resume' | 'focus_reset';
+const commands = {
+  focus_get: ipcCommands.focusGet,
+  focus_pause: ipcCommands.focusPause,
+  focus_resume: ipcCommands.focusResume,
+  focus_reset: ipcCommands.focusReset,
+};
+type Command = keyof typeof commands;
 
 export function remainingMs(state: FocusState, now: number): number {
   return state.running && state.endsAt != null ? state.endsAt - now : state.remainingMs;
@@ -99,38 +105,14 @@ function Controls({ running, call }: { running: boolean; call: (command: Command
 }
 
 export function TimerPill() {
-  const [state, setState] = useState<FocusState | null>(null);
   const [now, setNow] = useState(() => Date.now());
-  const latest = useRef(createLatest());
-  const alive = useRef(true);
-
   // Every command answers the whole state; a slow answer never overwrites a
   // newer one.
-  const call = useCallback((command: Command) => {
-    const ticket = latest.current.issue();
-    invoke<FocusState>(command).then(
-      (next) => {
-        if (alive.current && latest.current.accept(ticket)) {
-          // Draw the new state against the present moment, not the last tick.
-          setNow(Date.now());
-          setState(next);
-        }
-      },
-      () => {},
-    );
-  }, []);
-
-  useEffect(() => {
-    alive.current = true;
-    // Listening first: the back end handles requests in order, so a change
-    // right after the first read is announced rather than missed.
-    const sub = listenEvent(eventNames.focusChanged, () => call('focus_get'));
-    call('focus_get');
-    return () => {
-      alive.current = false;
-      releaseEvent(sub);
-    };
-  }, [call]);
+  const { value: state, read } = useBackendValue(ipcCommands.focusGet, [eventNames.focusChanged], {
+    // Draw the new state against the present moment, not the last tick.
+    onAccept: () => setNow(Date.now()),
+  });
+  const call = useCallback((command: Command) => void read(commands[command]), [read]);
 
   // Tick only while a phase runs, and only when the countdown's second
   // changes: the page stays loaded all day, and every redraw wakes the whole

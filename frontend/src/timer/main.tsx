@@ -1,7 +1,7 @@
 import '../lib/immediate';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import '../styles/colors.css';
+import '../lib/colors.css';
 import { TimerPill } from './TimerPill';
 import './timer.css';
 

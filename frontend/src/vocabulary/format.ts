@@ -1,6 +1,6 @@
 // How times, dates and durations read. Dates and clock times follow the
 // user's locale; instants are Unix seconds unless said otherwise.
-export { formatCountdown } from './countdown';
+export { formatCountdown } from '../lib/countdown';
 
 export const snoozeChoices: readonly number[] = [5, 10, 15, 20, 30, 45, 60, 120];
 export const gentleSnoozeChoices: readonly number[] = [2, 5];

@@ -1,7 +1,7 @@
 // Light and dark. The resolved theme lives in the document element's
 // data-theme attribute; the style sheet holds the tokens of each.
 import { useEffect, useState } from 'react';
-import type { Theme } from './types';
+import type { Theme } from '../lib/types';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 const REDUCED_MOTION_QUERY = '(prefers-reduced-motion: reduce)';

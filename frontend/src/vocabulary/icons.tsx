@@ -33,7 +33,7 @@ import {
   Wind,
   type LucideIcon,
 } from 'lucide-react';
-import { artIconUrl, illustrationUrl } from './pictures';
+import { artIconUrl, illustrationUrl } from '../lib/pictures';
 
 export const LINE_ICON_STROKE = 1.9;
 

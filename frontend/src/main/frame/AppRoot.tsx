@@ -1,0 +1,52 @@
+// The start of the main window: ask the back end for what it needs, then
+// draw the frame, or a plain failure screen when that is impossible.
+import { useEffect, useLayoutEffect, useState } from 'react';
+import { errorText, ipcCommands } from '../../lib/bridge';
+import { Illustration } from '../../vocabulary/icons';
+import { applyTheme, useTheme } from '../../vocabulary/theme';
+import type { BootstrapReply } from '../../lib/types';
+import { EditorProvider } from './editor';
+import { MainShell } from './MainShell';
+import { StoreProvider } from './store';
+
+type Start = { boot: BootstrapReply } | { error: string } | null;
+
+export function AppRoot() {
+  const [start, setStart] = useState<Start>(null);
+  useEffect(() => {
+    let alive = true;
+    ipcCommands.bootstrap().then(
+      (boot) => alive && setStart({ boot }),
+      (err) => alive && setStart({ error: errorText(err) }),
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
+
+  // Until the settings are known (or when they never will be), the desktop's
+  // colour scheme decides.
+  const system = useTheme('system');
+  const booted = start !== null && 'boot' in start;
+  useLayoutEffect(() => {
+    if (!booted) applyTheme(system);
+  }, [booted, system]);
+
+  if (start === null) return null;
+  if ('error' in start) {
+    return (
+      <div className="start-failure" role="alert">
+        <Illustration name="cant-start" />
+        <h1>Ivlora could not start</h1>
+        <p>{start.error}</p>
+      </div>
+    );
+  }
+  return (
+    <StoreProvider boot={start.boot}>
+      <EditorProvider>
+        <MainShell />
+      </EditorProvider>
+    </StoreProvider>
+  );
+}

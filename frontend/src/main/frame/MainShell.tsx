@@ -1,0 +1,180 @@
+// The screen host: routes, the hash, shortcuts, and everything drawn over
+// the screens (tour, editor, chooser, consent, toasts).
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType } from 'react';
+import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
+import { readStored, storageKeys, writeStored } from '../../lib/storage';
+import { prefersReducedMotion } from '../../vocabulary/theme';
+import { FocusScreen } from '../focus/FocusScreen';
+import { ProgressScreen } from '../progress/ProgressScreen';
+import { RemindersScreen } from '../reminders/RemindersScreen';
+import { ReminderChooser } from '../settings/ReminderChooser';
+import { SettingsScreen } from '../settings/SettingsScreen';
+import { TodayScreen } from '../today/TodayScreen';
+import { TopBar } from '../topbar/TopBar';
+import { UsageConsent } from '../topbar/UsageConsent';
+import { TourHost } from '../tour/TourHost';
+import { EditorHost, useEditor } from './editor';
+import { routeLabel, type Nav, type Route, type ScreenProps, type TypeFilter } from './nav';
+import { shortcutFor } from './shortcuts';
+import { useStore } from './store';
+import { ToastStack } from './ToastStack';
+
+const screens: Readonly<Record<Route, ComponentType<ScreenProps>>> = {
+  today: TodayScreen,
+  reminders: RemindersScreen,
+  focus: FocusScreen,
+  progress: ProgressScreen,
+  settings: SettingsScreen,
+};
+
+/** A new screen shows after two frames, so its entry can be animated. */
+function useEntered(route: Route): boolean {
+  const [entered, setEntered] = useState<Route | null>(null);
+  const still = prefersReducedMotion();
+  useLayoutEffect(() => {
+    if (still) return;
+    let second = 0;
+    const first = requestAnimationFrame(() => {
+      second = requestAnimationFrame(() => setEntered(route));
+    });
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+  }, [route, still]);
+  return still || entered === route;
+}
+
+export function MainShell() {
+  const store = useStore();
+  const { settings, boot, toast } = store;
+  const editor = useEditor();
+  const [route, setRoute] = useState<Route>('today');
+  const [filter, setFilter] = useState<TypeFilter>('all');
+  const [chooserOpen, setChooserOpen] = useState(false);
+  const mainRef = useRef<HTMLElement>(null);
+
+  const nav = useMemo<Nav>(
+    () => ({
+      route,
+      go: setRoute,
+      filter,
+      setFilter,
+      openChooser: () => setChooserOpen(true),
+      chooserOpen,
+    }),
+    [route, filter, chooserOpen],
+  );
+
+  // Failures of do-not-disturb come as events with their text.
+  useEffect(() => {
+    const sub = listenEvent<string>(eventNames.dndFailed, (text) => {
+      toast(typeof text === 'string' && text ? text : 'Do Not Disturb could not be changed.', 'error');
+    });
+    return () => releaseEvent(sub);
+  }, [toast]);
+
+  // A first launch leaves the guided tour for after the welcome and consent.
+  const welcomeShownAtStart = useRef(settings.welcomeShown);
+  useEffect(() => {
+    if (!welcomeShownAtStart.current && readStored(storageKeys.tour) === null) {
+      writeStored(storageKeys.tour, 'pending');
+    }
+  }, []);
+
+  useEffect(() => {
+    try {
+      history.replaceState(null, '', `#/${route}`);
+    } catch {
+      // A page without history (tests, odd schemes) simply keeps its URL.
+    }
+  }, [route]);
+
+  // Focus rings show only for keyboard users.
+  useEffect(() => {
+    const root = document.documentElement;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Tab') root.dataset.nav = 'key';
+    };
+    const onPointer = () => {
+      root.dataset.nav = 'pointer';
+    };
+    window.addEventListener('keydown', onKey, true);
+    window.addEventListener('pointerdown', onPointer, true);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      window.removeEventListener('pointerdown', onPointer, true);
+    };
+  }, []);
+
+  // The latest values the shortcuts act on, without re-registering per change.
+  const showConsent = settings.usageChoice === 'unset' && settings.welcomeShown && !chooserOpen;
+  const latest = useRef({ route, filter, open: editor.open, blocked: showConsent });
+  useLayoutEffect(() => {
+    latest.current = { route, filter, open: editor.open, blocked: showConsent };
+  });
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const action = shortcutFor(e);
+      if (!action) return;
+      // The consent is answered before anything else happens; only closing
+      // the window stays possible.
+      if (latest.current.blocked && action.kind !== 'close') {
+        e.preventDefault();
+        return;
+      }
+      e.preventDefault();
+      const now = latest.current;
+      switch (action.kind) {
+        case 'route':
+          if (action.route === 'reminders') setFilter('all');
+          setRoute(action.route);
+          break;
+        case 'new':
+          now.open(
+            now.route === 'reminders' && now.filter !== 'all' ? { categoryId: now.filter } : {},
+          );
+          break;
+        case 'close':
+          ipcCommands.hideMain().catch(() => {});
+          break;
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const entered = useEntered(route);
+  const Screen = screens[route];
+
+  return (
+    <>
+      <TourHost nav={nav} blocked={chooserOpen || editor.args !== null} />
+      <div className="shell" data-platform={boot.platform} inert={showConsent}>
+        <TopBar
+          route={route}
+          navigate={(next) => {
+            if (next === 'reminders') setFilter('all');
+            setRoute(next);
+          }}
+          onNew={() => editor.open(route === 'reminders' && filter !== 'all' ? { categoryId: filter } : {})}
+        />
+        <main
+          ref={mainRef}
+          className="main-area"
+          tabIndex={-1}
+          aria-label={route === 'today' ? 'Today' : routeLabel(route)}
+        >
+          <div className={entered ? 'screen screen-in' : 'screen'} key={route}>
+            <Screen nav={nav} />
+          </div>
+        </main>
+      </div>
+      <EditorHost />
+      {chooserOpen ? <ReminderChooser onClose={() => setChooserOpen(false)} /> : null}
+      {showConsent ? <UsageConsent /> : null}
+      <ToastStack />
+    </>
+  );
+}

@@ -1,0 +1,263 @@
+// The shared state of the main window: what the back end said at start, the
+// settings, the four lists every screen reads, and the toasts. One instance
+// for the page.
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
+import { errorText, eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
+import { applyTheme, useTheme } from '../../vocabulary/theme';
+import type {
+  AgendaItem,
+  BootstrapReply,
+  Category,
+  Reminder,
+  Settings,
+  StatsReply,
+} from '../../lib/types';
+import { createCoalescer } from './coalesce';
+import {
+  toastLifetime,
+  withToast,
+  withoutToast,
+  type Toast,
+  type ToastAction,
+  type ToastTone,
+} from './toasts';
+
+export const RELOAD_DELAY_MS = 120;
+export const RELOAD_PERIOD_MS = 60_000;
+export const STATS_DAYS = 7;
+export const DEFAULT_COLOR = 'lilac';
+
+/** Anything that carries a colour of its own and a category: reminders, agenda items, drafts. */
+export interface Colored {
+  gradientId?: string | null;
+  categoryId?: number | null;
+}
+
+export interface Store {
+  boot: BootstrapReply;
+  settings: Settings;
+  theme: 'dark' | 'light';
+  categories: Category[];
+  reminders: Reminder[];
+  agenda: AgendaItem[];
+  stats: StatsReply | null;
+  toasts: Toast[];
+  categoryById: (id: number | null | undefined) => Category | undefined;
+  colorOf: (item: Colored) => string;
+  refresh: () => Promise<void>;
+  updateSettings: (patch: Partial<Settings>) => Promise<void>;
+  setCategories: (categories: Category[]) => void;
+  toast: (text: string, tone?: ToastTone, action?: ToastAction) => number;
+  dismissToast: (id: number) => void;
+  /** Awaits a command; its failure becomes an error toast and a result of undefined. */
+  run: <T>(pending: Promise<T>, successText?: string) => Promise<T | undefined>;
+}
+
+const StoreContext = createContext<Store | null>(null);
+
+export function useStore(): Store {
+  const store = useContext(StoreContext);
+  if (!store) throw new Error('useStore outside provider');
+  return store;
+}
+
+interface Lists {
+  categories: Category[];
+  reminders: Reminder[];
+  agenda: AgendaItem[];
+  stats: StatsReply | null;
+}
+
+export function StoreProvider({ boot, children }: { boot: BootstrapReply; children: ReactNode }) {
+  const [settings, setSettings] = useState<Settings>(boot.settings);
+  const [lists, setLists] = useState<Lists>(() => ({
+    categories: boot.categories,
+    reminders: [],
+    agenda: [],
+    stats: null,
+  }));
+  const [toasts, setToasts] = useState<Toast[]>([]);
+
+  // The latest settings, for merges made before the previous one has drawn,
+  // and the latest the back end confirmed, for when it cannot even be asked.
+  const settingsRef = useRef(settings);
+  const confirmedRef = useRef(boot.settings);
+  const nextToastId = useRef(1);
+  const toastTimers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
+  const alive = useRef(true);
+
+  const resolved = useTheme(settings.theme);
+  const theme: 'dark' | 'light' = resolved === 'dark' ? 'dark' : 'light';
+  useLayoutEffect(() => applyTheme(theme), [theme]);
+
+  const showSettings = useCallback((next: Settings, confirmed = true) => {
+    settingsRef.current = next;
+    if (confirmed) confirmedRef.current = next;
+    setSettings(next);
+  }, []);
+
+  const dismissToast = useCallback((id: number) => {
+    const timer = toastTimers.current.get(id);
+    if (timer !== undefined) clearTimeout(timer);
+    toastTimers.current.delete(id);
+    setToasts((list) => withoutToast(list, id));
+  }, []);
+
+  const toast = useCallback(
+    (text: string, tone: ToastTone = 'info', action?: ToastAction) => {
+      const id = nextToastId.current++;
+      const record: Toast = action ? { id, text, tone, action } : { id, text, tone };
+      setToasts((list) => withToast(list, record));
+      toastTimers.current.set(id, setTimeout(() => dismissToast(id), toastLifetime(record)));
+      return id;
+    },
+    [dismissToast],
+  );
+
+  const refresh = useCallback(async () => {
+    try {
+      const [reminders, agenda, stats, categories] = await Promise.all([
+        ipcCommands.listReminders(),
+        ipcCommands.agendaToday(),
+        ipcCommands.stats(STATS_DAYS),
+        ipcCommands.listCategories(),
+      ]);
+      if (alive.current) setLists({ reminders, agenda, stats, categories });
+    } catch (err) {
+      if (alive.current) toast(errorText(err), 'error');
+    }
+  }, [toast]);
+
+  const updateSettings = useCallback(
+    async (patch: Partial<Settings>) => {
+      const merged = { ...settingsRef.current, ...patch };
+      showSettings(merged, false);
+      try {
+        const saved = await ipcCommands.updateSettings(merged);
+        if (alive.current) showSettings(saved);
+      } catch (err) {
+        if (!alive.current) return;
+        toast(errorText(err), 'error');
+        try {
+          const stored = await ipcCommands.getSettings();
+          if (alive.current) showSettings(stored);
+        } catch {
+          // The store could not be read either: show what it last confirmed,
+          // never a change that was not saved.
+          if (alive.current) showSettings(confirmedRef.current);
+        }
+      }
+    },
+    [showSettings, toast],
+  );
+
+  const run = useCallback(
+    async <T,>(pending: Promise<T>, successText?: string): Promise<T | undefined> => {
+      try {
+        const reply = await pending;
+        if (successText && alive.current) toast(successText);
+        return reply;
+      } catch (err) {
+        if (alive.current) toast(errorText(err), 'error');
+        return undefined;
+      }
+    },
+    [toast],
+  );
+
+  const setCategories = useCallback((categories: Category[]) => {
+    setLists((prev) => ({ ...prev, categories }));
+  }, []);
+
+  useEffect(() => {
+    alive.current = true;
+    const timers = toastTimers.current;
+    const coalescer = createCoalescer(RELOAD_DELAY_MS, () => void refresh());
+    const subs = [
+      listenEvent(eventNames.dataChanged, () => coalescer.trigger()),
+      listenEvent<Settings>(eventNames.settingsChanged, (next) => {
+        if (next && typeof next === 'object') showSettings(next);
+      }),
+    ];
+    const period = setInterval(() => void refresh(), RELOAD_PERIOD_MS);
+    const onVisible = () => {
+      if (document.visibilityState === 'visible') void refresh();
+    };
+    document.addEventListener('visibilitychange', onVisible);
+    // The lists change only once the answers are in, never in this effect.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    void refresh();
+    return () => {
+      alive.current = false;
+      coalescer.cancel();
+      subs.forEach(releaseEvent);
+      clearInterval(period);
+      document.removeEventListener('visibilitychange', onVisible);
+      timers.forEach(clearTimeout);
+      timers.clear();
+    };
+  }, [refresh, showSettings]);
+
+  const { categories, reminders, agenda, stats } = lists;
+  const byId = useMemo(() => new Map(categories.map((c) => [c.id, c])), [categories]);
+  const categoryById = useCallback(
+    (id: number | null | undefined) => (id == null ? undefined : byId.get(id)),
+    [byId],
+  );
+  const colorOf = useCallback(
+    (item: Colored) =>
+      item.gradientId || categoryById(item.categoryId)?.gradientId || DEFAULT_COLOR,
+    [categoryById],
+  );
+
+  const store = useMemo<Store>(
+    () => ({
+      boot,
+      settings,
+      theme,
+      categories,
+      reminders,
+      agenda,
+      stats,
+      toasts,
+      categoryById,
+      colorOf,
+      refresh,
+      updateSettings,
+      setCategories,
+      toast,
+      dismissToast,
+      run,
+    }),
+    [
+      boot,
+      settings,
+      theme,
+      categories,
+      reminders,
+      agenda,
+      stats,
+      toasts,
+      categoryById,
+      colorOf,
+      refresh,
+      updateSettings,
+      setCategories,
+      toast,
+      dismissToast,
+      run,
+    ],
+  );
+
+  return <StoreContext.Provider value={store}>{children}</StoreContext.Provider>;
+}

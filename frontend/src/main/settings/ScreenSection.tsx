@@ -1,0 +1,158 @@
+// Settings, "On screen": where cards appear, their sound and snoozing.
+import { Play } from 'lucide-react';
+import { playChime } from '../../card/chime';
+import { ipcCommands } from '../../lib/bridge';
+import { formatSnooze, snoozeChoices } from '../../vocabulary/format';
+import { useStore } from '../frame/store';
+import { Segmented, Switch } from '../shared/controls';
+import { Group, Row } from './rows';
+
+const corners = [
+  { value: 'top-left', label: 'Top left' },
+  { value: 'top-right', label: 'Top right' },
+  { value: 'bottom-left', label: 'Bottom left' },
+  { value: 'bottom-right', label: 'Bottom right' },
+] as const;
+
+export function usePreview() {
+  const { run } = useStore();
+  return () =>
+    void run(
+      ipcCommands.previewNotification('lilac', 'Hello there 👋', 'This is where your reminders will pop up.'),
+    );
+}
+
+interface MarginSliderProps {
+  caption: string;
+  label: string;
+  value: number;
+  onChange: (value: number) => void;
+}
+
+function MarginSlider({ caption, label, value, onChange }: MarginSliderProps) {
+  return (
+    <label className="slider">
+      <span>{caption}</span>
+      <input
+        type="range"
+        min={0}
+        max={160}
+        step={2}
+        aria-label={label}
+        value={value}
+        onChange={(e) => onChange(Number(e.target.value))}
+      />
+    </label>
+  );
+}
+
+export function ScreenSection() {
+  const { settings, updateSettings } = useStore();
+  const preview = usePreview();
+  return (
+    <>
+      <Group title="Where reminders appear">
+        <Row title="Position" hint="Where reminders float on your screen.">
+          <div className="corners" role="radiogroup" aria-label="Notification position">
+            {corners.map((c) => (
+              <button
+                key={c.value}
+                type="button"
+                role="radio"
+                aria-checked={settings.notificationPosition === c.value}
+                aria-label={c.label}
+                title={c.label}
+                className={`corner corner-${c.value}`}
+                onClick={() => void updateSettings({ notificationPosition: c.value })}
+              >
+                <span className="corner-card" aria-hidden="true" />
+              </button>
+            ))}
+          </div>
+        </Row>
+        <Row title="Screen" hint="With several monitors, choose where reminders appear.">
+          <Segmented
+            label="Monitor"
+            value={settings.notificationMonitor}
+            onChange={(v) => void updateSettings({ notificationMonitor: v })}
+            options={[
+              { value: 'primary', label: 'Main screen' },
+              { value: 'cursor', label: 'Screen with my mouse' },
+            ]}
+          />
+        </Row>
+        <Row
+          title="Distance from the edges"
+          hint={`${settings.notificationMarginX}px across · ${settings.notificationMarginY}px down`}
+        >
+          <div className="sliders">
+            <MarginSlider
+              caption="Across"
+              label="Horizontal margin"
+              value={settings.notificationMarginX}
+              onChange={(v) => void updateSettings({ notificationMarginX: v })}
+            />
+            <MarginSlider
+              caption="Down"
+              label="Vertical margin"
+              value={settings.notificationMarginY}
+              onChange={(v) => void updateSettings({ notificationMarginY: v })}
+            />
+          </div>
+        </Row>
+        <Row title="Try it" hint="Shows a sample reminder where it will appear.">
+          <button type="button" className="button" onClick={preview}>
+            Preview a Reminder
+          </button>
+        </Row>
+      </Group>
+
+      <Group title="Sound">
+        <Row title="Chime" hint="A soft sound when a reminder appears.">
+          <Switch checked={settings.soundEnabled} label="Sound" onChange={(v) => void updateSettings({ soundEnabled: v })} />
+        </Row>
+        {settings.soundEnabled ? (
+          <Row title="Volume">
+            <input
+              type="range"
+              min={0}
+              max={1}
+              step={0.05}
+              aria-label="Volume"
+              value={settings.soundVolume}
+              onChange={(e) => void updateSettings({ soundVolume: Number(e.target.value) })}
+            />
+            <button type="button" className="button" onClick={() => void playChime(settings.soundVolume)}>
+              <Play size={14} aria-hidden="true" />
+              Play chime
+            </button>
+          </Row>
+        ) : null}
+      </Group>
+
+      <Group title="Snoozing">
+        <Row title="Default snooze" hint="Used when a reminder doesn't set its own.">
+          <div className="chips" role="group" aria-label="Default snooze">
+            {snoozeChoices.map((m) => (
+              <button
+                key={m}
+                type="button"
+                className="chip"
+                aria-pressed={settings.defaultSnooze === m}
+                onClick={() => void updateSettings({ defaultSnooze: m })}
+              >
+                {formatSnooze(m)}
+              </button>
+            ))}
+          </div>
+        </Row>
+        <Row
+          title="Gentler snoozing"
+          hint="After a reminder has been snoozed twice, offer a quick “Remind me in 2 min” instead of another long snooze."
+        >
+          <Switch checked={settings.gentleSnooze} label="Gentler snoozing" onChange={(v) => void updateSettings({ gentleSnooze: v })} />
+        </Row>
+      </Group>
+    </>
+  );
+}

@@ -1,0 +1,352 @@
+// The shared state and the shell around the screens, against the fake shell.
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { eventNames } from '../../src/lib/bridge';
+import type { ScreenProps } from '../../src/main/frame/nav';
+import { useStore } from '../../src/main/frame/store';
+import type { EditorArgs } from '../../src/main/frame/editor';
+import { makeSettings, mainShell, mountMain, settle } from './fixtures';
+
+const undoCount = { made: 0, runs: 0 };
+const ran: { result?: unknown } = {};
+
+// The screens are stand-ins that reach the frame the way real ones do.
+vi.mock('../../src/main/reminders/RemindersScreen', () => ({
+  RemindersScreen: ({ nav }: ScreenProps) => (
+    <div>
+      <span data-testid="filter">{String(nav.filter)}</span>
+      <button type="button" onClick={() => nav.setFilter(3)}>
+        Only type 3
+      </button>
+    </div>
+  ),
+}));
+vi.mock('../../src/main/today/TodayScreen', () => ({
+  TodayScreen: () => {
+    const store = useStore();
+    return (
+      <div>
+        <span data-testid="quiet">{`${store.settings.quietEnabled} ${store.settings.quietStart}`}</span>
+        <span data-testid="count">{store.reminders.length}</span>
+        <span data-testid="colors">
+          {[
+            store.colorOf({ gradientId: '', categoryId: 2 }),
+            store.colorOf({ gradientId: null, categoryId: null }),
+            store.colorOf({ gradientId: 'coral', categoryId: 2 }),
+            store.colorOf({ gradientId: null, categoryId: 99 }),
+            store.categoryById(null)?.name ?? '-',
+            store.categoryById(2)?.name,
+          ].join(' ')}
+        </span>
+        <button type="button" onClick={() => void store.updateSettings({ quietEnabled: true })}>
+          quiet on
+        </button>
+        <button type="button" onClick={() => void store.updateSettings({ quietStart: '21:00' })}>
+          quiet at nine
+        </button>
+        <button
+          type="button"
+          onClick={() => void store.run(Promise.reject('That reminder no longer exists.'))}
+        >
+          fail
+        </button>
+        <button type="button" onClick={() => store.toast(`Deleted ${++undoCount.made}`, 'info', { label: 'Undo', run: () => undoCount.runs++ })}>
+          delete
+        </button>
+        <button type="button" onClick={() => void store.run(Promise.resolve(null), 'Saved.').then((r) => (ran.result = r))}>
+          save
+        </button>
+      </div>
+    );
+  },
+}));
+vi.mock('../../src/main/editor/ReminderEditor', () => ({
+  ReminderEditor: ({ args }: { args: EditorArgs }) => <div data-testid="editor">{JSON.stringify(args)}</div>,
+}));
+
+const key = (k: string, mods: KeyboardEventInit = { ctrlKey: true }) =>
+  act(() => {
+    fireEvent.keyDown(window, { key: k, ...mods });
+  });
+
+beforeEach(() => {
+  localStorage.clear();
+});
+afterEach(() => {
+  localStorage.clear();
+});
+
+describe('shortcuts', () => {
+  it('move between screens; Ctrl+2 resets the type filter', async () => {
+    await mountMain();
+    await key('2');
+    fireEvent.click(screen.getByRole('button', { name: 'Only type 3' }));
+    expect(screen.getByTestId('filter').textContent).toBe('3');
+    await key('3');
+    expect(screen.getByRole('main', { name: 'Focus' })).toBeTruthy();
+    await key('2');
+    expect(screen.getByTestId('filter').textContent).toBe('all');
+    await key('5');
+    expect(screen.getByRole('main', { name: 'Settings' })).toBeTruthy();
+    await key('4', { metaKey: true });
+    expect(screen.getByRole('main', { name: 'Progress' })).toBeTruthy();
+    await key('1', { ctrlKey: true, altKey: true });
+    expect(screen.getByRole('main', { name: 'Progress' })).toBeTruthy();
+    await key(',');
+    expect(screen.getByRole('main', { name: 'Settings' })).toBeTruthy();
+  });
+
+  it('Ctrl+N opens a new reminder, in the filtered type on Reminders', async () => {
+    await mountMain();
+    await key('N');
+    expect(screen.getByTestId('editor').textContent).toBe('{}');
+    await key('2');
+    fireEvent.click(screen.getByRole('button', { name: 'Only type 3' }));
+    await key('n');
+    expect(screen.getByTestId('editor').textContent).toBe('{"categoryId":3}');
+  });
+
+  it('Ctrl+W asks the back end to close the window, and suppresses the default', async () => {
+    const { shell } = await mountMain();
+    const event = new KeyboardEvent('keydown', { key: 'w', ctrlKey: true, cancelable: true });
+    act(() => {
+      window.dispatchEvent(event);
+    });
+    expect(event.defaultPrevented).toBe(true);
+    expect(shell.commands()).toContain('hide_main');
+  });
+});
+
+describe('usage consent', () => {
+  it('blocks the window until a choice is made, then stores it', async () => {
+    const shell = mainShell({ settings: { usageChoice: 'unset' } });
+    await mountMain(shell);
+    const dialog = screen.getByRole('dialog', { name: 'Help make Ivlora better' });
+    expect(screen.queryByRole('button', { name: 'Close' })).toBeNull();
+    // Nothing behind it is reachable: no shortcut, no Escape, no backdrop.
+    await key('2');
+    expect(screen.getByRole('main', { name: 'Today', hidden: true })).toBeTruthy();
+    await key('n');
+    expect(screen.queryByTestId('editor')).toBeNull();
+    fireEvent.keyDown(document, { key: 'Escape' });
+    fireEvent.mouseDown(dialog.parentElement!);
+    expect(screen.getByRole('dialog')).toBe(dialog);
+    expect(document.querySelector('.shell')!.hasAttribute('inert')).toBe(true);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Allow' }));
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(shell.callsOf('update_settings').at(-1)).toMatchObject({ settings: { usageChoice: 'on' } });
+    await key('2');
+    expect(screen.getByRole('main', { name: 'Reminders' })).toBeTruthy();
+  });
+
+  it('waits for the welcome letter first', async () => {
+    await mountMain(mainShell({ settings: { usageChoice: 'unset', welcomeShown: false } }));
+    expect(screen.queryByRole('dialog', { name: 'Help make Ivlora better' })).toBeNull();
+  });
+});
+
+describe('shared state', () => {
+  it('reloads once, 120 ms after the last of a burst of data changes', async () => {
+    vi.useFakeTimers();
+    const { shell } = await mountMain();
+    const reloads = () => shell.callsOf('list_reminders').length;
+    expect(reloads()).toBe(1);
+    for (let i = 0; i < 5; i++) {
+      act(() => shell.emit(eventNames.dataChanged));
+      await act(async () => {
+        vi.advanceTimersByTime(50);
+      });
+    }
+    expect(reloads()).toBe(1);
+    await act(async () => {
+      vi.advanceTimersByTime(70);
+    });
+    expect(reloads()).toBe(2);
+    expect(shell.callsOf('get_stats').at(-1)).toEqual({ days: 7 });
+    await act(async () => {
+      vi.advanceTimersByTime(60_000);
+    });
+    expect(reloads()).toBe(3);
+  });
+
+  it('keeps the lists when one of the four reads fails, and says why', async () => {
+    const shell = mainShell({ reminders: [] });
+    await mountMain(shell);
+    shell.on('agenda_today', () => {
+      throw 'The agenda could not be read.';
+    });
+    shell.on('list_reminders', () => [{ id: 9 }]);
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await settle();
+    expect(screen.getByTestId('count').textContent).toBe('0');
+    expect(screen.getByRole('alert').textContent).toContain('The agenda could not be read.');
+  });
+
+  it('merges settings changes made one after the other', async () => {
+    const { shell } = await mountMain();
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    fireEvent.click(screen.getByRole('button', { name: 'quiet at nine' }));
+    await settle();
+    const sent = shell.callsOf('update_settings').map((a) => a.settings);
+    expect(sent[1]).toMatchObject({ quietEnabled: true, quietStart: '21:00' });
+    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
+  });
+
+  it('shows the stored settings again when a change fails', async () => {
+    const shell = mainShell();
+    shell
+      .on('update_settings', () => {
+        throw 'The settings could not be saved.';
+      })
+      .on('get_settings', () => makeSettings({ quietStart: '23:00' }));
+    await mountMain(shell);
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    expect(screen.getByTestId('quiet').textContent).toBe('true 22:00');
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('false 23:00');
+    expect(screen.getByRole('alert').textContent).toContain('The settings could not be saved.');
+  });
+
+  it('colours an item by its own gradient, else its category, else lilac', async () => {
+    await mountMain();
+    expect(screen.getByTestId('colors').textContent).toBe('sky lilac coral lilac - Hydration');
+  });
+
+  it('goes back to the last saved settings when neither saving nor reading works', async () => {
+    const shell = mainShell();
+    const refuse = () => {
+      throw 'The database is locked.';
+    };
+    shell.on('update_settings', refuse).on('get_settings', refuse);
+    await mountMain(shell);
+    act(() => shell.emit(eventNames.settingsChanged, makeSettings({ quietStart: '20:30' })));
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    expect(screen.getByTestId('quiet').textContent).toBe('true 20:30');
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('false 20:30');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+  });
+
+  it('takes settings from the change event without reloading', async () => {
+    const { shell } = await mountMain();
+    act(() => shell.emit(eventNames.settingsChanged, makeSettings({ quietEnabled: true, quietStart: '20:15' })));
+    expect(screen.getByTestId('quiet').textContent).toBe('true 20:15');
+    expect(shell.callsOf('list_reminders')).toHaveLength(1);
+  });
+
+  it('turns a failed command into an error toast that goes after 5.2 s', async () => {
+    vi.useFakeTimers();
+    await mountMain();
+    fireEvent.click(screen.getByRole('button', { name: 'fail' }));
+    await settle();
+    expect(screen.getByRole('alert').textContent).toBe('That reminder no longer exists.');
+    await act(async () => {
+      vi.advanceTimersByTime(5199);
+    });
+    expect(screen.queryByRole('alert')).not.toBeNull();
+    await act(async () => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('keeps three toasts, newest in front, and runs an action once', async () => {
+    vi.useFakeTimers();
+    undoCount.made = 0;
+    undoCount.runs = 0;
+    await mountMain();
+    for (let i = 0; i < 4; i++) fireEvent.click(screen.getByRole('button', { name: 'delete' }));
+    const toasts = screen.getAllByRole('status');
+    expect(toasts.map((t) => t.textContent)).toEqual(['Deleted 4Undo', 'Deleted 3Undo', 'Deleted 2Undo']);
+    // Only the front toast's action is on the Tab path.
+    expect(screen.getAllByRole('button', { name: 'Undo' }).map((b) => b.tabIndex)).toEqual([0, -1, -1]);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Undo' })[0]);
+    expect(undoCount.runs).toBe(1);
+    expect(screen.getAllByRole('status')).toHaveLength(2);
+    await act(async () => {
+      vi.advanceTimersByTime(6499);
+    });
+    expect(screen.getAllByRole('status')).toHaveLength(2);
+    await act(async () => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(screen.queryAllByRole('status')).toHaveLength(0);
+  });
+
+  it('counts a null answer as success, with its text as a short toast', async () => {
+    vi.useFakeTimers();
+    await mountMain();
+    ran.result = undefined;
+    fireEvent.click(screen.getByRole('button', { name: 'save' }));
+    await settle();
+    expect(ran.result).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('Saved.');
+    await act(async () => {
+      vi.advanceTimersByTime(2800);
+    });
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('releases its listeners when it goes away', async () => {
+    const { shell, unmount } = await mountMain();
+    expect(shell.listeners.size).toBeGreaterThan(0);
+    unmount();
+    await settle();
+    expect(shell.listeners.size).toBe(0);
+  });
+});
+
+describe('first launch', () => {
+  it('leaves the tour pending, and keeps an earlier answer', async () => {
+    await mountMain(mainShell({ settings: { welcomeShown: false } }));
+    expect(localStorage.getItem('ivlora-tour')).toBe('pending');
+  });
+
+  it('leaves an earlier tour answer alone', async () => {
+    localStorage.setItem('ivlora-tour', 'done');
+    await mountMain(mainShell({ settings: { welcomeShown: false } }));
+    expect(localStorage.getItem('ivlora-tour')).toBe('done');
+  });
+
+  it('does not offer the tour to someone already welcomed', async () => {
+    await mountMain();
+    expect(localStorage.getItem('ivlora-tour')).toBeNull();
+  });
+});
+
+describe('window dragging', () => {
+  it('starts from the top band itself, never from a control in it', async () => {
+    const { shell } = await mountMain();
+    const band = document.querySelector('header.topbar')!;
+    fireEvent.mouseDown(screen.getByRole('button', { name: 'New reminder' }), { button: 0 });
+    fireEvent.mouseDown(screen.getByRole('navigation', { name: 'Main' }).querySelector('button')!, { button: 0 });
+    expect(shell.dragStarts).toBe(0);
+    fireEvent.mouseDown(band, { button: 2 });
+    expect(shell.dragStarts).toBe(0);
+    fireEvent.mouseDown(band, { button: 0 });
+    fireEvent.mouseDown(screen.getByText('Ivlora', { selector: '.brand-name' }), { button: 0 });
+    await settle();
+    expect(shell.dragStarts).toBe(2);
+  });
+
+  it('never starts from a letter opened from the band', async () => {
+    const { shell } = await mountMain(mainShell({ settings: { welcomeShown: false } }));
+    const letter = screen.getByRole('dialog', { name: 'A message from Ivlora' });
+    fireEvent.mouseDown(within(letter).getByText("Hi, I'm Ivlora"), { button: 0 });
+    fireEvent.mouseDown(letter.parentElement!, { button: 0 });
+    await settle();
+    expect(shell.dragStarts).toBe(0);
+  });
+});
+
+describe('dnd failures', () => {
+  it('show as error toasts', async () => {
+    const { shell } = await mountMain();
+    act(() => shell.emit(eventNames.dndFailed, 'Do Not Disturb could not be turned on.'));
+    expect(screen.getByRole('alert').textContent).toBe('Do Not Disturb could not be turned on.');
+  });
+});
