@@ -91,15 +91,6 @@ std::vector<std::string> own_arguments() {
 }  // namespace
 
 [[noreturn]] void run() {
-  // The C library's allocator instead of WebKit's own, in this process and
-  // the web processes, which inherit it. WebKit's keeps a scavenger thread
-  // that, after every burst of allocation (the timer widget's redraw once a
-  // second), wakes every few milliseconds for some fifty more to hand memory
-  // back: about 700 wake-ups a minute across the tree, for no smaller
-  // footprint with our pages. Chosen before anything allocates through
-  // WebKit, which fixes its choice on the first allocation; a value the user
-  // set stays.
-  setenv("Malloc", "1", 0);
   AppContext context = context_on_large_stack();
 
   shell::gtk::ShellOptions options;
