@@ -431,6 +431,32 @@ function x11Has(home) {
   }
 }
 
+// Focus mode: only the cost of a running focus phase with the timer widget
+// shown, started into the tray, over several runs.
+async function focusOnly() {
+  const home = await Home.create();
+  try {
+    for (let i = 0; i < COUNT; i++) {
+      const run = launch(home, ['--minimized'], { env: EXTRA_ENV });
+      await waitTreeSettled(run.pid);
+      await sleep(SETTLE_S * 1000);
+      trayClick(home, 'Start a Focus Session');
+      await sleep(2000);
+      reportMemory(`focus phase running (timer widget shown), run ${i + 1}`, run.pid);
+      await idleCost(`focus phase running (timer widget shown), run ${i + 1}`, run.pid);
+      await quit(home, run);
+    }
+    const idle = results.filter((r) => r.switches !== undefined);
+    const s = idle.map((r) => r.switches);
+    const c = idle.map((r) => r.cpuMs);
+    const pss = results.filter((r) => r.pss !== undefined).map((r) => r.pss);
+    console.log(`focus phase running: median ${median(s)} context switches/min, CPU ${median(c).toFixed(1)} ms/min, PSS ${mib(median(pss))} MiB`);
+  } finally {
+    home.remove();
+  }
+}
+
 if (MODE === 'startup') await startupOnly();
+else if (MODE === 'focus') await focusOnly();
 else await full();
 console.log(JSON.stringify(results));

@@ -1,6 +1,6 @@
 // The floating focus-timer widget: countdown, progress ring and controls.
 // The timer itself runs in the back end; this page only reads and steers it.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { Square } from 'lucide-react';
 import { eventNames, ipcCommands, startDragging } from '../lib/bridge';
 import { formatCountdown } from '../lib/countdown';
@@ -63,6 +63,47 @@ function GripIcon() {
   );
 }
 
+function onPillMouseDown(e: MouseEvent<HTMLDivElement>) {
+  if (e.button !== 0) return;
+  if ((e.target as Element).closest('button')) return;
+  startDragging().catch(() => {});
+}
+
+// What stays the same from one second to the next is built once per change
+// of phase or of running, so that the redraw each second only compares the
+// ring's arc and the countdown: the page runs without a compiler, and going
+// over the whole pill each second was most of its script time.
+const GRIP = <GripIcon />;
+const RING_TRACK = <circle className="timer-ring-track" cx="16" cy="16" r={RING_RADIUS} />;
+
+function Controls({ running, call }: { running: boolean; call: (command: Command) => void }) {
+  const control = running
+    ? { name: 'Pause', command: 'focus_pause' as const, icon: <PauseIcon /> }
+    : { name: 'Resume', command: 'focus_resume' as const, icon: <PlayIcon /> };
+  return (
+    <>
+      <button
+        type="button"
+        className="timer-btn timer-control"
+        aria-label={control.name}
+        title={control.name}
+        onClick={() => call(control.command)}
+      >
+        {control.icon}
+      </button>
+      <button
+        type="button"
+        className="timer-btn timer-stop"
+        aria-label="Stop session"
+        title="Stop"
+        onClick={() => call('focus_reset')}
+      >
+        <Square size={12} strokeWidth={2.6} aria-hidden="true" />
+      </button>
+    </>
+  );
+}
+
 export function TimerPill() {
   const [now, setNow] = useState(() => Date.now());
   // Every command answers the whole state; a slow answer never overwrites a
@@ -117,36 +158,39 @@ export function TimerPill() {
     });
   }, [offset]);
 
+  const focus = state?.phase === 'focus';
+  const label = state ? phaseLabel(state.phase) : '';
+  const running = !!state?.running;
+  const pillStyle = useMemo(() => gradientVars(focus ? 'lilac' : 'mint'), [focus]);
+  const heading = useMemo(() => <h1 className="visually-hidden">{label + ' timer'}</h1>, [label]);
+  const picture = useMemo(() => {
+    const url = artIconUrl(focus ? 'target' : 'coffee');
+    return url ? <img src={url} width={20} height={20} alt="" draggable={false} /> : null;
+  }, [focus]);
+  const status = useMemo(
+    () => <span className="timer-label">{running ? label : 'Paused'}</span>,
+    [running, label],
+  );
+  const controls = useMemo(() => <Controls running={running} call={call} />, [running, call]);
+
   if (!state || !shown || offset === null) return null;
 
-  const focus = state.phase === 'focus';
-  const label = phaseLabel(state.phase);
   const countdown = formatCountdown(remaining);
-  const picture = artIconUrl(focus ? 'target' : 'coffee');
-  const control = state.running
-    ? { name: 'Pause', command: 'focus_pause' as const, icon: <PauseIcon /> }
-    : { name: 'Resume', command: 'focus_resume' as const, icon: <PlayIcon /> };
-
-  const onMouseDown = (e: MouseEvent<HTMLDivElement>) => {
-    if (e.button !== 0) return;
-    if ((e.target as Element).closest('button')) return;
-    startDragging().catch(() => {});
-  };
 
   return (
     <div
       className={focus ? 'timer-pill is-focus' : 'timer-pill is-break'}
-      style={gradientVars(focus ? 'lilac' : 'mint')}
+      style={pillStyle}
       role="group"
       aria-label="Focus timer"
       title="Drag to move"
-      onMouseDown={onMouseDown}
+      onMouseDown={onPillMouseDown}
     >
-      <h1 className="visually-hidden">{label + ' timer'}</h1>
-      <GripIcon />
+      {heading}
+      {GRIP}
       <div className="timer-ring" aria-hidden="true">
         <svg width="32" height="32" viewBox="0 0 32 32">
-          <circle className="timer-ring-track" cx="16" cy="16" r={RING_RADIUS} />
+          {RING_TRACK}
           <circle
             ref={arcRef}
             className="timer-ring-arc"
@@ -158,9 +202,7 @@ export function TimerPill() {
             transform="rotate(-90 16 16)"
           />
         </svg>
-        {picture ? (
-          <img src={picture} width={20} height={20} alt="" draggable={false} />
-        ) : null}
+        {picture}
       </div>
       <div className="timer-text" aria-live="off">
         {/* A new text node each second rather than the old one changed in
@@ -169,26 +211,9 @@ export function TimerPill() {
         <span className="timer-time" key={countdown}>
           {countdown}
         </span>
-        <span className="timer-label">{state.running ? label : 'Paused'}</span>
+        {status}
       </div>
-      <button
-        type="button"
-        className="timer-btn timer-control"
-        aria-label={control.name}
-        title={control.name}
-        onClick={() => call(control.command)}
-      >
-        {control.icon}
-      </button>
-      <button
-        type="button"
-        className="timer-btn timer-stop"
-        aria-label="Stop session"
-        title="Stop"
-        onClick={() => call('focus_reset')}
-      >
-        <Square size={12} strokeWidth={2.6} aria-hidden="true" />
-      </button>
+      {controls}
     </div>
   );
 }

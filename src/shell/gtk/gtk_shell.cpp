@@ -1336,6 +1336,13 @@ int GtkShell::run(int argc, char** argv) {
   // the system's memory figures. Our three small pages have nothing worth
   // shedding under pressure, and the program lives in the tray all day.
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+  // The web processes use the C library's allocator instead of WebKit's own.
+  // WebKit's keeps a scavenger thread that, after every burst of allocation
+  // (the timer widget's redraw once a second), wakes every few milliseconds
+  // for some fifty more to hand memory back: about 600 wake-ups a minute in
+  // the web process, for no smaller footprint with our pages. (This process
+  // settled on its allocator when the library loaded and keeps it.)
+  g_setenv("Malloc", "1", FALSE);
   d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
   const char* appimage = g_getenv("APPIMAGE");
