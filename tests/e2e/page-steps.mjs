@@ -49,9 +49,13 @@ export async function waitText(app, css, needle, timeout = 10000) {
 }
 
 // A first launch greets with the welcome letter and then the usage consent;
-// both are passed as a user would.
+// both are passed as a user would. The guided tour that follows them for a
+// new user is marked as already taken, as in the profile of someone who has
+// been through it: its overlay would otherwise take the journeys' clicks.
 export async function passFirstLaunch(app) {
   for (const name of ["Let's Begin", 'Allow']) {
+    // Before each answer, so that the page's own first-launch marking has run.
+    await app.execute(`localStorage.setItem('ivlora-tour', 'done');`);
     const pressed = await waitFor(
       () =>
         app.execute(

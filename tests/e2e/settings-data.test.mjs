@@ -148,20 +148,10 @@ describe('Settings and data', () => {
 
   it('the chooser switches three reminders on and names the first to fire', async (t) => {
     if (needCommands(t)) return;
-    const opener = await app.execute(
-      `return [...document.querySelectorAll('button')].some((b) => ['Browse Ideas', 'Choose Reminders'].includes(b.textContent.trim()))`,
-    );
-    await ctrl(app, '1');
-    await sleep(300);
-    const there =
-      opener ||
-      (await app.execute(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Browse Ideas')`));
-    if (!there) {
-      t.skip('the chooser opens from Today and Reminders, whose screens are not in this build yet');
-      return;
-    }
+    // With nothing on for today, Today offers the ideas.
     const all = (await app.invoke('list_reminders')).ok;
     for (const r of all) if (r.enabled) await app.invoke('set_reminder_enabled', { id: r.id, enabled: false });
+    await ctrl(app, '1');
     await click(app, 'Browse Ideas');
     await seeText(app, 'Choose your reminders');
     await app.execute(`[...document.querySelectorAll('.chooser-row [role="switch"]')].slice(0, 3).forEach((s) => s.click())`);
@@ -186,13 +176,17 @@ describe('Settings and data', () => {
     for (let i = 1; i <= 6; i++) {
       await waitFor(async () => (await step()) === `Step ${i} of 6`, { what: `step ${i}` });
       await sleep(250);
+      // Each step finds its element on the screen and rings it.
+      await waitFor(
+        () =>
+          app.execute(`const r = document.querySelector('.tour-ring:not(.is-hidden)')?.getBoundingClientRect();
+                       return !!r && r.width > 0 && !document.querySelector('.tour.is-lost');`),
+        { what: `the ring of step ${i}` },
+      );
       seen.push(await hash());
       if (i < 6) await press(app, 'ArrowRight');
     }
     assert.deepEqual(seen, ['#/today', '#/today', '#/reminders', '#/focus', '#/progress', '#/today']);
-    // The steps on this build's screens find their element and ring it.
-    const ring = await app.execute(`const r = document.querySelector('.tour-ring').getBoundingClientRect(); return r.width > 0;`);
-    assert.equal(ring, true);
     await click(app, 'Done');
     await waitFor(async () => (await step()) === null, { what: 'the tour to close' });
     assert.equal(await hash(), '#/today');

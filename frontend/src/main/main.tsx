@@ -1,8 +1,9 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+// The shared styles come before the screens' own, which refine them.
 import '../lib/colors.css';
-import { AppRoot } from './frame/AppRoot';
 import './main.css';
+import { AppRoot } from './frame/AppRoot';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -8,7 +8,7 @@ import { mainShell, mountMain, settle } from './fixtures';
 vi.mock('../../src/main/today/TodayScreen', () => ({
   TodayScreen: ({ nav }: ScreenProps) => (
     <div>
-      <div className="daycard">Your day</div>
+      <div className="day-card">Your day</div>
       <button type="button" onClick={nav.openChooser}>
         Browse Ideas
       </button>

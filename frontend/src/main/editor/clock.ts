@@ -4,11 +4,10 @@
 // 24-hour step, so a daylight-saving change cannot shift a day.
 
 import { formatter } from '../../vocabulary/format';
-import { addDays, localDateKey, startOfWeek } from '../shared/dates';
+import { addDays, localDateKey, pad, startOfWeek } from '../shared/dates';
 
 export { addDays, weekdayIndex, localDateKey as dayKey } from '../shared/dates';
 
-const pad = (n: number) => String(n).padStart(2, '0');
 const dayKey = localDateKey;
 
 /** Local midnight of a day key; an unreadable or impossible key gives null. */

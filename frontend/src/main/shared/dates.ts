@@ -2,7 +2,8 @@
 // them works on calendar days, never on 24-hour steps, so a day with a clock
 // change is still one day.
 
-const pad = (n: number) => String(n).padStart(2, '0');
+/** Two digits, as dates and clock times write their numbers. */
+export const pad = (n: number) => String(n).padStart(2, '0');
 
 /** The local date key of a moment (a Date or milliseconds). */
 export function localDateKey(moment: Date | number = Date.now()): string {

@@ -1,6 +1,7 @@
 // Quiet hours as the page sees them: a window of clock times that may cross
 // midnight. Times are "%H:%M" and compare as text.
 import type { Settings } from '../../lib/types';
+import { pad } from './dates';
 
 type QuietSettings = Pick<Settings, 'quietEnabled' | 'quietStart' | 'quietEnd'>;
 
@@ -9,8 +10,6 @@ export function inQuietHours(time: string, s: QuietSettings): boolean {
   if (s.quietStart < s.quietEnd) return s.quietStart <= time && time < s.quietEnd;
   return time >= s.quietStart || time < s.quietEnd;
 }
-
-const pad = (n: number) => String(n).padStart(2, '0');
 
 /** When quiet hours hold now, the clock time they end; otherwise undefined. */
 export function quietUntil(s: QuietSettings, now: Date = new Date()): string | undefined {

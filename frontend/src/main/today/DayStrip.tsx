@@ -1,7 +1,7 @@
 // The day's reminders in one row that scrolls sideways: by wheel, by the
 // arrow buttons, or by dragging with the mouse.
 import { Check, ChevronLeft, ChevronRight, Plus, Repeat, X } from 'lucide-react';
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
 import type { AgendaItem } from '../../lib/types';
 import { formatTime } from '../../vocabulary/format';
 import { CategoryIcon } from '../../vocabulary/icons';
@@ -18,6 +18,8 @@ const EDGE = 2;
 export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: number | null }) {
   const { reminders, categoryById, colorOf } = useStore();
   const { open } = useEditor();
+  // A day may hold thousands of items: each finds its reminder by id, not by a search.
+  const byId = useMemo(() => new Map(reminders.map((r) => [r.id, r])), [reminders]);
   const ref = useRef<HTMLDivElement>(null);
   const [edges, setEdges] = useState({ start: false, end: false });
   const drag = useRef<{ x: number; left: number; moved: boolean; id: number } | null>(null);
@@ -94,7 +96,7 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
         {agenda.map((item, i) => {
           const look = lookOf(item.status);
           const words = statusWords[item.status];
-          const r = reminders.find((x) => x.id === item.reminderId);
+          const r = byId.get(item.reminderId);
           const interval = item.kind === 'interval';
           const when = interval ? item.nextAt : item.at;
           const time =

@@ -1,6 +1,6 @@
 // The start screen: what is on today, what is on screen now or comes next,
 // what is done, a quick focus or break, quick ideas and a tip.
-import { Check, Coffee, Lightbulb, Repeat } from 'lucide-react';
+import { Check, Coffee, Lightbulb, Repeat, Target } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
 import { readStored, writeStored } from '../../lib/storage';
@@ -352,10 +352,12 @@ function FocusCard({ nav }: ScreenProps) {
       <p className="screen-sub">Focus or take five</p>
       <div className="today-card-actions">
         <button type="button" className="button button-primary" onClick={() => void start('focus')}>
-          {` Focus ${settings.focusMinutes}m`}
+          <Target size={16} aria-hidden="true" />
+          {`Focus ${settings.focusMinutes}m`}
         </button>
         <button type="button" className="button" onClick={() => void start('short_break')}>
-          {` Break ${settings.shortBreakMinutes}m`}
+          <Coffee size={16} aria-hidden="true" />
+          {`Break ${settings.shortBreakMinutes}m`}
         </button>
       </div>
     </section>

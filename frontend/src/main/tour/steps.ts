@@ -1,5 +1,5 @@
-// The six stops of the guided tour. Targets are CSS selectors; where the
-// screens name an element differently, the alternatives follow after a comma.
+// The six stops of the guided tour. Targets are CSS selectors of the screens'
+// own elements (the end-to-end tour journey checks each one is found).
 import type { Route } from '../frame/nav';
 
 export interface TourStep {
@@ -16,21 +16,21 @@ const SYSTEM_TRAY = 'system tray';
 export const tourSteps: readonly TourStep[] = [
   {
     route: 'today',
-    target: '.daycard',
+    target: '.day-card',
     title: 'Your day, in one row',
     body: 'Every reminder due today, in order. Tap one to mark it done, snooze it or skip it.',
     tip: 'Drag the row, or use the arrows, to see the rest of the day.',
   },
   {
     route: 'today',
-    target: '.newbtn, .new-button',
+    target: '.new-button',
     title: 'Add a reminder',
     body: 'Pick a time, how often it repeats and a colour. Or start from a ready-made one like water or stretch.',
     tip: `Shortcut: ${CTRL}N from anywhere.`,
   },
   {
     route: 'reminders',
-    target: '.hero__tools',
+    target: '.rem-tools',
     title: 'All your reminders',
     body: "See them as a calendar or a list, and search. Switch one off to let it rest. It isn't deleted.",
     tip: `Search with ${CTRL}F.`,
@@ -49,7 +49,7 @@ export const tourSteps: readonly TourStep[] = [
   },
   {
     route: 'today',
-    target: '.navpill__item--icon, .nav-icon',
+    target: '.nav-icon',
     title: 'Settings, and keeping it running',
     body: `Choose where reminders appear and set quiet hours. Closing the window keeps Ivlora running from the ${SYSTEM_TRAY}, so you never miss one.`,
     tip: 'To stop it completely, use Quit Ivlora in Settings. Replay this tour there any time.',
