@@ -14,6 +14,7 @@ import {
 } from 'react';
 import { errorText, eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
 import { applyTheme, useTheme } from '../../vocabulary/theme';
+import { everyWhileVisible } from '../shared/time';
 import type {
   AgendaItem,
   BootstrapReply,
@@ -189,11 +190,8 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
         if (next && typeof next === 'object') showSettings(next);
       }),
     ];
-    const period = setInterval(() => void refresh(), RELOAD_PERIOD_MS);
-    const onVisible = () => {
-      if (document.visibilityState === 'visible') void refresh();
-    };
-    document.addEventListener('visibilitychange', onVisible);
+    // Every minute while the window can be seen, and when it comes back.
+    const stopPeriod = everyWhileVisible(RELOAD_PERIOD_MS, () => void refresh());
     // The lists change only once the answers are in, never in this effect.
     // eslint-disable-next-line react-hooks/set-state-in-effect
     void refresh();
@@ -201,8 +199,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       alive.current = false;
       coalescer.cancel();
       subs.forEach(releaseEvent);
-      clearInterval(period);
-      document.removeEventListener('visibilitychange', onVisible);
+      stopPeriod();
       timers.forEach(clearTimeout);
       timers.clear();
     };

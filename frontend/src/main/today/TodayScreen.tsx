@@ -13,7 +13,7 @@ import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { GradientBox, ProgressRing } from '../shared/controls';
 import { quietUntil } from '../shared/quiet';
-import { useNow } from '../shared/time';
+import { everyWhileVisible, useNow } from '../shared/time';
 import { useOpenSupportPage } from '../topbar/support';
 import { PauseMenu } from '../topbar/PauseMenu';
 import { DayStrip } from './DayStrip';
@@ -214,16 +214,18 @@ function usePeek(): [NotifySnapshot | null, () => void] {
   const [peek, setPeek] = useState<NotifySnapshot | null>(null);
   const poll = useCallback(() => {
     ipcCommands.notifyPeek().then(
-      (snap) => snap && setPeek(snap),
+      // Most polls bring what is already shown: keeping the old value spares
+      // the screen a redraw every few seconds all day.
+      (snap) => snap && setPeek((prev) => (prev && JSON.stringify(prev) === JSON.stringify(snap) ? prev : snap)),
       () => {},
     );
   }, []);
   useEffect(() => {
     poll();
-    const timer = setInterval(poll, PEEK_MS);
+    const stop = everyWhileVisible(PEEK_MS, poll);
     const sub = listenEvent(eventNames.dataChanged, poll);
     return () => {
-      clearInterval(timer);
+      stop();
       releaseEvent(sub);
     };
   }, [poll]);
