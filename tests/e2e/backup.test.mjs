@@ -85,7 +85,9 @@ describe('backup export and import', () => {
     const template = doc.reminders[0];
     const titles = [];
     for (let i = 0; i < 12000; i++) titles.push(`Tea \u00e9 \u{1F375}${'\u{1F600}'.repeat(40)} ${i}`);
-    doc.reminders = titles.map((title, i) => ({ ...template, id: 1000 + i, title }));
+    // Switched off, so the open Today screen does not lay out twelve
+    // thousand agenda items while the test goes on.
+    doc.reminders = titles.map((title, i) => ({ ...template, id: 1000 + i, title, enabled: false }));
     const body = JSON.stringify(doc, null, 2);
     let pad = 0;
     while (pad < 400) {
