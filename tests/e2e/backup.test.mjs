@@ -90,12 +90,12 @@ describe('backup export and import', () => {
     doc.reminders = titles.map((title, i) => ({ ...template, id: 1000 + i, title, enabled: false }));
     const body = JSON.stringify(doc, null, 2);
     let pad = 0;
-    while (pad < 400) {
+    while (pad < 4000) {
       const c = (' '.repeat(pad) + body).charCodeAt((1 << 20) - 1);
       if (c >= 0xd800 && c <= 0xdbff) break;
       pad++;
     }
-    assert.ok(pad < 400);
+    assert.ok(pad < 4000);
     const text = ' '.repeat(pad) + body;
     assert.ok(text.length > 3 * (1 << 20));
 
