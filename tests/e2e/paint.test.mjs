@@ -95,6 +95,18 @@ async function settled(app) {
   await sleep(300);
 }
 
+// A focus phase started: the timer widget's window, on screen with its page
+// settled.
+async function showTimer(app, home) {
+  await app.switchTo('index.html');
+  await app.invoke('focus_start', { phase: 'focus' });
+  const win = await findWindow(home, app.pid(), 'Ivlora focus timer');
+  await waitFor(() => windowInfo(home, win).mapped, { what: 'the timer widget' });
+  await app.switchTo('timer.html');
+  await settled(app);
+  return win;
+}
+
 function saveOnFailure(t, name, img) {
   const file = `/tmp/ivlora-e2e-${name}.png`;
   writePng(img, file);
@@ -193,12 +205,7 @@ describe('timer widget pixels', { skip: missing }, () => {
   // elsewhere.
   it('shows each new second and leaves the rest of the pill as it was', async (t) => {
     const { app, home } = run;
-    await app.switchTo('index.html');
-    await app.invoke('focus_start', { phase: 'focus' });
-    const win = await findWindow(home, app.pid(), 'Ivlora focus timer');
-    await waitFor(() => windowInfo(home, win).mapped, { what: 'the timer widget' });
-    await app.switchTo('timer.html');
-    await settled(app);
+    const win = await showTimer(app, home);
     const boxes = await app.execute(`return ['.timer-time', '.timer-ring'].map((s) => {
       const r = document.querySelector(s).getBoundingClientRect();
       return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
@@ -337,13 +344,7 @@ describe('small windows without a compositing manager', { skip: missing }, () =>
     if (transparentPixels(img)) saveOnFailure(t, 'opaque-notify', img);
     assert.equal(transparentPixels(img), 0, 'pixels of the notification window that are not opaque');
 
-    await app.switchTo('index.html');
-    await app.invoke('focus_start', { phase: 'focus' });
-    const timer = await findWindow(home, app.pid(), 'Ivlora focus timer');
-    await waitFor(() => windowInfo(home, timer).mapped, { what: 'the timer widget' });
-    await app.switchTo('timer.html');
-    await settled(app);
-    const pill = grab(home, timer);
+    const pill = grab(home, await showTimer(app, home));
     if (transparentPixels(pill)) saveOnFailure(t, 'opaque-timer', pill);
     assert.equal(transparentPixels(pill), 0, 'pixels of the timer widget that are not opaque');
   });
