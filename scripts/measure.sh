@@ -10,6 +10,7 @@
 #   IVLORA_MEASURE_FILL=500 scripts/measure.sh BUILD_DIR startup N
 #                                           # the same on 500 reminders and a year of history
 #   scripts/measure.sh BUILD_DIR focus N    # only a running focus phase with the timer widget, N runs
+#   scripts/measure.sh BUILD_DIR main N     # only the main window left open on Today, N runs
 #
 # It builds a small X11 helper (finding windows, watching for the first
 # paint, sending a window manager's close request) next to the program, and
