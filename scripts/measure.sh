@@ -12,6 +12,7 @@
 #   scripts/measure.sh BUILD_DIR focus N    # only a running focus phase with the timer widget, N runs
 #   IVLORA_MEASURE_COMPOSITOR=1 scripts/measure.sh BUILD_DIR focus N
 #                                           # the same under a compositing manager (xcompmgr -n)
+#   scripts/measure.sh BUILD_DIR main N     # only the main window left open on Today, N runs
 #
 # It builds a small X11 helper (finding windows, watching for the first
 # paint, sending a window manager's close request) next to the program, and

@@ -14,6 +14,7 @@
 //   6. a second start on the same home into the tray ("--minimized"): memory
 //      and a quiet minute with no window or card ever shown.
 // Startup mode: only the start-up time, over several later starts.
+// Main mode: only the quiet minute with the main window open on Today.
 //
 // Memory is reported three ways: the kernel's PSS (sum of smaps_rollup over
 // the program and all its descendants), which shrinks when other processes
@@ -490,7 +491,30 @@ async function focusOnly() {
   }
 }
 
+// Main mode: only the main window open on Today, the small windows' pages
+// loaded hidden, as a user leaves it on screen, over several runs.
+async function mainOnly() {
+  const home = await Home.create();
+  try {
+    for (let i = 0; i < COUNT; i++) {
+      const { run } = await startPainted(home);
+      await waitTreeSettled(run.pid);
+      await sleep(SETTLE_S * 1000);
+      await idleCost(`main window open on Today, run ${i + 1}`, run.pid);
+      await quit(home, run);
+    }
+    const idle = results.filter((r) => r.switches !== undefined);
+    console.log(
+      `main window open on Today: median ${median(idle.map((r) => r.switches))} context switches/min, ` +
+        `CPU ${median(idle.map((r) => r.cpuMs)).toFixed(1)} ms/min`,
+    );
+  } finally {
+    home.remove();
+  }
+}
+
 if (MODE === 'startup') await startupOnly();
 else if (MODE === 'focus') await focusOnly();
+else if (MODE === 'main') await mainOnly();
 else await full();
 console.log(JSON.stringify(results));

@@ -5,9 +5,10 @@ import { eventNames } from '../../src/lib/bridge';
 import type { ScreenProps } from '../../src/main/frame/nav';
 import { useStore } from '../../src/main/frame/store';
 import type { EditorArgs } from '../../src/main/frame/editor';
-import { makeSettings, mainShell, mountMain, settle } from './fixtures';
+import { makeReminder, makeSettings, mainShell, mountMain, settle } from './fixtures';
 
 const undoCount = { made: 0, runs: 0 };
+const todayRenders = { count: 0 };
 const ran: { result?: unknown } = {};
 
 // The screens are stand-ins that reach the frame the way real ones do.
@@ -24,6 +25,7 @@ vi.mock('../../src/main/reminders/RemindersScreen', () => ({
 vi.mock('../../src/main/today/TodayScreen', () => ({
   TodayScreen: () => {
     const store = useStore();
+    todayRenders.count++;
     return (
       <div>
         <span data-testid="quiet">{`${store.settings.quietEnabled} ${store.settings.quietStart}`}</span>
@@ -169,6 +171,31 @@ describe('shared state', () => {
       vi.advanceTimersByTime(60_000);
     });
     expect(reloads()).toBe(3);
+  });
+
+  it('draws nothing again when a reload brings what is shown, and takes a changed list', async () => {
+    const shell = mainShell({ reminders: [makeReminder({ id: 1 })] });
+    await mountMain(shell);
+    await settle();
+    const renders = todayRenders.count;
+    const journeys = shell.callsOf('journey').length;
+    const reload = async () => {
+      act(() => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await settle();
+    };
+    await reload();
+    expect(shell.callsOf('list_reminders').length).toBeGreaterThan(1);
+    expect(todayRenders.count).toBe(renders);
+    // The letters read the journey again only when the reminders changed.
+    expect(shell.callsOf('journey').length).toBe(journeys);
+
+    shell.on('list_reminders', () => [makeReminder({ id: 1 }), makeReminder({ id: 2, title: 'Stretch' })]);
+    await reload();
+    expect(screen.getByTestId('count').textContent).toBe('2');
+    expect(todayRenders.count).toBeGreaterThan(renders);
+    expect(shell.callsOf('journey').length).toBe(journeys + 1);
   });
 
   it('keeps the lists when one of the four reads fails, and says why', async () => {

@@ -73,6 +73,8 @@ describe('pause menu', () => {
 
   it('notices within 30 s that a pause has ended, and keeps no clock without one', async () => {
     vi.useFakeTimers();
+    // The re-check falls on the half minutes of the clock.
+    vi.setSystemTime(new Date('2026-12-16T10:00:00'));
     const until = Math.floor(Date.now() / 1000) + 40;
     await mountMain(mainShell({ settings: { pausedUntil: until } }));
     expect(screen.getByRole('button', { name: /^Paused until / })).toBeTruthy();
@@ -84,9 +86,9 @@ describe('pause menu', () => {
       vi.advanceTimersByTime(30_000);
     });
     expect(screen.getByRole('button', { name: 'Reminders on' })).toBeTruthy();
-    // The minute's reload, the hour's letter check, and Today's clock and
-    // card poll are the only timers left.
-    expect(vi.getTimerCount()).toBe(4);
+    // The hour's letter check, and one timer for the minute's reload and
+    // Today's clock and card poll, are the only timers left.
+    expect(vi.getTimerCount()).toBe(2);
   });
 
   it('shows only the error when pausing fails, and does not reload', async () => {

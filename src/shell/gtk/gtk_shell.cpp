@@ -1394,6 +1394,12 @@ int GtkShell::run(int argc, char** argv) {
   // collection of these small heaps (the timer widget's page collects every
   // few seconds while it counts down) for no measurable gain.
   g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
+  // The collector's timer for young objects fires a few seconds after any
+  // allocation, so a page that answers a poll every few seconds collected
+  // after nearly every one (each a wake of the page's thread and the
+  // marker's). A tenth of the default time share lets those few kilobytes
+  // wait for a later collection; a full young generation still collects.
+  g_setenv("JSC_percentCPUPerMBForEdenTimer", "0.0003", FALSE);
   // WebKit's memory-pressure monitor wakes every few seconds all day to read
   // the system's memory figures. Our three small pages have nothing worth
   // shedding under pressure, and the program lives in the tray all day.

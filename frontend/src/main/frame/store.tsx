@@ -13,6 +13,7 @@ import {
   type ReactNode,
 } from 'react';
 import { errorText, eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
+import { keepSame } from '../../lib/sameJson';
 import { applyTheme, useTheme } from '../../vocabulary/theme';
 import { everyWhileVisible } from '../shared/time';
 import type {
@@ -133,7 +134,23 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
         ipcCommands.stats(STATS_DAYS),
         ipcCommands.listCategories(),
       ]);
-      if (alive.current) setLists({ reminders, agenda, stats, categories });
+      if (!alive.current) return;
+      // The minute's reload mostly brings what is shown: each list that is
+      // unchanged keeps its value, and when none changed nothing draws again.
+      setLists((prev) => {
+        const next = {
+          reminders: keepSame(prev.reminders, reminders),
+          agenda: keepSame(prev.agenda, agenda),
+          stats: keepSame(prev.stats, stats),
+          categories: keepSame(prev.categories, categories),
+        };
+        const same =
+          next.reminders === prev.reminders &&
+          next.agenda === prev.agenda &&
+          next.stats === prev.stats &&
+          next.categories === prev.categories;
+        return same ? prev : next;
+      });
     } catch (err) {
       if (alive.current) toast(errorText(err), 'error');
     }

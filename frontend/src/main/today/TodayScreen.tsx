@@ -1,8 +1,9 @@
 // The start screen: what is on today, what is on screen now or comes next,
 // what is done, a quick focus or break, quick ideas and a tip.
 import { Check, Coffee, Lightbulb, Repeat, Target } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { memo, useCallback, useEffect, useState } from 'react';
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
+import { keepSame } from '../../lib/sameJson';
 import { readStored, writeStored } from '../../lib/storage';
 import type { NotifySnapshot } from '../../lib/types';
 import { formatClock, formatLongDate, formatMinutes, formatTime, greeting, relativeTime } from '../../vocabulary/format';
@@ -168,7 +169,9 @@ function SupportNudge({ nowMs, welcomeShown }: { nowMs: number; welcomeShown: bo
   );
 }
 
-function DayCard({ nav, anyOn, nextId }: ScreenProps & { anyOn: boolean; nextId: number | null }) {
+// The cards that do not tell the time are drawn again only when their data
+// changes, not on every turn of the screen's clock.
+const DayCard = memo(function DayCard({ nav, anyOn, nextId }: ScreenProps & { anyOn: boolean; nextId: number | null }) {
   const { agenda } = useStore();
   const { open } = useEditor();
   const n = agenda.length;
@@ -208,7 +211,7 @@ function DayCard({ nav, anyOn, nextId }: ScreenProps & { anyOn: boolean; nextId:
       )}
     </section>
   );
-}
+});
 
 function usePeek(): [NotifySnapshot | null, () => void] {
   const [peek, setPeek] = useState<NotifySnapshot | null>(null);
@@ -216,7 +219,7 @@ function usePeek(): [NotifySnapshot | null, () => void] {
     ipcCommands.notifyPeek().then(
       // Most polls bring what is already shown: keeping the old value spares
       // the screen a redraw every few seconds all day.
-      (snap) => snap && setPeek((prev) => (prev && JSON.stringify(prev) === JSON.stringify(snap) ? prev : snap)),
+      (snap) => snap && setPeek((prev) => (prev ? keepSame(prev, snap) : snap)),
       () => {},
     );
   }, []);
@@ -320,7 +323,7 @@ function NextCard({ nowMs }: { nowMs: number }) {
   );
 }
 
-function DoneCard() {
+const DoneCard = memo(function DoneCard() {
   const { stats } = useStore();
   const done = stats?.todayDone ?? 0;
   const total = stats?.todayTotal ?? 0;
@@ -339,9 +342,9 @@ function DoneCard() {
       </div>
     </section>
   );
-}
+});
 
-function FocusCard({ nav }: ScreenProps) {
+const FocusCard = memo(function FocusCard({ nav }: ScreenProps) {
   const { settings, run } = useStore();
   const start = async (phase: 'focus' | 'short_break') => {
     const text = phase === 'focus' ? `Focus for ${settings.focusMinutes} minutes. You've got this.` : 'Break time. Stretch a little.';
@@ -364,9 +367,9 @@ function FocusCard({ nav }: ScreenProps) {
       </div>
     </section>
   );
-}
+});
 
-function QuickAdd() {
+const QuickAdd = memo(function QuickAdd() {
   const { open } = useEditor();
   return (
     <section className="today-card quick-card" aria-labelledby="quick-title">
@@ -383,7 +386,7 @@ function QuickAdd() {
       </div>
     </section>
   );
-}
+});
 
 function TipCard({ nowMs }: { nowMs: number }) {
   const [index, setIndex] = useState(() => dayNumber(new Date(nowMs)));
