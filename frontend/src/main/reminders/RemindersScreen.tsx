@@ -6,15 +6,15 @@ import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type Keyb
 import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
-import type { Reminder } from '../../lib/types';
-import { useEditor } from '../frame/editor';
+import type { Reminder, Settings } from '../../lib/types';
+import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox, Segmented, Switch } from '../shared/controls';
 import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
 import { deleteWithUndo, preview, setEnabled } from './actions';
-import { countLine, filterReminders, listGroups, splitReminders } from './logic';
+import { countLine, filterReminders, listGroups, partsSize, searchGroups, searchParts, splitReminders, type ListGroup } from './logic';
 import { ReminderCalendar } from './ReminderCalendar';
 import { TypesDialog } from './TypesDialog';
 import { useReminderActions } from './useReminderActions';
@@ -30,7 +30,7 @@ function readView(): View {
 
 export function RemindersScreen({ nav }: ScreenProps) {
   const { reminders, categories, categoryById, colorOf, settings } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   const { deps, menu } = useReminderActions();
   const [view, setView] = useState<View>(readView);
   const [search, setSearch] = useState('');
@@ -43,10 +43,13 @@ export function RemindersScreen({ nav }: ScreenProps) {
 
   // The field shows each keystroke at once; the list follows as soon as it can.
   const query = useDeferredValue(search);
-  const set = useMemo(() => filterReminders(reminders, filter, query), [reminders, filter, query]);
-  const parts = useMemo(() => splitReminders(set), [set]);
+  // The type's parts and day groups are worked out once per reload and minute;
+  // a keystroke only narrows them down.
   const all = useMemo(() => splitReminders(filterReminders(reminders, filter, '')), [reminders, filter]);
-  const groups = useMemo(() => listGroups(parts.active, new Date(now)), [parts.active, now]);
+  const parts = useMemo(() => searchParts(all, query), [all, query]);
+  const allGroups = useMemo(() => listGroups(all.active, new Date(now)), [all.active, now]);
+  const groups = useMemo(() => searchGroups(allGroups, query), [allGroups, query]);
+  const found = partsSize(parts);
   const searching = query.trim() !== '';
 
   useEffect(() => {
@@ -76,12 +79,12 @@ export function RemindersScreen({ nav }: ScreenProps) {
     }
   };
   const newInType = () => open(filter === 'all' ? {} : { categoryId: filter });
-  const summary = (r: Reminder) => scheduleSummary(r, settings);
+  const summary = useMemo(() => summaryKeeper(settings), [settings]);
   const pictureOf = (r: Reminder) => r.icon || categoryById(r.categoryId)?.icon || 'bell';
   const past = showAllPast ? parts.past : parts.past.slice(0, PAST_FOLDED);
   const sentinel = useRef<HTMLDivElement>(null);
   const limit = useGrowingLimit(view === 'list' ? parts.active.length : 0, `${filter} ${query}`, sentinel);
-  let shown = 0;
+  const drawn = useMemo(() => tilesWithin(groups, limit), [groups, limit]);
   const tileActions = useMemo<TileActions>(
     () => ({
       edit: (r) => open({ reminder: r }),
@@ -90,9 +93,9 @@ export function RemindersScreen({ nav }: ScreenProps) {
       toggle: (r, on) => void setEnabled(r, on, deps),
       gradientOf: colorOf,
       pictureOf: (r) => r.icon || categoryById(r.categoryId)?.icon || 'bell',
-      summaryOf: (r) => scheduleSummary(r, settings),
+      summaryOf: summary,
     }),
-    [open, deps, menu, colorOf, categoryById, settings],
+    [open, deps, menu, colorOf, categoryById, summary],
   );
 
   return (
@@ -157,7 +160,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
         </button>
       </div>
 
-      {searching && set.length === 0 ? (
+      {searching && found === 0 ? (
         <EmptyState
           picture="search-empty"
           title="No matches"
@@ -170,7 +173,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
         />
       ) : (
         <>
-          {type && !searching && set.length === 0 ? (
+          {type && !searching && found === 0 ? (
             <EmptyState
               picture="type-empty"
               title={`No ${type.name} reminders yet`}
@@ -224,11 +227,9 @@ export function RemindersScreen({ nav }: ScreenProps) {
                           </kbd>
                         </button>
                       ) : null}
-                      {g?.reminders.map((r) =>
-                        shown++ < limit ? (
-                          <ReminderTile key={r.id} r={r} now={now} tileActions={tileActions} />
-                        ) : null,
-                      )}
+                      {g
+                        ? drawn[i].map((r) => <ReminderTile key={r.id} r={r} now={now} tileActions={tileActions} />)
+                        : null}
                     </div>
                   </section>
                 ))}
@@ -325,6 +326,35 @@ interface TileActions {
   gradientOf: (r: Reminder) => string;
   pictureOf: (r: Reminder) => string;
   summaryOf: (r: Reminder) => string;
+}
+
+/**
+ * A reminder's schedule line under the settings, kept per reminder record:
+ * the line formats clock times, and a keystroke or a new minute should not
+ * word again the lines of tiles it draws again.
+ */
+function summaryKeeper(settings: Settings): (r: Reminder) => string {
+  const kept = new WeakMap<Reminder, string>();
+  return (r) => {
+    let line = kept.get(r);
+    if (line === undefined) {
+      line = scheduleSummary(r, settings);
+      kept.set(r, line);
+    }
+    return line;
+  };
+}
+
+/** Each group's reminders within the limit, so a render walks only the tiles it draws. */
+function tilesWithin(groups: readonly ListGroup[], limit: number): Reminder[][] {
+  const out: Reminder[][] = [];
+  let left = limit;
+  for (const g of groups) {
+    const take = g.reminders.slice(0, Math.max(0, left));
+    left -= take.length;
+    out.push(take);
+  }
+  return out;
 }
 
 const FIRST_TILES = 16;

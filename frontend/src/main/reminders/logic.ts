@@ -10,14 +10,30 @@ export type TypeFilter = 'all' | number;
 const matchesText = (needle: string, ...hay: Array<string | null | undefined>) =>
   hay.some((h) => (h ?? '').toLowerCase().includes(needle));
 
+// A reminder's title and note in lower case, made once per record: every
+// reload brings new records, so a kept text can never be stale, and a
+// keystroke over a long list lowers no text at all. The separator cannot be
+// typed, so no search matches across the two.
+const searchTexts = new WeakMap<Reminder, string>();
+function searchText(r: Reminder): string {
+  let text = searchTexts.get(r);
+  if (text === undefined) {
+    text = `${r.title ?? ''}\u0000${r.description ?? ''}`.toLowerCase();
+    searchTexts.set(r, text);
+  }
+  return text;
+}
+
+/** Whether a reminder has the search text in its title or note; a blank search matches all. */
+function matcher(search: string): ((r: Reminder) => boolean) | null {
+  const needle = search.trim().toLowerCase();
+  return needle === '' ? null : (r) => searchText(r).includes(needle);
+}
+
 /** Reminders of the type and, when searching, with the text in title or note. */
 export function filterReminders(reminders: readonly Reminder[], filter: TypeFilter, search: string): Reminder[] {
-  const needle = search.trim().toLowerCase();
-  return reminders.filter(
-    (r) =>
-      (filter === 'all' || r.categoryId === filter) &&
-      (needle === '' || matchesText(needle, r.title, r.description)),
-  );
+  const matches = matcher(search);
+  return reminders.filter((r) => (filter === 'all' || r.categoryId === filter) && (!matches || matches(r)));
 }
 
 export const isPastOnce = (r: Reminder) =>
@@ -43,6 +59,19 @@ export function splitReminders(set: readonly Reminder[]): ReminderParts {
   past.sort((a, b) => (b.lastFiredAt ?? 0) - (a.lastFiredAt ?? 0));
   return { past, active, resting };
 }
+
+/**
+ * The parts of a search: the type's parts with only what matches. Filtering
+ * keeps each part's order, so this equals splitting the searched set, without
+ * sorting again on every keystroke.
+ */
+export function searchParts(parts: ReminderParts, search: string): ReminderParts {
+  const matches = matcher(search);
+  if (!matches) return parts;
+  return { past: parts.past.filter(matches), active: parts.active.filter(matches), resting: parts.resting.filter(matches) };
+}
+
+export const partsSize = (parts: ReminderParts) => parts.past.length + parts.active.length + parts.resting.length;
 
 export function countLine(parts: ReminderParts): string {
   if (parts.active.length === 0) return 'None on right now';
@@ -92,6 +121,18 @@ export function listGroups(active: readonly Reminder[], now: Date): ListGroup[] 
     groups.set(key, { ...g, reminders: [r] });
   }
   return [...groups.values()].sort((a, b) => a.order - b.order);
+}
+
+/** The day groups of a search: each group with only what matches, empty groups left out. */
+export function searchGroups(groups: readonly ListGroup[], search: string): readonly ListGroup[] {
+  const matches = matcher(search);
+  if (!matches) return groups;
+  const found: ListGroup[] = [];
+  for (const g of groups) {
+    const reminders = g.reminders.filter(matches);
+    if (reminders.length > 0) found.push({ ...g, reminders });
+  }
+  return found;
 }
 
 export const MAX_TITLE = 120;
