@@ -8,6 +8,9 @@ import {
   doneOfDay,
   filterReminders,
   listGroups,
+  partsSize,
+  searchGroups,
+  searchParts,
   splitReminders,
 } from '../src/main/reminders/logic';
 import { makeReminder } from './main/fixtures';
@@ -79,6 +82,36 @@ describe('list groups', () => {
     ]);
     expect(groups[0].subtitle).toBe('Wed, Dec 16');
     expect(groups[2].subtitle).toBe('Dec 20');
+  });
+});
+
+describe('narrowing by a search', () => {
+  // Kept parts and groups, narrowed, must say what working them out anew from the searched set says.
+  const set = [
+    reminder({ title: 'Water plants', nextFireAt: sec('2026-12-17T09:00:00') }),
+    reminder({ title: 'Stretch', description: 'then water', nextFireAt: sec('2026-12-16T11:00:00') }),
+    reminder({ title: 'Walk', nextFireAt: sec('2026-12-16T12:00:00') }),
+    reminder({ title: 'water off', enabled: false }),
+    reminder({ title: 'Water bill', recurrenceType: 'once', lastFiredAt: 50 }),
+    reminder({ title: 'Waterless', nextFireAt: null }),
+    reminder({ title: 'Call', description: 'about the waiter', nextFireAt: sec('2026-12-30T09:00:00') }),
+  ];
+  const all = splitReminders(set);
+  it.each(['water', ' WAT ', 'wa', 'zzz', '', 'plants\u0000then', 'r\u0000'])('searching %j', (search) => {
+    const anew = splitReminders(filterReminders(set, 'all', search));
+    const narrowed = searchParts(all, search);
+    expect(narrowed).toEqual(anew);
+    expect(partsSize(narrowed)).toBe(anew.past.length + anew.active.length + anew.resting.length);
+    expect(searchGroups(listGroups(all.active, now), search)).toEqual(listGroups(anew.active, now));
+  });
+  it('a blank search keeps the very same parts and groups', () => {
+    const groups = listGroups(all.active, now);
+    expect(searchParts(all, '  ')).toBe(all);
+    expect(searchGroups(groups, '')).toBe(groups);
+  });
+  it('a title and a note are searched apart, never as one text', () => {
+    expect(filterReminders(set, 'all', 'plants\u0000then')).toEqual([]);
+    expect(filterReminders(set, 'all', 'stretchthen')).toEqual([]);
   });
 });
 
