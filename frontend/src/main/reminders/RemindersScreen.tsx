@@ -2,7 +2,7 @@
 // the day each one fires next, with search, a type filter, the resting and
 // the past one-time reminders, and the types dialog.
 import { CalendarDays, List, Moon, MoreHorizontal, Plus, Search, Settings2, Trash2, X } from 'lucide-react';
-import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
+import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
@@ -227,8 +227,11 @@ export function RemindersScreen({ nav }: ScreenProps) {
                           </kbd>
                         </button>
                       ) : null}
+                      {/* Tiles are kept by their place: a keystroke hands the drawn
+                          tiles other reminders, which changes their texts instead
+                          of building new tiles and tearing down the old ones. */}
                       {g
-                        ? drawn[i].map((r) => <ReminderTile key={r.id} r={r} now={now} tileActions={tileActions} />)
+                        ? drawn[i].map((r, place) => <ReminderTile key={place} r={r} now={now} tileActions={tileActions} />)
                         : null}
                     </div>
                   </section>
@@ -387,6 +390,17 @@ function useGrowingLimit(total: number, resetKey: string, sentinel: RefObject<HT
 
 // Drawn again only when its reminder, the minute or the shared helpers change.
 const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r: Reminder; now: number; tileActions: TileActions }) {
+  // A control focused for the reminder shown before lets go when the tile
+  // takes another one, as it would had that reminder's tile gone: a second
+  // press must not act on a reminder the user never chose.
+  const inner = useRef<HTMLDivElement>(null);
+  const shown = useRef(r.id);
+  useLayoutEffect(() => {
+    if (shown.current === r.id) return;
+    shown.current = r.id;
+    const focused = document.activeElement;
+    if (focused instanceof HTMLElement && inner.current?.contains(focused)) focused.blur();
+  }, [r.id]);
   const foot =
     r.snoozedUntil != null
       ? `Snoozed · ${formatTime(r.snoozedUntil)}`
@@ -396,7 +410,7 @@ const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r:
   const onMenu = (e?: MouseEvent) => a.menu(r, e);
   return (
     <GradientBox gradientId={a.gradientOf(r)} className="rem-tile">
-      <div className="rem-tile-inner" onContextMenu={onMenu}>
+      <div ref={inner} className="rem-tile-inner" onContextMenu={onMenu}>
         <button type="button" className="rem-tile-main" title="Edit" onClick={() => a.edit(r)}>
           <span className="rem-tile-pic">
             <CategoryIcon name={a.pictureOf(r)} art size={30} />
