@@ -4,6 +4,7 @@ import {
   copyTitle,
   countLine,
   dayDots,
+  dayGroups,
   dayItems,
   doneOfDay,
   filterReminders,
@@ -12,6 +13,7 @@ import {
   searchGroups,
   searchParts,
   splitReminders,
+  typeParts,
 } from '../src/main/reminders/logic';
 import { makeReminder } from './main/fixtures';
 
@@ -112,6 +114,26 @@ describe('narrowing by a search', () => {
   it('a title and a note are searched apart, never as one text', () => {
     expect(filterReminders(set, 'all', 'plants\u0000then')).toEqual([]);
     expect(filterReminders(set, 'all', 'stretchthen')).toEqual([]);
+  });
+});
+
+describe('kept parts and groups', () => {
+  const set = [
+    reminder({ title: 'a', nextFireAt: sec('2026-12-16T23:00:00') }),
+    reminder({ title: 'b', categoryId: 2, nextFireAt: sec('2026-12-17T09:00:00') }),
+  ];
+  it('are worked out again only for other records, another type or another day', () => {
+    const parts = typeParts(set, 'all');
+    expect(typeParts(set, 'all')).toBe(parts);
+    expect(typeParts(set, 2).active.map((r) => r.title)).toEqual(['b']);
+    expect(typeParts([...set], 'all')).not.toBe(parts);
+    expect(typeParts([...set], 'all')).toEqual(parts);
+
+    const groups = dayGroups(parts.active, now);
+    expect(dayGroups(parts.active, new Date('2026-12-16T23:59:00'))).toBe(groups);
+    const next = dayGroups(parts.active, new Date('2026-12-17T00:01:00'));
+    expect(next.map((g) => [g.key, g.reminders.map((r) => r.title)])).toEqual([['today', ['a', 'b']]]);
+    expect(groups.map((g) => g.key)).toEqual(['today', 'tomorrow']);
   });
 });
 

@@ -14,7 +14,7 @@ import { EmptyState, GradientBox, Segmented, Switch } from '../shared/controls';
 import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
 import { deleteWithUndo, preview, setEnabled } from './actions';
-import { countLine, filterReminders, listGroups, partsSize, searchGroups, searchParts, splitReminders, type ListGroup } from './logic';
+import { countLine, dayGroups, partsSize, searchGroups, searchParts, typeParts, type ListGroup } from './logic';
 import { ReminderCalendar } from './ReminderCalendar';
 import { TypesDialog } from './TypesDialog';
 import { useReminderActions } from './useReminderActions';
@@ -45,9 +45,9 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const query = useDeferredValue(search);
   // The type's parts and day groups are worked out once per reload and minute;
   // a keystroke only narrows them down.
-  const all = useMemo(() => splitReminders(filterReminders(reminders, filter, '')), [reminders, filter]);
+  const all = useMemo(() => typeParts(reminders, filter), [reminders, filter]);
   const parts = useMemo(() => searchParts(all, query), [all, query]);
-  const allGroups = useMemo(() => listGroups(all.active, new Date(now)), [all.active, now]);
+  const allGroups = useMemo(() => dayGroups(all.active, new Date(now)), [all.active, now]);
   const groups = useMemo(() => searchGroups(allGroups, query), [allGroups, query]);
   const found = partsSize(parts);
   const searching = query.trim() !== '';

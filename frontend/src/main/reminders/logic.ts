@@ -60,6 +60,28 @@ export function splitReminders(set: readonly Reminder[]): ReminderParts {
   return { past, active, resting };
 }
 
+// The last type's parts and day groups, kept beyond the screen's life: coming
+// back to the screen with the same records and day works nothing out again.
+let keptParts: { reminders: readonly Reminder[]; filter: TypeFilter; parts: ReminderParts } | null = null;
+let keptGroups: { active: readonly Reminder[]; today: number; groups: ListGroup[] } | null = null;
+
+/** The parts of every reminder of the type (no search). */
+export function typeParts(reminders: readonly Reminder[], filter: TypeFilter): ReminderParts {
+  if (keptParts?.reminders !== reminders || keptParts.filter !== filter) {
+    keptParts = { reminders, filter, parts: splitReminders(filterReminders(reminders, filter, '')) };
+  }
+  return keptParts.parts;
+}
+
+/** `listGroups`, worked out again only for other reminders or another day. */
+export function dayGroups(active: readonly Reminder[], now: Date): ListGroup[] {
+  const today = localMidnight(now);
+  if (keptGroups?.active !== active || keptGroups.today !== today) {
+    keptGroups = { active, today, groups: listGroups(active, now) };
+  }
+  return keptGroups.groups;
+}
+
 /**
  * The parts of a search: the type's parts with only what matches. Filtering
  * keeps each part's order, so this equals splitting the searched set, without
@@ -89,9 +111,11 @@ export interface ListGroup {
 
 const shortDate = (d: Date) => dateText(d, { weekday: 'short', day: 'numeric', month: 'short' });
 
+const localMidnight = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+
 /** The active reminders grouped by the local day of their next moment. */
 export function listGroups(active: readonly Reminder[], now: Date): ListGroup[] {
-  const midnight = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+  const midnight = localMidnight;
   const today = midnight(now);
   const groups = new Map<string, ListGroup>();
   for (const r of active) {
