@@ -44,6 +44,10 @@ struct SpawnAttr {
   }
 };
 
+// Set once before any thread starts, read-only afterwards.
+std::vector<std::string> start_env;
+std::vector<char*> start_envp;
+
 Err errno_err(const char* what, int e) {
   return make_err(std::string(what) + ": " + std::strerror(e));
 }
@@ -83,7 +87,8 @@ Result<pid_t> spawn_child(const std::vector<std::string>& argv, int out_fd) {
   args.push_back(nullptr);
 
   pid_t pid = 0;
-  rc = posix_spawnp(&pid, args[0], &fa.fa, &sa.attr, args.data(), environ);
+  char** envp = start_envp.empty() ? environ : start_envp.data();
+  rc = posix_spawnp(&pid, args[0], &fa.fa, &sa.attr, args.data(), envp);
   if (rc != 0) return errno_err(argv.front().c_str(), rc);
   return pid;
 }
@@ -99,6 +104,14 @@ Result<int> wait_child(pid_t pid) {
 }
 
 }  // namespace
+
+void keep_start_environment() {
+  start_env.clear();
+  for (char** e = environ; e && *e; ++e) start_env.emplace_back(*e);
+  start_envp.clear();
+  for (auto& v : start_env) start_envp.push_back(v.data());
+  start_envp.push_back(nullptr);
+}
 
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, StdoutMode mode) {
   // Close-on-exec, so that a program another thread starts at the same time

@@ -34,6 +34,12 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv,
 // away. Fails only when it could not be started at all.
 Status start_process(const std::vector<std::string>& argv);
 
+// Remembers the environment as it is now, before the program adjusts its own
+// for the web processes it starts (allocator, script engine); the programs
+// started above get this one, so that a browser opened for a link runs as
+// the user's own would. Call once at the start, before any thread.
+void keep_start_environment();
+
 // `bytes` as UTF-8, each maximal ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

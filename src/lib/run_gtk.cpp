@@ -17,6 +17,7 @@
 #include "app_config.h"
 #include "crash/panic.h"
 #include "lib/hooks.h"
+#include "lib/process.h"
 #include "lib/tray.h"
 #include "shell/gtk/app_context.h"
 #include "shell/gtk/asset_table.h"
@@ -91,6 +92,7 @@ std::vector<std::string> own_arguments() {
 }  // namespace
 
 [[noreturn]] void run() {
+  keep_start_environment();
   AppContext context = context_on_large_stack();
 
   shell::gtk::ShellOptions options;

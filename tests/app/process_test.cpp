@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -52,6 +54,21 @@ TEST(RunProcess, OutputLargerThanThePipeBufferIsReadWhole) {
 TEST(RunProcess, MissingProgramFails) {
   EXPECT_FALSE(run_process({"ivlora-no-such-program-here"}).ok());
   EXPECT_FALSE(run_process({}).ok());
+}
+
+// What the program sets for its web processes after the start (no JIT, the
+// C library's allocator) must not reach a browser opened for a link.
+TEST(RunProcess, ChildrenGetTheEnvironmentOfTheStart) {
+  ::setenv("IVLORA_TEST_AT_START", "kept", 1);
+  keep_start_environment();
+  ::setenv("IVLORA_TEST_LATER", "1", 1);
+  ::unsetenv("IVLORA_TEST_AT_START");
+  auto r = run_process(
+      {"sh", "-c", "echo \"${IVLORA_TEST_AT_START-none} ${IVLORA_TEST_LATER-none}\""});
+  ::unsetenv("IVLORA_TEST_LATER");
+  keep_start_environment();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->out, "kept none\n");
 }
 
 TEST(RunProcess, DiscardedOutputStillGivesTheStatus) {

@@ -20,7 +20,11 @@
 // on the machine map the same libraries; the tree's own resident pages
 // (distinct physical pages of the tree, from pagemap), which does not; and
 // the processes' RSS added up, which counts a page every process of the
-// tree maps once for each.
+// tree maps once for each. On a machine shared with other runs of the
+// program PSS comes out far too low (their processes share our pages), so
+// a fourth figure gives the PSS the tree would have alone with its X
+// server: each page shared only among the tree and the private X server.
+// That is the figure to hold against the memory budget.
 // Idle cost: voluntary + involuntary context switches of every thread of
 // every process of the tree, and their CPU time (utime + stime, and the
 // scheduler's exact run time), over the window, scaled to a minute.
@@ -130,6 +134,22 @@ function shortName(name) {
   return name;
 }
 
+// The physical pages of this run's own X server (xvfb-run started it beside
+// this script), with the number of times it maps each.
+function xServerFrames() {
+  const out = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (Number(procStat(name)[1]) !== process.ppid || comm(name) !== 'Xvfb') continue;
+      for (const f of framesOf(name, residentRanges(name))) out.set(f, (out.get(f) ?? 0) + 1);
+    } catch {
+      // gone
+    }
+  }
+  return out;
+}
+
 function memory(root) {
   const procs = [];
   const count = new Map();
@@ -155,7 +175,10 @@ function memory(root) {
     for (const f of p.frames) own += 1 / count.get(f);
     p.own = (own * PAGE) / 1024;
   }
-  return { pss, rss, own: (count.size * PAGE) / 1024, procs };
+  const x = xServerFrames();
+  let alone = 0;
+  for (const [f, n] of count) alone += n / (n + (x.get(f) ?? 0));
+  return { pss, rss, own: (count.size * PAGE) / 1024, alone: (alone * PAGE) / 1024, procs };
 }
 
 const mib = (kib) => (kib / 1024).toFixed(1);
@@ -181,11 +204,12 @@ function reportMemory(label, root) {
   const m = memory(root);
   const parts = m.procs.map((p) => `${p.comm} ${mib(p.pss)}/${mib(p.own)}`).join(', ');
   console.log(
-    `memory, ${label}: PSS ${mib(m.pss)} MiB, own pages ${mib(m.own)} MiB, RSS summed ${mib(m.rss)} MiB ` +
+    `memory, ${label}: PSS ${mib(m.pss)} MiB, alone with its X server ${mib(m.alone)} MiB, ` +
+      `own pages ${mib(m.own)} MiB, RSS summed ${mib(m.rss)} MiB ` +
       `(per process PSS/own: ${parts}); ` +
       `GStreamer libraries: ${libraries(root, /^libgst/)}`,
   );
-  results.push({ label: `memory, ${label}`, pss: m.pss, own: m.own, rss: m.rss });
+  results.push({ label: `memory, ${label}`, pss: m.pss, alone: m.alone, own: m.own, rss: m.rss });
   if (VERBOSE) {
     for (const p of m.procs) {
       const by = new Map();

@@ -1343,6 +1343,15 @@ int GtkShell::run(int argc, char** argv) {
   // the web process, for no smaller footprint with our pages. (This process
   // settled on its allocator when the library loaded and keeps it.)
   g_setenv("Malloc", "1", FALSE);
+  // The C library's allocator raises its trim threshold each time a large
+  // block it had mapped on its own is freed, up to tens of megabytes; from
+  // then on the free memory at the top of the heap stays with the process.
+  // Loading a page frees such blocks, so the web process kept about 9 MiB
+  // it no longer used. Any fixed threshold turns that adjustment off; this
+  // one is the allocator's own starting value. (This process does the same
+  // through mallopt below.)
+  g_setenv("GLIBC_TUNABLES", "glibc.malloc.trim_threshold=131072", FALSE);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
   const char* appimage = g_getenv("APPIMAGE");
