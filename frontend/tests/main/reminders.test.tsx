@@ -44,6 +44,23 @@ describe('search and type filter', () => {
     expect(screen.getByText('Stretch')).toBeTruthy();
   });
 
+  it('clears the search from the empty state and from the field, with the focus back in the field', async () => {
+    await openReminders([water, stretch]);
+    const search = screen.getByRole('searchbox', { name: 'Search reminders' }) as HTMLInputElement;
+    fireEvent.change(search, { target: { value: 'yoga' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Clear Search' }));
+    expect(search.value).toBe('');
+    expect(document.activeElement).toBe(search);
+    expect(screen.getByText('Stretch')).toBeTruthy();
+    fireEvent.change(search, { target: { value: 'sip' } });
+    expect(screen.queryByText('Stretch')).toBeNull();
+    search.blur();
+    fireEvent.click(screen.getByRole('button', { name: 'Clear search' }));
+    expect(search.value).toBe('');
+    expect(document.activeElement).toBe(search);
+    expect(screen.getByText('Stretch')).toBeTruthy();
+  });
+
   it('a tile that takes another reminder on a search lets go of the focus it had', async () => {
     const walk = makeReminder({ id: 4, title: 'Walk', categoryId: 1, nextFireAt: sec('2026-12-16T12:00:00') });
     await openReminders([water, walk]);

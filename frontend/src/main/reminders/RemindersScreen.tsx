@@ -2,7 +2,7 @@
 // the day each one fires next, with search, a type filter, the resting and
 // the past one-time reminders, and the types dialog.
 import { CalendarDays, List, Moon, MoreHorizontal, Plus, Search, Settings2, Trash2, X } from 'lucide-react';
-import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
+import { memo, startTransition, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
@@ -33,7 +33,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const { open } = useEditorOpener();
   const { deps, menu } = useReminderActions();
   const [view, setView] = useState<View>(readView);
-  const [search, setSearch] = useState('');
+  const [query, setQuery] = useState('');
   const [showAllPast, setShowAllPast] = useState(false);
   const [typesOpen, setTypesOpen] = useState(false);
   const searchRef = useRef<HTMLInputElement>(null);
@@ -41,8 +41,6 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const filter = nav.filter;
   const type = filter === 'all' ? undefined : categoryById(filter);
 
-  // The field shows each keystroke at once; the list follows as soon as it can.
-  const query = useDeferredValue(search);
   // The type's parts and day groups are worked out once per reload and minute;
   // a keystroke only narrows them down.
   const all = useMemo(() => typeParts(reminders, filter), [reminders, filter]);
@@ -67,17 +65,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
     setView(v);
     writeStored(storageKeys.remindersView, v);
   };
-  const clearSearch = () => {
-    setSearch('');
-    searchRef.current?.focus();
-  };
-  const onSearchKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === 'Escape' && search !== '') {
-      e.preventDefault();
-      e.stopPropagation();
-      setSearch('');
-    }
-  };
+  const clearSearch = useRef<() => void>(() => {});
   const newInType = () => open(filter === 'all' ? {} : { categoryId: filter });
   const summary = useMemo(() => summaryKeeper(settings), [settings]);
   const pictureOf = (r: Reminder) => r.icon || categoryById(r.categoryId)?.icon || 'bell';
@@ -117,28 +105,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
               { value: 'list', label: 'List', icon: <List size={16} aria-hidden="true" /> },
             ]}
           />
-          <div className="search">
-            <Search size={16} aria-hidden="true" className="search-icon" />
-            <input
-              ref={searchRef}
-              className="input search-input"
-              type="search"
-              placeholder="Search"
-              aria-label="Search reminders"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              onKeyDown={onSearchKey}
-            />
-            {search !== '' ? (
-              <button type="button" className="icon-button search-clear" aria-label="Clear search" onClick={clearSearch}>
-                <X size={16} aria-hidden="true" />
-              </button>
-            ) : (
-              <kbd className="search-hint" aria-hidden="true">
-                Ctrl+ F
-              </kbd>
-            )}
-          </div>
+          <SearchField inputRef={searchRef} clearRef={clearSearch} onQuery={setQuery} />
         </div>
       </header>
 
@@ -166,7 +133,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
           title="No matches"
           text={`Nothing matches “${query.trim()}”.`}
           action={
-            <button type="button" className="button" onClick={clearSearch}>
+            <button type="button" className="button" onClick={() => clearSearch.current()}>
               Clear Search
             </button>
           }
@@ -318,6 +285,66 @@ export function RemindersScreen({ nav }: ScreenProps) {
 
       {typesOpen ? <TypesDialog onClose={() => setTypesOpen(false)} /> : null}
     </section>
+  );
+}
+
+/**
+ * The search field. It keeps the text itself, so a keystroke draws only the
+ * field at once; the screen takes the text as a transition, which a quicker
+ * next keystroke replaces. `clearRef` is set to its clearing, which also
+ * brings the focus back to the field.
+ */
+function SearchField({
+  inputRef,
+  clearRef,
+  onQuery,
+}: {
+  inputRef: RefObject<HTMLInputElement | null>;
+  clearRef: RefObject<() => void>;
+  onQuery: (query: string) => void;
+}) {
+  const [text, setText] = useState('');
+  const change = (next: string) => {
+    setText(next);
+    startTransition(() => onQuery(next));
+  };
+  const clear = () => {
+    change('');
+    inputRef.current?.focus();
+  };
+  useLayoutEffect(() => {
+    clearRef.current = clear;
+  });
+  const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === 'Escape' && text !== '') {
+      e.preventDefault();
+      e.stopPropagation();
+      change('');
+    }
+  };
+  return (
+    <div className="search">
+      <Search size={16} aria-hidden="true" className="search-icon" />
+      <input
+        ref={inputRef}
+        className="input search-input"
+        type="search"
+        placeholder="Search"
+        aria-label="Search reminders"
+        value={text}
+        onChange={(e) => change(e.target.value)}
+        onKeyDown={onKey}
+      />
+      {text !== '' ? (
+        <button type="button" className="icon-button search-clear" aria-label="Clear search" onClick={clear}>
+          <X size={16} aria-hidden="true" />
+        </button>
+      ) : (
+        <kbd className="search-hint" aria-hidden="true">
+          Ctrl+ F
+        </kbd>
+      )}
+    </div>
   );
 }
 
