@@ -10,6 +10,8 @@
 #   IVLORA_MEASURE_FILL=500 scripts/measure.sh BUILD_DIR startup N
 #                                           # the same on 500 reminders and a year of history
 #   scripts/measure.sh BUILD_DIR focus N    # only a running focus phase with the timer widget, N runs
+#   IVLORA_MEASURE_COMPOSITOR=1 scripts/measure.sh BUILD_DIR focus N
+#                                           # the same under a compositing manager (xcompmgr -n)
 #
 # It builds a small X11 helper (finding windows, watching for the first
 # paint, sending a window manager's close request) next to the program, and

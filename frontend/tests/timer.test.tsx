@@ -158,6 +158,20 @@ describe('TimerPill', () => {
     expect(timeText()).toBe('09:59');
   });
 
+  it('each second brings a new countdown text node and changes nothing else', async () => {
+    // A text changed in place sets WebKit's display refreshing for a run of
+    // frames, and anything else touched each second is painted again.
+    await mount(focusState({ endsAt: NOW + 10 * MIN + 400 }));
+    const seen: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => seen.push(...records));
+    observer.observe(pill(), { subtree: true, childList: true, attributes: true, characterData: true });
+    await flush(410);
+    observer.disconnect();
+    expect(timeText()).toBe('10:00');
+    expect(seen.map((r) => r.type)).toEqual(['childList']);
+    expect(seen[0].target.parentElement?.className).toBe('timer-time');
+  });
+
   it('stops ticking once the countdown reads 00:00', async () => {
     await mount(focusState({ endsAt: NOW + 500 }));
     await flush(600);

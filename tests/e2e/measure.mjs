@@ -39,6 +39,8 @@ const COUNT = Number(process.env.IVLORA_MEASURE_COUNT ?? 10);
 const IDLE_S = Number(process.env.IDLE_SECONDS ?? 60);
 const SETTLE_S = Number(process.env.SETTLE_SECONDS ?? 10);
 const VERBOSE = !!process.env.VERBOSE;
+// Focus mode only: run a compositing manager on the display meanwhile.
+const COMPOSITOR = !!process.env.IVLORA_MEASURE_COMPOSITOR;
 // Extra environment for the program, "NAME=VALUE NAME=VALUE", to compare
 // settings without a rebuild.
 const EXTRA_ENV = Object.fromEntries(
@@ -459,6 +461,10 @@ function x11Has(home) {
 // shown, started into the tray, over several runs.
 async function focusOnly() {
   const home = await Home.create();
+  // A compositing manager without effects, as most desktops run one: the
+  // widget's window is then see-through and shows whole frames of its page.
+  const compositor = COMPOSITOR ? spawn('xcompmgr', ['-n'], { env: home.env(), stdio: 'ignore' }) : null;
+  if (compositor) await sleep(1000);
   try {
     for (let i = 0; i < COUNT; i++) {
       const run = launch(home, ['--minimized'], { env: EXTRA_ENV });
@@ -474,8 +480,12 @@ async function focusOnly() {
     const s = idle.map((r) => r.switches);
     const c = idle.map((r) => r.cpuMs);
     const pss = results.filter((r) => r.pss !== undefined).map((r) => r.pss);
-    console.log(`focus phase running: median ${median(s)} context switches/min, CPU ${median(c).toFixed(1)} ms/min, PSS ${mib(median(pss))} MiB`);
+    console.log(
+      `focus phase running${compositor ? ' (compositing manager)' : ''}: median ${median(s)} context switches/min, ` +
+        `CPU ${median(c).toFixed(1)} ms/min, PSS ${mib(median(pss))} MiB`,
+    );
   } finally {
+    compositor?.kill('SIGTERM');
     home.remove();
   }
 }

@@ -95,6 +95,18 @@ async function settled(app) {
   await sleep(300);
 }
 
+// A focus phase started: the timer widget's window, on screen with its page
+// settled.
+async function showTimer(app, home) {
+  await app.switchTo('index.html');
+  await app.invoke('focus_start', { phase: 'focus' });
+  const win = await findWindow(home, app.pid(), 'Ivlora focus timer');
+  await waitFor(() => windowInfo(home, win).mapped, { what: 'the timer widget' });
+  await app.switchTo('timer.html');
+  await settled(app);
+  return win;
+}
+
 function saveOnFailure(t, name, img) {
   const file = `/tmp/ivlora-e2e-${name}.png`;
   writePng(img, file);
@@ -179,6 +191,52 @@ describe('notification window pixels', { skip: missing }, () => {
       saveOnFailure(t, 'fresh', other);
     }
     assert.equal(differ, 0, 'bytes that differ from a fresh window');
+  });
+});
+
+describe('timer widget pixels', { skip: missing }, () => {
+  let run;
+  before(async () => (run = await startOnDesktop({ compositor: true })));
+  after(() => run?.stop());
+
+  // The countdown's second changes on screen, not only in the page, while
+  // nothing around the countdown and the ring moves: the window shows its
+  // page's own picture where a change lies inside the pill, and whole frames
+  // elsewhere.
+  it('shows each new second and leaves the rest of the pill as it was', async (t) => {
+    const { app, home } = run;
+    const win = await showTimer(app, home);
+    const boxes = await app.execute(`return ['.timer-time', '.timer-ring'].map((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    });`);
+    const [time] = boxes;
+    const inside = (b, x, y) => x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+    const changed = (a, b, keep) => {
+      let n = 0;
+      for (let y = 0; y < a.height; y++) {
+        for (let x = 0; x < a.width; x++) {
+          if (!keep(x, y)) continue;
+          const i = (y * a.width + x) * 4;
+          for (let c = 0; c < 4; c++) if (a.data[i + c] !== b.data[i + c]) n++;
+        }
+      }
+      return n;
+    };
+    const before = grab(home, win);
+    const after = await waitFor(
+      () => {
+        const img = grab(home, win);
+        return changed(before, img, (x, y) => inside(time, x, y)) > 0 && img;
+      },
+      { what: 'the next second on screen', timeout: 3000 },
+    );
+    const elsewhere = changed(before, after, (x, y) => !boxes.some((b) => inside(b, x, y)));
+    if (elsewhere) {
+      saveOnFailure(t, 'timer-before', before);
+      saveOnFailure(t, 'timer-after', after);
+    }
+    assert.equal(elsewhere, 0, 'bytes that changed outside the countdown and the ring');
   });
 });
 
@@ -286,13 +344,7 @@ describe('small windows without a compositing manager', { skip: missing }, () =>
     if (transparentPixels(img)) saveOnFailure(t, 'opaque-notify', img);
     assert.equal(transparentPixels(img), 0, 'pixels of the notification window that are not opaque');
 
-    await app.switchTo('index.html');
-    await app.invoke('focus_start', { phase: 'focus' });
-    const timer = await findWindow(home, app.pid(), 'Ivlora focus timer');
-    await waitFor(() => windowInfo(home, timer).mapped, { what: 'the timer widget' });
-    await app.switchTo('timer.html');
-    await settled(app);
-    const pill = grab(home, timer);
+    const pill = grab(home, await showTimer(app, home));
     if (transparentPixels(pill)) saveOnFailure(t, 'opaque-timer', pill);
     assert.equal(transparentPixels(pill), 0, 'pixels of the timer widget that are not opaque');
   });

@@ -1,6 +1,6 @@
 // The floating focus-timer widget: countdown, progress ring and controls.
 // The timer itself runs in the back end; this page only reads and steers it.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, type MouseEvent } from 'react';
 import { Square } from 'lucide-react';
 import { eventNames, ipcCommands, startDragging } from '../lib/bridge';
 import { formatCountdown } from '../lib/countdown';
@@ -104,59 +104,87 @@ function Controls({ running, call }: { running: boolean; call: (command: Command
   );
 }
 
+// The countdown and the arc change every second and nothing else does:
+// they are written into the page directly, without a render. The page runs
+// without a compiler, and each render (twice over, with the scheduler's own
+// wake) was a large part of the widget's cost all through a focus phase.
+// React builds what changes with the state and leaves these two alone: the
+// countdown's element has no children of React's and the arc no offset.
+function createTicker(time: HTMLElement, arc: SVGCircleElement) {
+  let shownText: string | null = null;
+  let shownOffset: number | null = null;
+  return {
+    time,
+    arc,
+    draw(state: FocusState, now: number) {
+      const remaining = remainingMs(state, now);
+      const text = formatCountdown(remaining);
+      if (text !== shownText) {
+        // A new text node rather than the old one changed in place: WebKit
+        // answers an in-place change with a run of display refreshes
+        // instead of one redraw.
+        time.replaceChildren(document.createTextNode(text));
+        shownText = text;
+      }
+      const offset = ringOffset(1 - Math.max(0, remaining) / Math.max(1, state.durationMs));
+      if (offset !== shownOffset) {
+        arc.setAttribute('stroke-dashoffset', String(offset));
+        const from = shownOffset;
+        shownOffset = offset;
+        // The arc glides to a new end over 0.4 s when it jumps (a new
+        // phase); the countdown's own one-pixel steps are not animated:
+        // each glide costs some 24 redraws, for a move too small to see.
+        if (from !== null && Math.abs(from - offset) > RING_STEP_PX) glide(arc, from, offset);
+      }
+      return remaining;
+    },
+  };
+}
+
+function glide(arc: SVGCircleElement, from: number, to: number) {
+  if (typeof arc.animate !== 'function') return;
+  if (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
+  arc.animate([{ strokeDashoffset: `${from}px` }, { strokeDashoffset: `${to}px` }], {
+    duration: RING_GLIDE_MS,
+    easing: 'linear',
+  });
+}
+
 export function TimerPill() {
-  const [now, setNow] = useState(() => Date.now());
   // Every command answers the whole state; a slow answer never overwrites a
   // newer one.
-  const { value: state, read } = useBackendValue(ipcCommands.focusGet, [eventNames.focusChanged], {
-    // Draw the new state against the present moment, not the last tick.
-    onAccept: () => setNow(Date.now()),
-  });
+  const { value: state, read } = useBackendValue(ipcCommands.focusGet, [eventNames.focusChanged]);
   const call = useCallback((command: Command) => void read(commands[command]), [read]);
 
-  // Tick only while a phase runs, and only when the countdown's second
-  // changes: the page stays loaded all day, and every redraw wakes the whole
+  const shown = state !== null && state.phase !== 'idle';
+  const timeRef = useRef<HTMLSpanElement>(null);
+  const arcRef = useRef<SVGCircleElement>(null);
+  // One ticker per drawn pill: a pill drawn afresh after an idle spell
+  // starts its arc where the state puts it, without a glide.
+  const ticker = useRef<ReturnType<typeof createTicker> | null>(null);
+
+  // Each state is drawn against the present moment at once; then, only
+  // while a phase runs, again each time the countdown's second changes:
+  // the page stays loaded all day, and every redraw wakes the whole
   // rendering pipeline, so it must not wake while nothing it shows moves.
-  useEffect(() => {
-    if (!state || !state.running || state.endsAt == null) return;
+  useLayoutEffect(() => {
+    const time = timeRef.current;
+    const arc = arcRef.current;
+    if (!state || !time || !arc) {
+      ticker.current = null;
+      return;
+    }
+    const kept = ticker.current;
+    const t = kept && kept.time === time && kept.arc === arc ? kept : createTicker(time, arc);
+    ticker.current = t;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const schedule = () => {
-      const delay = nextTickDelay(remainingMs(state, Date.now()));
-      if (delay == null) return;
-      timer = setTimeout(() => {
-        setNow(Date.now());
-        schedule();
-      }, delay);
+    const tick = () => {
+      const delay = nextTickDelay(t.draw(state, Date.now()));
+      if (delay != null && state.running && state.endsAt != null) timer = setTimeout(tick, delay);
     };
-    schedule();
+    tick();
     return () => clearTimeout(timer);
   }, [state]);
-
-  const shown = state !== null && state.phase !== 'idle';
-  const remaining = state ? remainingMs(state, now) : 0;
-  const progress = state ? 1 - Math.max(0, remaining) / Math.max(1, state.durationMs) : 0;
-  const offset = shown ? ringOffset(progress) : null;
-
-  // The arc glides to a new end over 0.4 s. Started here, only when the end
-  // moved: a CSS transition on the offset was started afresh by WebKit on
-  // every redraw of the page, which kept the ring animating all the time.
-  // The countdown's own one-pixel steps are not animated: each glide costs
-  // some 24 redraws of the whole pipeline, for a move too small to see.
-  const arcRef = useRef<SVGCircleElement>(null);
-  const lastOffset = useRef<number | null>(null);
-  useLayoutEffect(() => {
-    const from = lastOffset.current;
-    lastOffset.current = offset;
-    const arc = arcRef.current;
-    if (from === null || offset === null || !arc) return;
-    if (Math.abs(from - offset) <= RING_STEP_PX) return;
-    if (typeof arc.animate !== 'function') return;
-    if (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches) return;
-    arc.animate([{ strokeDashoffset: `${from}px` }, { strokeDashoffset: `${offset}px` }], {
-      duration: RING_GLIDE_MS,
-      easing: 'linear',
-    });
-  }, [offset]);
 
   const focus = state?.phase === 'focus';
   const label = state ? phaseLabel(state.phase) : '';
@@ -173,9 +201,7 @@ export function TimerPill() {
   );
   const controls = useMemo(() => <Controls running={running} call={call} />, [running, call]);
 
-  if (!state || !shown || offset === null) return null;
-
-  const countdown = formatCountdown(remaining);
+  if (!state || !shown) return null;
 
   return (
     <div
@@ -198,18 +224,14 @@ export function TimerPill() {
             cy="16"
             r={RING_RADIUS}
             strokeDasharray={RING_CIRCUMFERENCE}
-            strokeDashoffset={offset}
             transform="rotate(-90 16 16)"
           />
         </svg>
         {picture}
       </div>
       <div className="timer-text" aria-live="off">
-        {/* A new text node each second rather than the old one changed in
-            place: WebKit answers an in-place text change with a run of
-            display refreshes instead of one redraw. */}
-        <span className="timer-time" key={countdown}>
-          {countdown}
+        <span className="timer-time">
+          <span ref={timeRef} />
         </span>
         {status}
       </div>

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -512,8 +513,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(w->win_), w);
     if (w->last_press_) gdk_event_free(w->last_press_);
     w->last_press_ = nullptr;
-    if (w->frame_) cairo_surface_destroy(w->frame_);
-    w->frame_ = nullptr;
+    w->forget_frame();
     {
       std::lock_guard lk(w->shell_->windows_m);
       auto it = w->shell_->windows.find(w->spec_.label);
@@ -538,13 +538,66 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     }
   }
   // The view asks to be drawn again: its page changed.
-  static void on_view_invalidated(GdkWindow* gw, cairo_region_t*) {
+  static void on_view_invalidated(GdkWindow* gw, cairo_region_t* region) {
     gpointer widget = nullptr;
     gdk_window_get_user_data(gw, &widget);
     if (!widget) return;
     auto* w = static_cast<GtkWin*>(g_object_get_data(G_OBJECT(widget), "ivlora-window"));
     // Not when the new frame itself asks for the view to be drawn.
-    if (w && !w->redrawing_) w->request_frame();
+    if (w && !w->redrawing_) w->page_changed(region);
+  }
+  // A change that lies, with a margin, where the last whole frame is opaque
+  // has no transparent pixel for the view to blend: its own picture is right
+  // there, and shows there until the next whole frame. Each whole frame
+  // renders the entire page again, which for the timer widget's countdown
+  // doubled the cost of every second.
+  void page_changed(const cairo_region_t* region) {
+    if (frame_ && !frame_in_flight_ && region && opaque_in_frame(region)) {
+      if (!fresh_) fresh_ = cairo_region_create();
+      cairo_region_union(fresh_, region);
+      return;
+    }
+    request_frame();
+  }
+  bool opaque_in_frame(const cairo_region_t* region) const {
+    // Pixels just outside the change count too: an opaque part that goes
+    // away beside a transparent one uncovers transparency.
+    constexpr int kMargin = 2;
+    if (cairo_surface_get_type(frame_) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(frame_) != CAIRO_FORMAT_ARGB32) {
+      return false;
+    }
+    cairo_surface_flush(frame_);
+    const unsigned char* data = cairo_image_surface_get_data(frame_);
+    const int stride = cairo_image_surface_get_stride(frame_);
+    const int width = cairo_image_surface_get_width(frame_);
+    const int height = cairo_image_surface_get_height(frame_);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(frame_, &sx, &sy);
+    if (!data) return false;
+    for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(region, i, &r);
+      const int x0 = static_cast<int>(std::floor((r.x - kMargin) * sx));
+      const int y0 = static_cast<int>(std::floor((r.y - kMargin) * sy));
+      const int x1 = static_cast<int>(std::ceil((r.x + r.width + kMargin) * sx));
+      const int y1 = static_cast<int>(std::ceil((r.y + r.height + kMargin) * sy));
+      if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) return false;
+      for (int y = y0; y < y1; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = x0; x < x1; ++x) {
+          if ((row[x] >> 24) != 0xff) return false;
+        }
+      }
+    }
+    return true;
+  }
+  void forget_frame() {
+    if (frame_) cairo_surface_destroy(frame_);
+    frame_ = nullptr;
+    if (fresh_) cairo_region_destroy(fresh_);
+    fresh_ = nullptr;
   }
   void request_frame() {
     if (destroyed_.load() || !see_through_) return;
@@ -570,7 +623,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     }
     w->frame_in_flight_ = false;
     if (frame) {
-      if (w->frame_) cairo_surface_destroy(w->frame_);
+      w->forget_frame();
       w->frame_ = frame;
       w->redrawing_ = true;
       gtk_widget_queue_draw(GTK_WIDGET(w->view_));
@@ -589,6 +642,17 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     if (!w->see_through_) return FALSE;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (w->frame_) {
+      if (w->fresh_) {
+        // The view's own picture stays where it is newer than the frame.
+        GtkAllocation a;
+        gtk_widget_get_allocation(GTK_WIDGET(w->view_), &a);
+        const cairo_rectangle_int_t all{0, 0, a.width, a.height};
+        cairo_region_t* older = cairo_region_create_rectangle(&all);
+        cairo_region_subtract(older, w->fresh_);
+        gdk_cairo_region(cr, older);
+        cairo_region_destroy(older);
+        cairo_clip(cr);
+      }
       cairo_set_source_surface(cr, w->frame_, 0, 0);
     } else {
       cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -602,8 +666,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     GdkRGBA white{1, 1, 1, 1};
     webkit_web_view_set_background_color(view_, on ? &clear : &white);
     tell_page_surface();
-    if (frame_) cairo_surface_destroy(frame_);
-    frame_ = nullptr;
+    forget_frame();
     if (on) request_frame();
     gtk_widget_queue_draw(GTK_WIDGET(view_));
   }
@@ -621,9 +684,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
 
   // A hidden window's frame is out of date by the time it shows again.
   static void on_unmap(GtkWidget*, gpointer data) {
-    auto* w = static_cast<GtkWin*>(data);
-    if (w->frame_) cairo_surface_destroy(w->frame_);
-    w->frame_ = nullptr;
+    static_cast<GtkWin*>(data)->forget_frame();
   }
 
   // A window the user may not resize still takes every size the program
@@ -747,6 +808,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   WebKitUserContentManager* ucm_ = nullptr;
   // Transparent windows: the page's last whole frame, drawn over the view's.
   cairo_surface_t* frame_ = nullptr;
+  // Where the view's own picture is newer than frame_ (opaque changes).
+  cairo_region_t* fresh_ = nullptr;
   bool redrawing_ = false;
   // The screen composites: a transparent window shows the desktop behind
   // its page. Otherwise it shows black there, so the page draws an opaque
@@ -900,8 +963,7 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
 
 void GtkWin::renew_view(WebKitWebContext* ctx, WebKitWebView* related) {
   // The old page's frame is no picture of the new one.
-  if (frame_) cairo_surface_destroy(frame_);
-  frame_ = nullptr;
+  forget_frame();
   g_signal_handlers_disconnect_by_data(ucm_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   if (last_press_) gdk_event_free(last_press_);
