@@ -4,11 +4,16 @@ import {
   copyTitle,
   countLine,
   dayDots,
+  dayGroups,
   dayItems,
   doneOfDay,
   filterReminders,
   listGroups,
+  partsSize,
+  searchGroups,
+  searchParts,
   splitReminders,
+  typeParts,
 } from '../src/main/reminders/logic';
 import { makeReminder } from './main/fixtures';
 
@@ -79,6 +84,56 @@ describe('list groups', () => {
     ]);
     expect(groups[0].subtitle).toBe('Wed, Dec 16');
     expect(groups[2].subtitle).toBe('Dec 20');
+  });
+});
+
+describe('narrowing by a search', () => {
+  // Kept parts and groups, narrowed, must say what working them out anew from the searched set says.
+  const set = [
+    reminder({ title: 'Water plants', nextFireAt: sec('2026-12-17T09:00:00') }),
+    reminder({ title: 'Stretch', description: 'then water', nextFireAt: sec('2026-12-16T11:00:00') }),
+    reminder({ title: 'Walk', nextFireAt: sec('2026-12-16T12:00:00') }),
+    reminder({ title: 'water off', enabled: false }),
+    reminder({ title: 'Water bill', recurrenceType: 'once', lastFiredAt: 50 }),
+    reminder({ title: 'Waterless', nextFireAt: null }),
+    reminder({ title: 'Call', description: 'about the waiter', nextFireAt: sec('2026-12-30T09:00:00') }),
+  ];
+  const all = splitReminders(set);
+  it.each(['water', ' WAT ', 'wa', 'zzz', '', 'plants\u0000then', 'r\u0000'])('searching %j', (search) => {
+    const anew = splitReminders(filterReminders(set, 'all', search));
+    const narrowed = searchParts(all, search);
+    expect(narrowed).toEqual(anew);
+    expect(partsSize(narrowed)).toBe(anew.past.length + anew.active.length + anew.resting.length);
+    expect(searchGroups(listGroups(all.active, now), search)).toEqual(listGroups(anew.active, now));
+  });
+  it('a blank search keeps the very same parts and groups', () => {
+    const groups = listGroups(all.active, now);
+    expect(searchParts(all, '  ')).toBe(all);
+    expect(searchGroups(groups, '')).toBe(groups);
+  });
+  it('a title and a note are searched apart, never as one text', () => {
+    expect(filterReminders(set, 'all', 'plants\u0000then')).toEqual([]);
+    expect(filterReminders(set, 'all', 'stretchthen')).toEqual([]);
+  });
+});
+
+describe('kept parts and groups', () => {
+  const set = [
+    reminder({ title: 'a', nextFireAt: sec('2026-12-16T23:00:00') }),
+    reminder({ title: 'b', categoryId: 2, nextFireAt: sec('2026-12-17T09:00:00') }),
+  ];
+  it('are worked out again only for other records, another type or another day', () => {
+    const parts = typeParts(set, 'all');
+    expect(typeParts(set, 'all')).toBe(parts);
+    expect(typeParts(set, 2).active.map((r) => r.title)).toEqual(['b']);
+    expect(typeParts([...set], 'all')).not.toBe(parts);
+    expect(typeParts([...set], 'all')).toEqual(parts);
+
+    const groups = dayGroups(parts.active, now);
+    expect(dayGroups(parts.active, new Date('2026-12-16T23:59:00'))).toBe(groups);
+    const next = dayGroups(parts.active, new Date('2026-12-17T00:01:00'));
+    expect(next.map((g) => [g.key, g.reminders.map((r) => r.title)])).toEqual([['today', ['a', 'b']]]);
+    expect(groups.map((g) => g.key)).toEqual(['today', 'tomorrow']);
   });
 });
 

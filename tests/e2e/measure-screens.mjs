@@ -10,7 +10,11 @@
 // animation frame after the change is in the document; a long list counts
 // as painted once its first screenful of tiles is (more are drawn as the
 // list scrolls), and a keystroke once the list shows only what matches.
+// It measures as a user past the first launch: the welcome letter would
+// otherwise lie over the screens, and the editor open over it
+// (IVLORA_MEASURE_FIRST_LAUNCH=1 leaves the letter open).
 import { startApp, stopApp, waitFor } from './harness.mjs';
+import { passFirstLaunch } from './page-steps.mjs';
 
 const COUNT = Number(process.env.IVLORA_MEASURE_REMINDERS ?? 1000);
 const RUNS = Number(process.env.IVLORA_MEASURE_COUNT ?? 10);
@@ -45,6 +49,7 @@ const clickNav = (name) =>
 const { home, app } = await startApp();
 try {
   await waitFor(() => app.execute('return !!document.querySelector(".topbar")'), { what: 'the main window' });
+  if (!process.env.IVLORA_MEASURE_FIRST_LAUNCH) await passFirstLaunch(app);
   const pad = (n) => String(n).padStart(2, '0');
   for (let i = 0; i < COUNT; i++) {
     const r = await app.invoke('save_reminder', {

@@ -44,6 +44,37 @@ describe('search and type filter', () => {
     expect(screen.getByText('Stretch')).toBeTruthy();
   });
 
+  it('clears the search from the empty state and from the field, with the focus back in the field', async () => {
+    await openReminders([water, stretch]);
+    const search = screen.getByRole('searchbox', { name: 'Search reminders' }) as HTMLInputElement;
+    fireEvent.change(search, { target: { value: 'yoga' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Clear Search' }));
+    expect(search.value).toBe('');
+    expect(document.activeElement).toBe(search);
+    expect(screen.getByText('Stretch')).toBeTruthy();
+    fireEvent.change(search, { target: { value: 'sip' } });
+    expect(screen.queryByText('Stretch')).toBeNull();
+    search.blur();
+    fireEvent.click(screen.getByRole('button', { name: 'Clear search' }));
+    expect(search.value).toBe('');
+    expect(document.activeElement).toBe(search);
+    expect(screen.getByText('Stretch')).toBeTruthy();
+  });
+
+  it('a tile that takes another reminder on a search lets go of the focus it had', async () => {
+    const walk = makeReminder({ id: 4, title: 'Walk', categoryId: 1, nextFireAt: sec('2026-12-16T12:00:00') });
+    await openReminders([water, walk]);
+    screen.getByRole('switch', { name: 'Turn off Sip' }).focus();
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'walk' } });
+    expect(screen.queryByRole('switch', { name: 'Turn off Sip' })).toBeNull();
+    const other = screen.getByRole('switch', { name: 'Turn off Walk' });
+    expect(document.activeElement).not.toBe(other);
+    // Focus on a tile that keeps its reminder stays put.
+    other.focus();
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'wal' } });
+    expect(document.activeElement).toBe(other);
+  });
+
   it('shows an empty type, then the search empty state when searching in it', async () => {
     await openReminders([water]);
     fireEvent.click(within(screen.getByRole('group', { name: 'Show' })).getByRole('button', { name: 'Personal' }));

@@ -2,7 +2,7 @@
 // preview on the left, the fields on the right. Validation and storage are
 // the back end's; its sentence is shown in the footer when a save fails.
 import { Moon, Plus, X } from 'lucide-react';
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, type CSSProperties } from 'react';
 import { CardView } from '../../card/CardView';
 import { ipcCommands } from '../../lib/bridge';
 import { formatClock, formatMinutes, snoozeChoices } from '../../vocabulary/format';
@@ -174,7 +174,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
     >
       <div className="editor">
         <aside className="editor-preview" aria-label="Preview">
-          <div className="editor-glow" style={{ background: gradient(colour).mid }} aria-hidden="true" />
+          <div className="editor-glow" style={{ '--glow': gradient(colour).mid } as CSSProperties} aria-hidden="true" />
           <CardView
             preview
             content={{

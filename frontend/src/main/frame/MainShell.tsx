@@ -147,6 +147,9 @@ export function MainShell() {
 
   const entered = useEntered(route);
   const Screen = screens[route];
+  // The same element while route and nav stay, so opening the editor or a
+  // toast does not draw the screen under it again.
+  const screen = useMemo(() => <Screen nav={nav} />, [Screen, nav]);
 
   return (
     <>
@@ -167,7 +170,7 @@ export function MainShell() {
           aria-label={route === 'today' ? 'Today' : routeLabel(route)}
         >
           <div className={entered ? 'screen screen-in' : 'screen'} key={route}>
-            <Screen nav={nav} />
+            {screen}
           </div>
         </main>
       </div>

@@ -14,26 +14,42 @@ export interface EditorArgs {
   categoryId?: number | null;
 }
 
-export interface Editor {
+export interface EditorOpener {
   open: (args?: EditorArgs) => void;
-  args: EditorArgs | null;
   close: () => void;
 }
 
-const EditorContext = createContext<Editor | null>(null);
+export interface Editor extends EditorOpener {
+  args: EditorArgs | null;
+}
+
+// Opening and closing never change, so what only opens the editor (a long
+// list of reminders) is not drawn again each time the editor comes and goes.
+const OpenerContext = createContext<EditorOpener | null>(null);
+const ArgsContext = createContext<EditorArgs | null>(null);
+
+export function useEditorOpener(): EditorOpener {
+  const opener = useContext(OpenerContext);
+  if (!opener) throw new Error('useEditor outside provider');
+  return opener;
+}
 
 export function useEditor(): Editor {
-  const editor = useContext(EditorContext);
-  if (!editor) throw new Error('useEditor outside provider');
-  return editor;
+  const opener = useEditorOpener();
+  const args = useContext(ArgsContext);
+  return useMemo(() => ({ ...opener, args }), [opener, args]);
 }
 
 export function EditorProvider({ children }: { children: ReactNode }) {
   const [args, setArgs] = useState<EditorArgs | null>(null);
   const open = useCallback((next: EditorArgs = {}) => setArgs(next), []);
   const close = useCallback(() => setArgs(null), []);
-  const editor = useMemo(() => ({ open, args, close }), [open, args, close]);
-  return <EditorContext.Provider value={editor}>{children}</EditorContext.Provider>;
+  const opener = useMemo(() => ({ open, close }), [open, close]);
+  return (
+    <OpenerContext.Provider value={opener}>
+      <ArgsContext.Provider value={args}>{children}</ArgsContext.Provider>
+    </OpenerContext.Provider>
+  );
 }
 
 /** Draws the editor while it is open; another reminder starts a fresh one. */

@@ -7,7 +7,7 @@ import { formatMinutes, formatTime } from '../../vocabulary/format';
 import { CategoryIcon } from '../../vocabulary/icons';
 import type { AgendaDay, AgendaItem, Reminder } from '../../lib/types';
 import { addDays, addMonths, arrowDayStep, dateText, dayKey, dayStart, firstOfMonth, monthGrid } from '../editor/clock';
-import { useEditor } from '../frame/editor';
+import { useEditorOpener } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox } from '../shared/controls';
 import { scheduleSummary } from '../shared/schedule';
@@ -25,7 +25,7 @@ const noon = (key: string) => new Date(dayStart(key)!.getTime() + 12 * 3600_000)
 
 export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarProps) {
   const { reminders, agenda, categoryById, colorOf, settings } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   const nowMs = useNow(60_000);
   const today = dayKey(new Date(nowMs));
   const [month, setMonth] = useState(() => firstOfMonth(today));

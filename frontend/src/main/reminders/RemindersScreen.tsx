@@ -2,19 +2,19 @@
 // the day each one fires next, with search, a type filter, the resting and
 // the past one-time reminders, and the types dialog.
 import { CalendarDays, List, Moon, MoreHorizontal, Plus, Search, Settings2, Trash2, X } from 'lucide-react';
-import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
+import { memo, startTransition, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
-import type { Reminder } from '../../lib/types';
-import { useEditor } from '../frame/editor';
+import type { Reminder, Settings } from '../../lib/types';
+import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox, Segmented, Switch } from '../shared/controls';
 import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
 import { deleteWithUndo, preview, setEnabled } from './actions';
-import { countLine, filterReminders, listGroups, splitReminders } from './logic';
+import { countLine, dayGroups, partsSize, searchGroups, searchParts, typeParts, type ListGroup } from './logic';
 import { ReminderCalendar } from './ReminderCalendar';
 import { TypesDialog } from './TypesDialog';
 import { useReminderActions } from './useReminderActions';
@@ -30,10 +30,10 @@ function readView(): View {
 
 export function RemindersScreen({ nav }: ScreenProps) {
   const { reminders, categories, categoryById, colorOf, settings } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   const { deps, menu } = useReminderActions();
   const [view, setView] = useState<View>(readView);
-  const [search, setSearch] = useState('');
+  const [query, setQuery] = useState('');
   const [showAllPast, setShowAllPast] = useState(false);
   const [typesOpen, setTypesOpen] = useState(false);
   const searchRef = useRef<HTMLInputElement>(null);
@@ -41,12 +41,13 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const filter = nav.filter;
   const type = filter === 'all' ? undefined : categoryById(filter);
 
-  // The field shows each keystroke at once; the list follows as soon as it can.
-  const query = useDeferredValue(search);
-  const set = useMemo(() => filterReminders(reminders, filter, query), [reminders, filter, query]);
-  const parts = useMemo(() => splitReminders(set), [set]);
-  const all = useMemo(() => splitReminders(filterReminders(reminders, filter, '')), [reminders, filter]);
-  const groups = useMemo(() => listGroups(parts.active, new Date(now)), [parts.active, now]);
+  // The type's parts and day groups are worked out once per reload and minute;
+  // a keystroke only narrows them down.
+  const all = useMemo(() => typeParts(reminders, filter), [reminders, filter]);
+  const parts = useMemo(() => searchParts(all, query), [all, query]);
+  const allGroups = useMemo(() => dayGroups(all.active, new Date(now)), [all.active, now]);
+  const groups = useMemo(() => searchGroups(allGroups, query), [allGroups, query]);
+  const found = partsSize(parts);
   const searching = query.trim() !== '';
 
   useEffect(() => {
@@ -64,24 +65,14 @@ export function RemindersScreen({ nav }: ScreenProps) {
     setView(v);
     writeStored(storageKeys.remindersView, v);
   };
-  const clearSearch = () => {
-    setSearch('');
-    searchRef.current?.focus();
-  };
-  const onSearchKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === 'Escape' && search !== '') {
-      e.preventDefault();
-      e.stopPropagation();
-      setSearch('');
-    }
-  };
+  const clearSearch = useRef<() => void>(() => {});
   const newInType = () => open(filter === 'all' ? {} : { categoryId: filter });
-  const summary = (r: Reminder) => scheduleSummary(r, settings);
+  const summary = useMemo(() => summaryKeeper(settings), [settings]);
   const pictureOf = (r: Reminder) => r.icon || categoryById(r.categoryId)?.icon || 'bell';
   const past = showAllPast ? parts.past : parts.past.slice(0, PAST_FOLDED);
   const sentinel = useRef<HTMLDivElement>(null);
   const limit = useGrowingLimit(view === 'list' ? parts.active.length : 0, `${filter} ${query}`, sentinel);
-  let shown = 0;
+  const drawn = useMemo(() => tilesWithin(groups, limit), [groups, limit]);
   const tileActions = useMemo<TileActions>(
     () => ({
       edit: (r) => open({ reminder: r }),
@@ -90,9 +81,9 @@ export function RemindersScreen({ nav }: ScreenProps) {
       toggle: (r, on) => void setEnabled(r, on, deps),
       gradientOf: colorOf,
       pictureOf: (r) => r.icon || categoryById(r.categoryId)?.icon || 'bell',
-      summaryOf: (r) => scheduleSummary(r, settings),
+      summaryOf: summary,
     }),
-    [open, deps, menu, colorOf, categoryById, settings],
+    [open, deps, menu, colorOf, categoryById, summary],
   );
 
   return (
@@ -114,28 +105,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
               { value: 'list', label: 'List', icon: <List size={16} aria-hidden="true" /> },
             ]}
           />
-          <div className="search">
-            <Search size={16} aria-hidden="true" className="search-icon" />
-            <input
-              ref={searchRef}
-              className="input search-input"
-              type="search"
-              placeholder="Search"
-              aria-label="Search reminders"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              onKeyDown={onSearchKey}
-            />
-            {search !== '' ? (
-              <button type="button" className="icon-button search-clear" aria-label="Clear search" onClick={clearSearch}>
-                <X size={16} aria-hidden="true" />
-              </button>
-            ) : (
-              <kbd className="search-hint" aria-hidden="true">
-                Ctrl+ F
-              </kbd>
-            )}
-          </div>
+          <SearchField inputRef={searchRef} clearRef={clearSearch} onQuery={setQuery} />
         </div>
       </header>
 
@@ -157,20 +127,20 @@ export function RemindersScreen({ nav }: ScreenProps) {
         </button>
       </div>
 
-      {searching && set.length === 0 ? (
+      {searching && found === 0 ? (
         <EmptyState
           picture="search-empty"
           title="No matches"
           text={`Nothing matches “${query.trim()}”.`}
           action={
-            <button type="button" className="button" onClick={clearSearch}>
+            <button type="button" className="button" onClick={() => clearSearch.current()}>
               Clear Search
             </button>
           }
         />
       ) : (
         <>
-          {type && !searching && set.length === 0 ? (
+          {type && !searching && found === 0 ? (
             <EmptyState
               picture="type-empty"
               title={`No ${type.name} reminders yet`}
@@ -224,11 +194,12 @@ export function RemindersScreen({ nav }: ScreenProps) {
                           </kbd>
                         </button>
                       ) : null}
-                      {g?.reminders.map((r) =>
-                        shown++ < limit ? (
-                          <ReminderTile key={r.id} r={r} now={now} tileActions={tileActions} />
-                        ) : null,
-                      )}
+                      {/* Tiles are kept by their place: a keystroke hands the drawn
+                          tiles other reminders, which changes their texts instead
+                          of building new tiles and tearing down the old ones. */}
+                      {g
+                        ? drawn[i].map((r, place) => <ReminderTile key={place} r={r} now={now} tileActions={tileActions} />)
+                        : null}
                     </div>
                   </section>
                 ))}
@@ -317,6 +288,66 @@ export function RemindersScreen({ nav }: ScreenProps) {
   );
 }
 
+/**
+ * The search field. It keeps the text itself, so a keystroke draws only the
+ * field at once; the screen takes the text as a transition, which a quicker
+ * next keystroke replaces. `clearRef` is set to its clearing, which also
+ * brings the focus back to the field.
+ */
+function SearchField({
+  inputRef,
+  clearRef,
+  onQuery,
+}: {
+  inputRef: RefObject<HTMLInputElement | null>;
+  clearRef: RefObject<() => void>;
+  onQuery: (query: string) => void;
+}) {
+  const [text, setText] = useState('');
+  const change = (next: string) => {
+    setText(next);
+    startTransition(() => onQuery(next));
+  };
+  const clear = () => {
+    change('');
+    inputRef.current?.focus();
+  };
+  useLayoutEffect(() => {
+    clearRef.current = clear;
+  });
+  const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === 'Escape' && text !== '') {
+      e.preventDefault();
+      e.stopPropagation();
+      change('');
+    }
+  };
+  return (
+    <div className="search">
+      <Search size={16} aria-hidden="true" className="search-icon" />
+      <input
+        ref={inputRef}
+        className="input search-input"
+        type="search"
+        placeholder="Search"
+        aria-label="Search reminders"
+        value={text}
+        onChange={(e) => change(e.target.value)}
+        onKeyDown={onKey}
+      />
+      {text !== '' ? (
+        <button type="button" className="icon-button search-clear" aria-label="Clear search" onClick={clear}>
+          <X size={16} aria-hidden="true" />
+        </button>
+      ) : (
+        <kbd className="search-hint" aria-hidden="true">
+          Ctrl+ F
+        </kbd>
+      )}
+    </div>
+  );
+}
+
 interface TileActions {
   edit: (r: Reminder) => void;
   preview: (r: Reminder) => void;
@@ -325,6 +356,35 @@ interface TileActions {
   gradientOf: (r: Reminder) => string;
   pictureOf: (r: Reminder) => string;
   summaryOf: (r: Reminder) => string;
+}
+
+/**
+ * A reminder's schedule line under the settings, kept per reminder record:
+ * the line formats clock times, and a keystroke or a new minute should not
+ * word again the lines of tiles it draws again.
+ */
+function summaryKeeper(settings: Settings): (r: Reminder) => string {
+  const kept = new WeakMap<Reminder, string>();
+  return (r) => {
+    let line = kept.get(r);
+    if (line === undefined) {
+      line = scheduleSummary(r, settings);
+      kept.set(r, line);
+    }
+    return line;
+  };
+}
+
+/** Each group's reminders within the limit, so a render walks only the tiles it draws. */
+function tilesWithin(groups: readonly ListGroup[], limit: number): Reminder[][] {
+  const out: Reminder[][] = [];
+  let left = limit;
+  for (const g of groups) {
+    const take = g.reminders.slice(0, Math.max(0, left));
+    left -= take.length;
+    out.push(take);
+  }
+  return out;
 }
 
 const FIRST_TILES = 16;
@@ -357,6 +417,17 @@ function useGrowingLimit(total: number, resetKey: string, sentinel: RefObject<HT
 
 // Drawn again only when its reminder, the minute or the shared helpers change.
 const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r: Reminder; now: number; tileActions: TileActions }) {
+  // A control focused for the reminder shown before lets go when the tile
+  // takes another one, as it would had that reminder's tile gone: a second
+  // press must not act on a reminder the user never chose.
+  const inner = useRef<HTMLDivElement>(null);
+  const shown = useRef(r.id);
+  useLayoutEffect(() => {
+    if (shown.current === r.id) return;
+    shown.current = r.id;
+    const focused = document.activeElement;
+    if (focused instanceof HTMLElement && inner.current?.contains(focused)) focused.blur();
+  }, [r.id]);
   const foot =
     r.snoozedUntil != null
       ? `Snoozed · ${formatTime(r.snoozedUntil)}`
@@ -366,7 +437,7 @@ const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r:
   const onMenu = (e?: MouseEvent) => a.menu(r, e);
   return (
     <GradientBox gradientId={a.gradientOf(r)} className="rem-tile">
-      <div className="rem-tile-inner" onContextMenu={onMenu}>
+      <div ref={inner} className="rem-tile-inner" onContextMenu={onMenu}>
         <button type="button" className="rem-tile-main" title="Edit" onClick={() => a.edit(r)}>
           <span className="rem-tile-pic">
             <CategoryIcon name={a.pictureOf(r)} art size={30} />

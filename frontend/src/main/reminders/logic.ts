@@ -10,14 +10,30 @@ export type TypeFilter = 'all' | number;
 const matchesText = (needle: string, ...hay: Array<string | null | undefined>) =>
   hay.some((h) => (h ?? '').toLowerCase().includes(needle));
 
+// A reminder's title and note in lower case, made once per record: every
+// reload brings new records, so a kept text can never be stale, and a
+// keystroke over a long list lowers no text at all. The separator cannot be
+// typed, so no search matches across the two.
+const searchTexts = new WeakMap<Reminder, string>();
+function searchText(r: Reminder): string {
+  let text = searchTexts.get(r);
+  if (text === undefined) {
+    text = `${r.title ?? ''}\u0000${r.description ?? ''}`.toLowerCase();
+    searchTexts.set(r, text);
+  }
+  return text;
+}
+
+/** Whether a reminder has the search text in its title or note; a blank search matches all. */
+function matcher(search: string): ((r: Reminder) => boolean) | null {
+  const needle = search.trim().toLowerCase();
+  return needle === '' ? null : (r) => searchText(r).includes(needle);
+}
+
 /** Reminders of the type and, when searching, with the text in title or note. */
 export function filterReminders(reminders: readonly Reminder[], filter: TypeFilter, search: string): Reminder[] {
-  const needle = search.trim().toLowerCase();
-  return reminders.filter(
-    (r) =>
-      (filter === 'all' || r.categoryId === filter) &&
-      (needle === '' || matchesText(needle, r.title, r.description)),
-  );
+  const matches = matcher(search);
+  return reminders.filter((r) => (filter === 'all' || r.categoryId === filter) && (!matches || matches(r)));
 }
 
 export const isPastOnce = (r: Reminder) =>
@@ -44,6 +60,41 @@ export function splitReminders(set: readonly Reminder[]): ReminderParts {
   return { past, active, resting };
 }
 
+// The last type's parts and day groups, kept beyond the screen's life: coming
+// back to the screen with the same records and day works nothing out again.
+let keptParts: { reminders: readonly Reminder[]; filter: TypeFilter; parts: ReminderParts } | null = null;
+let keptGroups: { active: readonly Reminder[]; today: number; groups: ListGroup[] } | null = null;
+
+/** The parts of every reminder of the type (no search). */
+export function typeParts(reminders: readonly Reminder[], filter: TypeFilter): ReminderParts {
+  if (keptParts?.reminders !== reminders || keptParts.filter !== filter) {
+    keptParts = { reminders, filter, parts: splitReminders(filterReminders(reminders, filter, '')) };
+  }
+  return keptParts.parts;
+}
+
+/** `listGroups`, worked out again only for other reminders or another day. */
+export function dayGroups(active: readonly Reminder[], now: Date): ListGroup[] {
+  const today = localMidnight(now);
+  if (keptGroups?.active !== active || keptGroups.today !== today) {
+    keptGroups = { active, today, groups: listGroups(active, now) };
+  }
+  return keptGroups.groups;
+}
+
+/**
+ * The parts of a search: the type's parts with only what matches. Filtering
+ * keeps each part's order, so this equals splitting the searched set, without
+ * sorting again on every keystroke.
+ */
+export function searchParts(parts: ReminderParts, search: string): ReminderParts {
+  const matches = matcher(search);
+  if (!matches) return parts;
+  return { past: parts.past.filter(matches), active: parts.active.filter(matches), resting: parts.resting.filter(matches) };
+}
+
+export const partsSize = (parts: ReminderParts) => parts.past.length + parts.active.length + parts.resting.length;
+
 export function countLine(parts: ReminderParts): string {
   if (parts.active.length === 0) return 'None on right now';
   const rest = parts.resting.length > 0 ? `, ${parts.resting.length} resting` : '';
@@ -60,9 +111,11 @@ export interface ListGroup {
 
 const shortDate = (d: Date) => dateText(d, { weekday: 'short', day: 'numeric', month: 'short' });
 
+const localMidnight = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+
 /** The active reminders grouped by the local day of their next moment. */
 export function listGroups(active: readonly Reminder[], now: Date): ListGroup[] {
-  const midnight = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+  const midnight = localMidnight;
   const today = midnight(now);
   const groups = new Map<string, ListGroup>();
   for (const r of active) {
@@ -92,6 +145,18 @@ export function listGroups(active: readonly Reminder[], now: Date): ListGroup[] 
     groups.set(key, { ...g, reminders: [r] });
   }
   return [...groups.values()].sort((a, b) => a.order - b.order);
+}
+
+/** The day groups of a search: each group with only what matches, empty groups left out. */
+export function searchGroups(groups: readonly ListGroup[], search: string): readonly ListGroup[] {
+  const matches = matcher(search);
+  if (!matches) return groups;
+  const found: ListGroup[] = [];
+  for (const g of groups) {
+    const reminders = g.reminders.filter(matches);
+    if (reminders.length > 0) found.push({ ...g, reminders });
+  }
+  return found;
 }
 
 export const MAX_TITLE = 120;

@@ -3,14 +3,14 @@
 import { useCallback, useMemo, type MouseEvent } from 'react';
 import { popupMenu } from '../../lib/bridge';
 import type { Reminder } from '../../lib/types';
-import { useEditor } from '../frame/editor';
+import { useEditorOpener } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { type ActionDeps, deleteWithUndo, duplicate, needsNewTime, preview, setEnabled } from './actions';
 import { type MenuChoice, reminderMenu } from './menu';
 
 export function useReminderActions() {
   const { run, toast, refresh } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   const deps = useMemo<ActionDeps>(() => ({ run, toast, refresh, openEditor: open }), [run, toast, refresh, open]);
 
   const choose = useCallback(

@@ -30,11 +30,20 @@ const FOCUSABLE = [
 // Open dialogs, oldest first: only the newest takes keys.
 const openDialogs: object[] = [];
 
+const visible = (root: HTMLElement, el: HTMLElement) =>
+  el !== root && !el.closest('[hidden]') && el.getClientRects().length > 0;
+
 /** The dialog's focusable controls that are visible. */
 export function focusables(root: HTMLElement): HTMLElement[] {
-  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (el) => el !== root && !el.closest('[hidden]') && el.getClientRects().length > 0,
-  );
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => visible(root, el));
+}
+
+/** The first of them other than `skip`, looking no further than it must (a dialog opens with it). */
+function firstFocusable(root: HTMLElement, skip: HTMLElement | null): HTMLElement | undefined {
+  for (const el of root.querySelectorAll<HTMLElement>(FOCUSABLE)) {
+    if (el !== skip && visible(root, el)) return el;
+  }
+  return undefined;
 }
 
 export function Modal({
@@ -64,8 +73,7 @@ export function Modal({
     if (required) {
       dialog.focus();
     } else if (!dialog.contains(document.activeElement)) {
-      const first = focusables(dialog).find((el) => el !== closeRef.current);
-      (first ?? dialog).focus();
+      (firstFocusable(dialog, closeRef.current) ?? dialog).focus();
     }
     return () => {
       if (before && before !== document.body && document.contains(before)) before.focus();
