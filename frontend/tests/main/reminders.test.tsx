@@ -184,6 +184,21 @@ describe('past one-time reminders', () => {
   });
 });
 
+describe('a snoozed one-time reminder', () => {
+  it('is on, with its snooze on the tile, and not among the past ones', async () => {
+    const snoozed = makeReminder({
+      id: 7, title: 'Call Mum', recurrenceType: 'once', scheduledDate: '2026-12-16', scheduledTimes: ['09:50'],
+      lastFiredAt: sec('2026-12-16T09:50:00'), snoozedUntil: sec('2026-12-16T10:10:00'),
+    });
+    await openReminders([snoozed]);
+    expect(screen.getByText('1 on')).toBeTruthy();
+    expect(screen.getByText('Snoozed · 10:10 AM')).toBeTruthy();
+    expect(screen.getByRole('switch', { name: 'Turn off Call Mum' })).toBeTruthy();
+    expect(screen.queryByRole('region', { name: 'Past one-time reminders' })).toBeNull();
+    expect(screen.queryByTitle('Use again')).toBeNull();
+  });
+});
+
 describe('calendar', () => {
   const item = (reminderId: number, at: string, over = {}) => ({
     reminderId, title: `R${reminderId}`, categoryId: 2, gradientId: null, kind: 'single' as const, at: sec(at), status: 'upcoming',

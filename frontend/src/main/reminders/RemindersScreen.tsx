@@ -43,7 +43,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
 
   // The type's parts and day groups are worked out once per reload and minute;
   // a keystroke only narrows them down.
-  const all = useMemo(() => typeParts(reminders, filter), [reminders, filter]);
+  const all = useMemo(() => typeParts(reminders, filter, now / 1000), [reminders, filter, now]);
   const parts = useMemo(() => searchParts(all, query), [all, query]);
   const allGroups = useMemo(() => dayGroups(all.active, new Date(now)), [all.active, now]);
   const groups = useMemo(() => searchGroups(allGroups, query), [allGroups, query]);
