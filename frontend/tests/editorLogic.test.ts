@@ -307,8 +307,8 @@ describe('firing line and quiet note', () => {
   const quiet = { ...base, quietEnabled: true };
   it.each<[string, Partial<ReminderInput>, string | null]>([
     ['no quiet time', { scheduledTimes: ['12:00'] }, null],
-    ['one daily time', { scheduledTimes: ['23:00', '12:00'] }, "23:00 is in your quiet hours (22:00 to 07:00). It won't ring then."],
-    ['several one-time times', { recurrenceType: 'once', scheduledTimes: ['23:00', '06:00'] }, '23:00, 06:00 are in your quiet hours (22:00 to 07:00). It will wait until they end.'],
+    ['one daily time', { scheduledTimes: ['23:00', '12:00'] }, "11:00 PM is in your quiet hours (10:00 PM to 7:00 AM). It won't ring then."],
+    ['several one-time times', { recurrenceType: 'once', scheduledTimes: ['23:00', '06:00'] }, '11:00 PM, 6:00 AM are in your quiet hours (10:00 PM to 7:00 AM). It will wait until they end.'],
     ['set to ring anyway', { scheduledTimes: ['23:00'], ringInQuiet: true }, 'This one will ring during quiet hours.'],
     ['interval drafts have none', { recurrenceType: 'interval', scheduledTimes: ['23:00'] }, null],
   ])('%s', (_n, over, want) => {

@@ -96,10 +96,24 @@ describe('editor footer', () => {
     const dialog = await openNew();
     typeTitle(dialog, 'Late');
     fireEvent.change(within(dialog).getByLabelText('Time 1'), { target: { value: '23:00' } });
-    expect(within(dialog).getByText("23:00 is in your quiet hours (22:00 to 07:00). It won't ring then.")).toBeTruthy();
+    expect(within(dialog).getByText("11:00 PM is in your quiet hours (10:00 PM to 7:00 AM). It won't ring then.")).toBeTruthy();
     fireEvent.click(saveButton(dialog));
     await settle();
     expect(screen.getByText("“Late” is all set. It won't ring during quiet hours.")).toBeTruthy();
+  });
+
+  it('writes the quiet times of a one-time reminder as the rest of the window does', async () => {
+    const shell = mainShell({ settings: { quietEnabled: true } }).on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Late');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Once' }));
+    fireEvent.change(within(dialog).getByLabelText('Time 1'), { target: { value: '23:00' } });
+    expect(within(dialog).getByText('11:00 PM is in your quiet hours (10:00 PM to 7:00 AM). It will wait until they end.')).toBeTruthy();
+    expect(within(dialog).getByRole('button', { name: 'Move to 7:00 AM' })).toBeTruthy();
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    expect(screen.getByText('“Late” is all set. It will wait until 7:00 AM.')).toBeTruthy();
   });
 });
 

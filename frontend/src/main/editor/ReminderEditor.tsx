@@ -113,7 +113,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
     if (quiet.length > 0 && !d.ringInQuiet) {
       text +=
         d.recurrenceType === 'once'
-          ? `. It will wait until ${settings.quietEnd}.`
+          ? `. It will wait until ${formatClock(settings.quietEnd)}.`
           : ". It won't ring during quiet hours.";
     }
     toast(text);
@@ -359,7 +359,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
                     Ring Anyway
                   </button>
                   <button type="button" className="button button-quiet" onClick={() => dispatch({ type: 'moveOutOfQuiet' })}>
-                    Move to {settings.quietEnd}
+                    Move to {formatClock(settings.quietEnd)}
                   </button>
                 </>
               )}

@@ -1,6 +1,7 @@
 // When a draft reminder would ring, as the editor estimates it, and the
 // start times it proposes. Pure functions of the draft, the settings and now.
 import type { ReminderInput, Settings } from '../../lib/types';
+import { formatClock } from '../../vocabulary/format';
 import { inQuietHours } from '../shared/quiet';
 import { addDays, atTime, dateText, clockMinutes, clockOf, clockText, dayKey, dayStart, weekdayIndex } from './clock';
 
@@ -199,7 +200,7 @@ export function quietNote(d: DraftSchedule & Pick<ReminderInput, 'ringInQuiet'>,
   const quiet = quietTimes(d, s);
   if (quiet.length === 0) return null;
   if (d.ringInQuiet) return 'This one will ring during quiet hours.';
-  const which = quiet.length > 1 ? `${quiet.join(', ')} are` : `${quiet[0]} is`;
+  const which = quiet.length > 1 ? `${quiet.map(formatClock).join(', ')} are` : `${formatClock(quiet[0])} is`;
   const then = d.recurrenceType === 'once' ? 'It will wait until they end.' : "It won't ring then.";
-  return `${which} in your quiet hours (${s.quietStart} to ${s.quietEnd}). ${then}`;
+  return `${which} in your quiet hours (${formatClock(s.quietStart)} to ${formatClock(s.quietEnd)}). ${then}`;
 }
