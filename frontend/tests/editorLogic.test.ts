@@ -231,6 +231,22 @@ describe('draft reducer', () => {
     expect(s.draft).toMatchObject({ windowStart: null, windowEnd: null, recurrenceDays: [] });
   });
 
+  it.each([
+    ['cleared', ''],
+    ['half typed', '09:'],
+    ['not a time', '25:00'],
+  ])('keeps the own window and its mode when a window time is %s', (_n, value) => {
+    const c = ctx();
+    const own = run(start(c), c, { type: 'repeat', repeat: 'interval' }, { type: 'workingOnly', on: false });
+    for (const edge of ['start', 'end'] as const) {
+      const s = run(own, c, { type: 'window', edge, value });
+      expect(s).toBe(own);
+      expect(draftToSave(s.draft, base)).toMatchObject({ windowStart: '08:30', windowEnd: '17:30', recurrenceDays: [0, 1, 2, 3, 4] });
+    }
+    const moved = run(own, c, { type: 'window', edge: 'start', value: '10:00' }, { type: 'window', edge: 'end', value: '16:00' });
+    expect(moved.draft).toMatchObject({ windowStart: '10:00', windowEnd: '16:00' });
+  });
+
   it('any change clears the footer error', () => {
     const c = ctx();
     const s = run(start(c), c, { type: 'error', error: 'Give the reminder a title.' }, { type: 'set', patch: { title: 'x' } });

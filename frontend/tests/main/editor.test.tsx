@@ -117,6 +117,26 @@ describe('editor footer', () => {
   });
 });
 
+describe('interval window', () => {
+  it('keeps the own window when its From time is cleared, and saves it whole', async () => {
+    const shell = mainShell().on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Water');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
+    const working = within(dialog).getByRole('switch', { name: 'Only during working hours' });
+    fireEvent.click(working);
+    const from = within(dialog).getByLabelText('From') as HTMLInputElement;
+    fireEvent.change(from, { target: { value: '' } });
+    expect(working.getAttribute('aria-checked')).toBe('false');
+    expect((within(dialog).getByLabelText('From') as HTMLInputElement).value).toBe('09:00');
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
+    expect(input).toMatchObject({ recurrenceType: 'interval', windowStart: '09:00', windowEnd: '18:00', recurrenceDays: [0, 1, 2, 3, 4] });
+  });
+});
+
 describe('delete from the editor', () => {
   // The back end's list follows its deletes.
   const open = async (reminders: Reminder[]) => {

@@ -512,12 +512,12 @@ function IntervalFields({
         <div className="window-row">
           <Field label="From">
             {(id) => (
-              <input id={id} type="time" className="input input-time" value={d.windowStart ?? ''} onChange={(e) => dispatch({ type: 'set', patch: { windowStart: e.target.value } })} />
+              <input id={id} type="time" className="input input-time" value={d.windowStart ?? ''} onChange={(e) => dispatch({ type: 'window', edge: 'start', value: e.target.value })} />
             )}
           </Field>
           <Field label="Until">
             {(id) => (
-              <input id={id} type="time" className="input input-time" value={d.windowEnd ?? ''} onChange={(e) => dispatch({ type: 'set', patch: { windowEnd: e.target.value } })} />
+              <input id={id} type="time" className="input input-time" value={d.windowEnd ?? ''} onChange={(e) => dispatch({ type: 'window', edge: 'end', value: e.target.value })} />
             )}
           </Field>
           <WeekdayChips
