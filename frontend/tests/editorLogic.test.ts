@@ -15,6 +15,7 @@ import { makeReminder } from './main/fixtures';
 import {
   type ScheduleSettings,
   PAST_TEXT,
+  WINDOW_ORDER_TEXT,
   WINDOW_TEXT,
   blockingChecks,
   defaultStartTime,
@@ -95,7 +96,9 @@ describe('blocking checks', () => {
   it.each<[string, Partial<ReminderInput>, string[]]>([
     ['a window shorter than the gap', { recurrenceType: 'interval', windowStart: '09:00', windowEnd: '10:00', intervalMinutes: 90 }, [WINDOW_TEXT]],
     ['a window exactly one gap long', { recurrenceType: 'interval', windowStart: '09:00', windowEnd: '10:00', intervalMinutes: 60 }, []],
-    ['a window that ends before it starts', { recurrenceType: 'interval', windowStart: '18:00', windowEnd: '09:00', intervalMinutes: 30 }, [WINDOW_TEXT]],
+    ['a window that ends before it starts', { recurrenceType: 'interval', windowStart: '18:00', windowEnd: '09:00', intervalMinutes: 30 }, [WINDOW_ORDER_TEXT]],
+    ['an overnight window longer than the gap', { recurrenceType: 'interval', windowStart: '06:00', windowEnd: '02:00', intervalMinutes: 60 }, [WINDOW_ORDER_TEXT]],
+    ['a window that ends as it starts', { recurrenceType: 'interval', windowStart: '09:00', windowEnd: '09:00', intervalMinutes: 20 }, [WINDOW_ORDER_TEXT]],
     ['a one-time reminder in the past', { recurrenceType: 'once', scheduledDate: '2026-12-15', scheduledTimes: ['09:00'] }, [PAST_TEXT]],
     ['a one-time reminder ahead', { recurrenceType: 'once', scheduledDate: '2026-12-17', scheduledTimes: ['09:00'] }, []],
   ])('%s', (_name, over, want) => {

@@ -141,8 +141,9 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
           Delete
         </button>
       ) : null}
+      {/* Beside the button it keeps disabled, so the reason is in view however far the form scrolls. */}
       <p className="editor-error" role="alert">
-        {state.error ?? ''}
+        {state.error ?? checks.join(' ')}
       </p>
       <button type="button" className="button" onClick={onClose}>
         Cancel
@@ -391,15 +392,6 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
             />
           </div>
 
-          {checks.length > 0 ? (
-            <ul className="editor-checks">
-              {checks.map((c) => (
-                <li key={c} className="is-error">
-                  {c}
-                </li>
-              ))}
-            </ul>
-          ) : null}
         </div>
       </div>
     </Modal>

@@ -118,13 +118,18 @@ export const PAST_TEXT = 'That time has already passed. Pick a later time or ano
 export const WINDOW_TEXT =
   'That window is shorter than the gap between reminders, so it would never appear. Widen the hours or pick a shorter gap.';
 
-/** The faults that keep a draft from being saved, in the words shown under the form. */
+export const WINDOW_ORDER_TEXT = 'The window must end after it starts. Pick an “Until” time later than “From”.';
+
+/** The faults that keep a draft from being saved, in the words shown beside the save button. */
 export function blockingChecks(d: DraftSchedule, s: ScheduleSettings, now: Date): string[] {
   const out: string[] = [];
   if (d.recurrenceType === 'once' && !estimateNextFire(d, s, now)) out.push(PAST_TEXT);
   if (d.recurrenceType === 'interval') {
     const w = intervalWindow(d, s);
-    if (w.end - w.start < intervalOf(d)) out.push(WINDOW_TEXT);
+    // A window runs within one day, so one that ends at or before its start
+    // (06:00 to 02:00) never opens: that, not the gap, is what to mend.
+    if (w.end <= w.start) out.push(WINDOW_ORDER_TEXT);
+    else if (w.end - w.start < intervalOf(d)) out.push(WINDOW_TEXT);
   }
   return out;
 }
