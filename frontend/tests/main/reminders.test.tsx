@@ -5,7 +5,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaDay, Reminder, ReminderInput } from '../../src/lib/types';
 import type { FakeShell } from '../fakeShell';
-import { makeReminder, mainShell, mountMain, settle } from './fixtures';
+import { builtinCategories, makeReminder, mainShell, mountMain, settle } from './fixtures';
 
 const sec = (iso: string) => new Date(iso).getTime() / 1000;
 
@@ -262,6 +262,31 @@ describe('types dialog', () => {
     await settle();
     expect(shell.callsOf('delete_category')).toEqual([{ id: 9 }]);
     expect(screen.getByText('Type deleted')).toBeTruthy();
+  });
+
+  it('shows every reminder again when the type it is filtered to is deleted', async () => {
+    const custom = { id: 9, name: 'Garden', icon: 'sprout', gradientId: 'lime', builtin: false, sortOrder: 7 };
+    const garden = makeReminder({ id: 21, title: 'Water the roses', categoryId: 9, nextFireAt: sec('2026-12-16T11:00:00') });
+    const shell = mainShell({ reminders: [garden, stretch] });
+    shell.on('list_categories', () => [...builtinCategories, custom]).on('delete_category', () => builtinCategories);
+    await openReminders([], 'list', shell);
+    const show = () => within(screen.getByRole('group', { name: 'Show' }));
+    fireEvent.click(show().getByRole('button', { name: 'Garden' }));
+    expect(screen.getByRole('heading', { level: 1, name: 'Garden' })).toBeTruthy();
+    expect(screen.queryByText('Stretch')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Types' }));
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'Reminder types' })).getByRole('button', { name: 'Delete Garden' }));
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'Delete “Garden”?' })).getByRole('button', { name: 'Delete Type' }));
+    await settle();
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'Reminder types' })).getByRole('button', { name: 'Done' }));
+    await settle();
+
+    expect(screen.getByRole('heading', { level: 1, name: 'Reminders' })).toBeTruthy();
+    expect(screen.getByText('2 on')).toBeTruthy();
+    expect(show().getByRole('button', { name: 'All' }).getAttribute('aria-pressed')).toBe('true');
+    expect(screen.getByText('Water the roses')).toBeTruthy();
+    expect(screen.getByText('Stretch')).toBeTruthy();
   });
 
   it('saves a new type with the defaults and returns to the list', async () => {
