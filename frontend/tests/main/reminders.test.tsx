@@ -289,6 +289,25 @@ describe('types dialog', () => {
     expect(screen.getByText('Stretch')).toBeTruthy();
   });
 
+  it('sends one save for a double press, and takes presses again once it is answered', async () => {
+    const shell = await openReminders([]);
+    const held = shell.hold('save_category');
+    fireEvent.click(screen.getByRole('button', { name: 'Types' }));
+    fireEvent.click(screen.getByRole('button', { name: 'New Type' }));
+    const form = screen.getByRole('dialog', { name: 'New type' });
+    fireEvent.change(within(form).getByLabelText('Name'), { target: { value: 'Garden' } });
+    const save = within(form).getByRole('button', { name: 'Save' }) as HTMLButtonElement;
+    fireEvent.click(save);
+    fireEvent.click(save);
+    await settle();
+    expect(shell.callsOf('save_category')).toHaveLength(1);
+    expect(save.disabled).toBe(true);
+    held[0].reject('That name is taken.');
+    await settle();
+    expect(save.disabled).toBe(false);
+    expect(screen.getByText('That name is taken.')).toBeTruthy();
+  });
+
   it('saves a new type with the defaults and returns to the list', async () => {
     const shell = await openReminders([]);
     shell.on('save_category', () => []);
