@@ -248,7 +248,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
                   onClick={() => dispatch({ type: 'category', id: c.id })}
                 >
                   <CategoryIcon name={c.icon} art size={18} />
-                  <span className="chip-text">{c.name}</span>
+                  <span className="chip-text" dir="auto">{c.name}</span>
                 </button>
               ))}
             </div>

@@ -90,7 +90,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
     <section className="screen-reminders" aria-labelledby="reminders-title">
       <header className="rem-head">
         <div className="rem-titles">
-          <h1 id="reminders-title" className="screen-title">
+          <h1 id="reminders-title" className="screen-title" dir="auto">
             {type?.name ?? 'Reminders'}
           </h1>
           <p className="screen-sub">{countLine(all)}</p>
@@ -117,7 +117,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
           {categories.map((c) => (
             <button key={c.id} type="button" className="chip" aria-pressed={filter === c.id} onClick={() => nav.setFilter(c.id)}>
               <CategoryIcon name={c.icon} size={16} />
-              <span className="chip-text">{c.name}</span>
+              <span className="chip-text" dir="auto">{c.name}</span>
             </button>
           ))}
         </div>

@@ -57,7 +57,7 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
         <div className="types-form">
           <Field label="Name">
             {(id) => (
-              <input id={id} className="input" maxLength={40} autoFocus value={d.name} onChange={(e) => set({ name: e.target.value })} />
+              <input id={id} className="input" maxLength={40} autoFocus dir="auto" value={d.name} onChange={(e) => set({ name: e.target.value })} />
             )}
           </Field>
           <div className="field">
@@ -102,7 +102,7 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
           <li key={c.id} className="rem-row">
             <CategoryTile icon={c.icon} gradientId={c.gradientId} size="sm" />
             <span className="rem-row-text">
-              <span className="rem-row-title">{c.name}</span>
+              <span className="rem-row-title" dir="auto">{c.name}</span>
               <span className="rem-row-sub">
                 {plural(countOf(c.id), 'reminder')} · starts {gradient(c.gradientId).name.toLowerCase()}
               </span>

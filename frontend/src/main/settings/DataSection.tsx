@@ -174,7 +174,7 @@ export function DataSection() {
           }
         >
           <p>
-            This replaces your current reminders and settings with the ones in <b>{restore.name}</b>. It's all or
+            This replaces your current reminders and settings with the ones in <b dir="auto">{restore.name}</b>. It's all or
             nothing, and it can't be undone.
           </p>
           <p className="settings-tip">Tip: press Export first if you want to keep what you have now.</p>
