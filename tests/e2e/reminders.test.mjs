@@ -66,6 +66,7 @@ describe('reminder journeys', () => {
        return [d.querySelector('[role="switch"][aria-label="Only during working hours"]')?.getAttribute('aria-checked'),
                d.querySelector('.window-row input[type="time"]')?.value];`,
     );
+    if (state[0] !== 'false') await click(app, 'button', 'Cancel', '.modal-foot'); // leave no dialog for the next journey
     assert.deepEqual(state, ['false', settings.workingStart]);
     await click(app, 'button', '~Add Reminder', '.modal-foot');
     const saved = await waitFor(async () => (await app.invoke('list_reminders')).ok.find((r) => r.title === 'Window kept'), {
