@@ -19,9 +19,11 @@ export interface ModalProps {
   className?: string;
 }
 
+// A control taken out of the Tab order (the other options of a radio group)
+// is no Tab stop of the dialog either.
 const FOCUSABLE = [
-  'button:not([disabled])',
-  'input:not([disabled])',
+  'button:not([disabled]):not([tabindex="-1"])',
+  'input:not([disabled]):not([tabindex="-1"])',
   'textarea',
   'select',
   '[tabindex]:not([tabindex="-1"])',
