@@ -32,6 +32,11 @@ const FOCUSABLE = [
 // Open dialogs, oldest first: only the newest takes keys.
 const openDialogs: object[] = [];
 
+/** Whether a dialog is open: the shortcuts of the screen behind it then rest. */
+export function dialogOpen(): boolean {
+  return openDialogs.length > 0;
+}
+
 const visible = (root: HTMLElement, el: HTMLElement) =>
   el !== root && !el.closest('[hidden]') && el.getClientRects().length > 0;
 
