@@ -53,6 +53,31 @@ function firstFocusable(root: HTMLElement, skip: HTMLElement | null): HTMLElemen
   return undefined;
 }
 
+/**
+ * Tab and Shift+Tab cycle through the container's controls; a focus that
+ * strayed outside comes back in. Between the ends the browser moves it.
+ */
+export function keepTabInside(root: HTMLElement, e: KeyboardEvent): void {
+  const items = focusables(root);
+  if (items.length === 0) {
+    e.preventDefault();
+    root.focus();
+    return;
+  }
+  const active = document.activeElement as HTMLElement | null;
+  const index = active ? items.indexOf(active) : -1;
+  if (index === -1) {
+    e.preventDefault();
+    items[e.shiftKey ? items.length - 1 : 0].focus();
+  } else if (!e.shiftKey && index === items.length - 1) {
+    e.preventDefault();
+    items[0].focus();
+  } else if (e.shiftKey && index === 0) {
+    e.preventDefault();
+    items[items.length - 1].focus();
+  }
+}
+
 export function Modal({
   title,
   subtitle,
@@ -99,25 +124,7 @@ export function Modal({
         if (!required) onCloseRef.current?.();
         return;
       }
-      if (e.key !== 'Tab') return;
-      const items = focusables(dialog);
-      if (items.length === 0) {
-        e.preventDefault();
-        dialog.focus();
-        return;
-      }
-      const active = document.activeElement as HTMLElement | null;
-      const index = active ? items.indexOf(active) : -1;
-      if (index === -1) {
-        e.preventDefault();
-        items[e.shiftKey ? items.length - 1 : 0].focus();
-      } else if (!e.shiftKey && index === items.length - 1) {
-        e.preventDefault();
-        items[0].focus();
-      } else if (e.shiftKey && index === 0) {
-        e.preventDefault();
-        items[items.length - 1].focus();
-      }
+      if (e.key === 'Tab') keepTabInside(dialog, e);
     };
     // Capture: Escape belongs to the top dialog and goes no further.
     document.addEventListener('keydown', onKey, true);
