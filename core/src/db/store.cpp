@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 namespace ivlora {
 
@@ -495,9 +496,19 @@ Result<std::optional<int64_t>> first_use_time(db::Connection& c) {
 }
 
 void checkpoint_wal(db::Connection& c) {
-  auto st = c.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!st.ok()) return;
-  (void)st->run();
+  // This runs as the program quits. Another connection in the middle of a
+  // read (a backup being written) would hold the checkpoint in the busy
+  // handler for the whole busy timeout; it is left to the next start
+  // instead, which finds the log and carries on from it.
+  int timeout_ms = 0;
+  if (auto q = c.prepare("PRAGMA busy_timeout"); q.ok()) {
+    if (auto row = q->step(); row.ok() && *row) {
+      if (auto v = q->get_int(0); v.ok()) timeout_ms = static_cast<int>(*v);
+    }
+  }
+  sqlite3_busy_timeout(c.raw(), 0);
+  if (auto st = c.prepare("PRAGMA wal_checkpoint(TRUNCATE)"); st.ok()) (void)st->run();
+  sqlite3_busy_timeout(c.raw(), timeout_ms);
 }
 
 }  // namespace ivlora
