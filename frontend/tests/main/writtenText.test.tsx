@@ -65,7 +65,7 @@ describe('text the user wrote', () => {
     expectOwnDirection(TITLE, preview);
     expectOwnDirection(NOTE, preview);
     expectOwnDirection(TYPE, preview);
-    expectOwnDirection(TYPE, within(editor).getByRole('group', { name: 'Type' }));
+    expectOwnDirection(TYPE, within(editor).getByRole('radiogroup', { name: 'Type' }));
     fireEvent.click(within(editor).getByRole('button', { name: 'Cancel' }));
     await settle();
 
