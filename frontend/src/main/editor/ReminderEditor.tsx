@@ -389,7 +389,6 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
               label="Reminder is on"
             />
           </div>
-
         </div>
       </div>
     </Modal>
