@@ -460,7 +460,7 @@ function IntervalFields({
   const interval = d.intervalMinutes ?? 0;
   const hint = settings.workingEnabled
     ? `${formatClock(settings.workingStart)} to ${formatClock(settings.workingEnd)}, ${daysText(settings.workingDays)}. You can change these in Settings.`
-    : 'Working hours are off, so it runs 8:00 AM to 8:00 PM every day. Turn them on in Settings.';
+    : `Working hours are off, so it runs ${formatClock('08:00')} to ${formatClock('20:00')} every day. Turn them on in Settings.`;
   return (
     <>
       <div className="field">
