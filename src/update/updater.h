@@ -73,8 +73,10 @@ class Updater {
   virtual Result<std::unique_ptr<Download>> download(
       const Release& r, const ChunkFn& on_chunk,
       const std::function<std::optional<std::string>()>& stop) = 0;
-  // Verifies the download against the configured key, then puts it in place
-  // of the program file. A signature failure's text contains "signature".
+  // Puts the download in place of the program file once its hashed
+  // signature verifies with the configured key and its trusted comment
+  // names `r` for this platform. A signature failure's text contains
+  // "signature".
   virtual Status install(const Release& r, Download& file) = 0;
 };
 
