@@ -79,13 +79,8 @@ size_t on_body(char* data, size_t size, size_t nmemb, void* user) {
   long code = 0;
   curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &code);
   if (code < 200 || code > 299) {
-    // The body of a redirect being followed is skipped; any other reply
-    // outside 2xx ends the transfer here instead of being read to its end.
-    char* next = nullptr;
-    if (code >= 300 && code <= 399 &&
-        curl_easy_getinfo(s->h, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next) {
-      return n;
-    }
+    // A reply outside 2xx ends the transfer here instead of being read to
+    // its end. (The body of a redirect being followed never comes here.)
     s->failure = "Download request failed with status: " + std::to_string(code);
     return CURL_WRITEFUNC_ERROR;
   }

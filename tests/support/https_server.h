@@ -117,7 +117,8 @@ class HttpsServer {
   }
   const std::filesystem::path& ca_file() const { return ca_file_; }
 
-  // Answers requests for `path` with 307 to `location` (the body follows).
+  // Answers requests for `path` with 307 to `location`, with a short body
+  // as many servers send.
   void redirect(const std::string& path, const std::string& location) {
     std::lock_guard<std::mutex> g(m_);
     redirects_[path] = location;
@@ -242,7 +243,7 @@ class HttpsServer {
         const std::string resp = location.empty()
                                      ? "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"
                                      : "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + location +
-                                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                                           "\r\nContent-Length: 9\r\nConnection: close\r\n\r\nMoved on.";
         SSL_write(ssl, resp.data(), static_cast<int>(resp.size()));
         SSL_shutdown(ssl);
       }
