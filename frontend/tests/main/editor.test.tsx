@@ -122,12 +122,18 @@ describe('editor footer', () => {
 });
 
 describe('interval window', () => {
-  it('says beside the disabled button that an overnight window must end after it starts', async () => {
-    await mountMain();
+  /** A new interval draft in a window of its own (the working hours as they stand). */
+  const ownWindowDraft = async (shell = mainShell()) => {
+    await mountMain(shell);
     const dialog = await openNew();
     typeTitle(dialog, 'Water');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
     fireEvent.click(within(dialog).getByRole('switch', { name: 'Only during working hours' }));
+    return dialog;
+  };
+
+  it('says beside the disabled button that an overnight window must end after it starts', async () => {
+    const dialog = await ownWindowDraft();
     fireEvent.change(within(dialog).getByLabelText('From'), { target: { value: '06:00' } });
     fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '02:00' } });
     expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
@@ -141,12 +147,8 @@ describe('interval window', () => {
 
   it('keeps the own window when its From time is cleared, and saves it whole', async () => {
     const shell = mainShell().on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
-    await mountMain(shell);
-    const dialog = await openNew();
-    typeTitle(dialog, 'Water');
-    fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
+    const dialog = await ownWindowDraft(shell);
     const working = within(dialog).getByRole('switch', { name: 'Only during working hours' });
-    fireEvent.click(working);
     const from = within(dialog).getByLabelText('From') as HTMLInputElement;
     fireEvent.change(from, { target: { value: '' } });
     expect(working.getAttribute('aria-checked')).toBe('false');
