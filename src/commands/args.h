@@ -18,7 +18,7 @@
 #include "db/model.h"
 #include "db/result.h"
 #include "db/settings.h"
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora::commands {
 

@@ -6,7 +6,7 @@
 #include "commands/dispatcher.h"
 #include "db/records_json.h"
 #include "db/store.h"
-#include "lib/process.h"
+#include "sys/process.h"
 
 namespace ivlora::commands {
 

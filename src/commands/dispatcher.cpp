@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "crash/panic.h"
-#include "lib/hooks.h"
 
 namespace ivlora {
 

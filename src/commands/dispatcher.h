@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/state.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora::commands {
 
@@ -127,3 +127,13 @@ void register_link_commands(CommandTable& t);
 void register_update_commands(CommandTable& t);
 
 }  // namespace ivlora::commands
+
+namespace ivlora {
+
+// Every command from a page. Returns false, leaving the invoke untouched,
+// when the name is not one of the program's commands; the shell then
+// rejects it with "Command NAME not found". `st` is null until setup has
+// registered the state.
+bool dispatch_command(AppState* st, shell::Invoke& inv);
+
+}  // namespace ivlora

@@ -15,11 +15,11 @@
 #include "db/sqlite.h"
 #include "db/store.h"
 #include "db/text.h"
-#include "lib/files.h"
 #include "lib/hooks.h"
 #include "lib/tray.h"
 #include "lib/windows.h"
 #include "scheduler/scheduler.h"
+#include "sys/files.h"
 #include "update/updates.h"
 #include "usage/usage.h"
 

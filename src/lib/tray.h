@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "db/result.h"
-#include "lib/state.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "db/result.h"
-#include "lib/state.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora {
 

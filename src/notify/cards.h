@@ -19,7 +19,7 @@
 #include "db/model.h"
 #include "db/result.h"
 #include "db/sqlite.h"
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora {
 

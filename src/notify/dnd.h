@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db/result.h"
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora {
 

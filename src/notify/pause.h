@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "db/result.h"
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "db/result.h"
-#include "lib/state.h"
+#include "state/state.h"
 #include "update/updater.h"
 #include "updater_config.h"
 

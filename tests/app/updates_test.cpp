@@ -19,12 +19,12 @@
 #include "commands/dispatcher.h"
 #include "crash/crash_notes.h"
 #include "lib/hooks.h"
-#include "lib/process.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/minisign_keys.h"
+#include "sys/process.h"
 #include "update/version.h"
 #include "usage/usage.h"
 
