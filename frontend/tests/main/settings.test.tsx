@@ -67,6 +67,21 @@ describe('on screen', () => {
     expect(stops()).toEqual(['Bottom left']);
     expect(document.activeElement).toBe(within(group).getByRole('radio', { name: 'Bottom left' }));
   });
+
+  it('chooses the default snooze with the arrows, the chips being one Tab stop', async () => {
+    const shell = mainShell({ settings: { defaultSnooze: 15 } });
+    await openSettings('screen', shell);
+    const group = screen.getByRole('radiogroup', { name: 'Default snooze' });
+    const stops = () => within(group).getAllByRole('radio').filter((r) => r.tabIndex === 0).map((r) => r.getAttribute('aria-label'));
+    expect(stops()).toEqual(['15 min']);
+    const from = within(group).getByRole('radio', { name: '15 min' });
+    from.focus();
+    fireEvent.keyDown(from, { key: 'ArrowRight' });
+    await settle();
+    expect(sentSettings(shell).at(-1)!.defaultSnooze).toBe(20);
+    expect(stops()).toEqual(['20 min']);
+    expect(document.activeElement).toBe(within(group).getByRole('radio', { name: '20 min' }));
+  });
 });
 
 describe('schedule', () => {
