@@ -78,5 +78,12 @@ describe('keyboard', () => {
     await app.execute(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))`);
     await waitFor(() => app.execute(`return !document.querySelector('.tour')`), { what: 'the tour to close' });
     assert.equal(await app.execute(`return document.querySelector('.shell').inert`), false);
+    // Settings' button went with its screen: the focus lands on the screen
+    // the tour ended on, not on the page's body.
+    await sleep(200);
+    assert.deepEqual(
+      await app.execute(`const a = document.activeElement; return [a.tagName, a.getAttribute('aria-label')]`),
+      ['MAIN', 'Today'],
+    );
   });
 });
