@@ -6,10 +6,10 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { sleep, startApp, stopApp, waitFor } from './harness.mjs';
-import { hasCommand, returningUser } from './screens-two.mjs';
+import { ctrl, hasCommand, returningUser } from './screens-two.mjs';
 
 // Key values of the WebDriver protocol.
-const KEYS = { Tab: '\uE004', Shift: '\uE008' };
+const KEYS = { Tab: '\uE004', Shift: '\uE008', Escape: '\uE00C' };
 
 /** Presses a key for real, with Shift held when asked. */
 async function key(app, name, { shift = false } = {}) {
@@ -85,5 +85,33 @@ describe('keyboard', () => {
       await app.execute(`const a = document.activeElement; return [a.tagName, a.getAttribute('aria-label')]`),
       ['MAIN', 'Today'],
     );
+  });
+
+  it("Tab goes round the editor without stopping on its card preview's buttons", async (t) => {
+    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+    await ctrl(app, 'n');
+    await waitFor(() => app.execute(`return !!document.querySelector('.editor-preview .card')`), { what: 'the editor' });
+    await sleep(300);
+    const where = () =>
+      app.execute(`const a = document.activeElement;
+        return { name: (a.getAttribute('aria-label') || a.textContent || a.tagName).trim(), inPreview: !!a.closest('.editor-preview .card'), inDialog: !!a.closest('[role=dialog]') };`);
+    const first = await where();
+    const seen = [];
+    for (let i = 0; i < 120; i++) {
+      await key(app, 'Tab');
+      const now = await where();
+      seen.push(now);
+      if (now.name === first.name && i > 0) break;
+    }
+    assert.equal(seen.at(-1).name, first.name, 'Tab came round to where it started');
+    assert.ok(seen.every((f) => f.inDialog), 'Tab stayed in the dialog');
+    assert.deepEqual(seen.filter((f) => f.inPreview).map((f) => f.name), []);
+    // The preview is one picture with the card's name.
+    assert.deepEqual(
+      await app.execute(`const c = document.querySelector('.editor-preview .card'); return [c.getAttribute('role'), c.getAttribute('aria-label')]`),
+      ['img', 'Reminder: Your reminder'],
+    );
+    await key(app, 'Escape');
+    await waitFor(() => app.execute(`return !document.querySelector('.editor-preview')`), { what: 'the editor to close' });
   });
 });
