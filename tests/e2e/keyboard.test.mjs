@@ -9,7 +9,7 @@ import { sleep, startApp, stopApp, waitFor } from './harness.mjs';
 import { ctrl, hasCommand, returningUser } from './screens-two.mjs';
 
 // Key values of the WebDriver protocol.
-const KEYS = { Tab: '\uE004', Shift: '\uE008', Escape: '\uE00C' };
+const KEYS = { Tab: '\uE004', Shift: '\uE008', Escape: '\uE00C', ArrowRight: '\uE014' };
 
 /** Presses a key for real, with Shift held when asked. */
 async function key(app, name, { shift = false } = {}) {
@@ -113,5 +113,40 @@ describe('keyboard', () => {
     );
     await key(app, 'Escape');
     await waitFor(() => app.execute(`return !document.querySelector('.editor-preview')`), { what: 'the editor to close' });
+  });
+
+  it('brings a step\'s element into view at the smallest window, the screen being scrolled away from it', async (t) => {
+    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+    const base = {
+      description: '', categoryId: null, recurrenceType: 'daily', scheduledDate: null, recurrenceDays: [], intervalMinutes: null,
+      windowStart: null, windowEnd: null, gradientId: null, snoozeDuration: null, icon: null, ringInQuiet: false,
+    };
+    for (let i = 0; i < 8; i++) {
+      await app.invoke('save_reminder', { input: { ...base, title: `Stretch ${i + 1}`, scheduledTimes: [`0${i + 1}:00`, `1${i}:30`] } });
+    }
+    await app.cmd('POST', '/window/rect', { width: 880, height: 600 });
+    await waitFor(() => app.execute('return innerWidth === 880 && innerHeight === 600'), { what: 'the smallest window' });
+    await ctrl(app, '5');
+    await waitFor(() => app.execute(`return !!document.querySelector('.settings-tour')`), { what: 'Settings' });
+    // Scrolled down to the end of Settings, where the scroll stays for the screens the tour visits.
+    await app.execute(`document.querySelector('.main-area').scrollTop = 1e6; document.querySelector('.settings-tour').click()`);
+    const stepShown = (n) =>
+      waitFor(() => app.execute(`return document.querySelector('.tour-count')?.textContent === arguments[0]`, [`Step ${n} of 6`]), {
+        what: `step ${n}`,
+      });
+    await stepShown(1);
+    await key(app, 'ArrowRight');
+    await stepShown(2);
+    await key(app, 'ArrowRight');
+    await stepShown(3);
+    // The tools lie inside the main area's visible part, with the ring around them.
+    const ringed = () =>
+      app.execute(`const r = (s) => document.querySelector(s)?.getBoundingClientRect();
+        const el = r('.rem-tools'), main = r('.main-area'), ring = r('.tour-ring');
+        return !!el && el.top >= main.top && el.bottom <= main.bottom
+          && ring.top <= el.top && ring.bottom >= el.bottom && ring.left <= el.left && ring.right >= el.right;`);
+    await waitFor(ringed, { timeout: 3000, what: 'the ringed tools in view' });
+    await key(app, 'Escape');
+    await waitFor(() => app.execute(`return !document.querySelector('.tour')`), { what: 'the tour to close' });
   });
 });
