@@ -1,5 +1,6 @@
 // The main window with the keyboard alone, in the real webview: the guided
-// tour takes the focus on its card and keeps Tab there. The keys are real
+// tour takes the focus on its card, keeps Tab there and gives the focus back
+// when it ends; Tab passes the editor's card preview by. The keys are real
 // key presses (WebDriver actions), so Tab moves the focus the way the
 // browser does, hidden and inert elements included.
 import assert from 'node:assert/strict';
