@@ -82,7 +82,7 @@ export function CardView({ content, onAction, preview = false, className, style 
         <span className="card-meta">
           {c.categoryName ? (
             <>
-              <span className="card-category">{c.categoryName}</span>
+              <span className="card-category" dir="auto">{c.categoryName}</span>
               <span className="card-dot" aria-hidden="true">
                 ·
               </span>
@@ -103,9 +103,9 @@ export function CardView({ content, onAction, preview = false, className, style 
           </button>
         ) : null}
       </div>
-      <h2 className="card-title">{c.title}</h2>
+      <h2 className="card-title" dir="auto">{c.title}</h2>
       {c.body ? (
-        <p id={preview ? bodyId : undefined} className="card-body">
+        <p id={preview ? bodyId : undefined} className="card-body" dir="auto">
           {c.body}
         </p>
       ) : null}
