@@ -108,6 +108,27 @@ describe('shortcuts', () => {
     expect(screen.getByTestId('editor').textContent).toBe('{"categoryId":3}');
   });
 
+  it.each([
+    ['Ctrl+4', () => key('4'), 'Progress'],
+    ['Ctrl+,', () => key(','), 'Settings'],
+    ['Ctrl+2', () => key('2'), 'Reminders'],
+    [
+      'the top bar',
+      () =>
+        act(() => {
+          fireEvent.click(screen.getByRole('button', { name: /^Focus/ }));
+        }),
+      'Focus',
+    ],
+  ])('a screen reached with %s opens at its top, not where the last one was scrolled', async (_, go, name) => {
+    await mountMain();
+    const scrolled = screen.getByRole('main', { name: 'Today' });
+    scrolled.scrollTop = 79;
+    await go();
+    const main = screen.getByRole('main', { name });
+    expect(main.scrollTop).toBe(0);
+  });
+
   it('Ctrl+W asks the back end to close the window, and suppresses the default', async () => {
     const { shell } = await mountMain();
     const event = new KeyboardEvent('keydown', { key: 'w', ctrlKey: true, cancelable: true });
