@@ -363,11 +363,6 @@ describe('main window pixels', { skip: missing }, () => {
     let stopDesktop = async () => {};
     try {
       await seedSettings(home, { welcomeShown: true, usageChoice: 'off' });
-      // A month together: the envelope of the first month's letter flies in.
-      execFileSync('sqlite3', [home.file('ivlora.db')], {
-        input: `UPDATE categories SET created_at = created_at - 31 * 86400;
-                UPDATE reminders SET created_at = created_at - 31 * 86400;`,
-      });
       stopDesktop = await startDesktop(home, { compositor: false });
       const app = await App.start(home);
       run = {
@@ -438,7 +433,18 @@ describe('main window pixels', { skip: missing }, () => {
 
   it('leaves nothing of the envelope where it flew', async (t) => {
     const { app, home } = run;
-    await waitFor(() => app.execute(`return !!document.querySelector('.envelope')`), { what: 'the envelope' });
+    // A month together: the envelope of the first month's letter flies in
+    // once the page reads the journey again, after any change of data.
+    execFileSync('sqlite3', [home.file('ivlora.db')], {
+      input: `.timeout 5000
+              UPDATE categories SET created_at = created_at - 31 * 86400;
+              UPDATE reminders SET created_at = created_at - 31 * 86400;`,
+    });
+    const settings = (await app.invoke('get_settings')).ok;
+    await app.invoke('update_settings', { settings });
+    await waitFor(() => app.execute(`return !!document.querySelector('.envelope.is-flying')`), {
+      what: 'the envelope in flight',
+    });
     await waitFor(() => app.execute(`return !document.querySelector('.envelope.is-flying')`), {
       what: 'the envelope to land',
     });

@@ -33,8 +33,8 @@ export function toastLifetime(toast: Pick<Toast, 'tone' | 'action'>): number {
   return toast.tone === 'error' ? ERROR_TOAST_MS : INFO_TOAST_MS;
 }
 
-/** The stack's distance from the window's bottom edge, in px. */
-export const TOAST_BOTTOM = 20;
+/** The stack's usual distance from the window's bottom edge, in px. */
+const TOAST_BOTTOM = 20;
 const TOAST_GAP = 12;
 const TOAST_HEIGHT = 44;
 
