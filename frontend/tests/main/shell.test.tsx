@@ -325,6 +325,27 @@ describe('shared state', () => {
     expect(screen.queryAllByRole('status')).toHaveLength(0);
   });
 
+  it('moves the toasts above the footer of a dialog that opens under them, and back when it closes', async () => {
+    await mountMain();
+    fireEvent.click(screen.getByRole('button', { name: 'delete' }));
+    const stack = document.querySelector<HTMLElement>('.toast-stack')!;
+    expect(stack.style.bottom).toBe('20px');
+    // A dialog as the shared one draws it, its footer 120 px above the
+    // window's bottom edge.
+    const backdrop = document.createElement('div');
+    backdrop.className = 'modal-backdrop';
+    backdrop.innerHTML = '<div class="modal"><div class="modal-body"></div><footer class="modal-foot"></footer></div>';
+    const footer = backdrop.querySelector('footer')!;
+    footer.getBoundingClientRect = () => ({ top: window.innerHeight - 120 }) as DOMRect;
+    const frame = () => act(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
+    document.body.appendChild(backdrop);
+    await frame();
+    expect(stack.style.bottom).toBe('132px');
+    backdrop.remove();
+    await frame();
+    expect(stack.style.bottom).toBe('20px');
+  });
+
   it('counts a null answer as success, with its text as a short toast', async () => {
     vi.useFakeTimers();
     await mountMain();
