@@ -22,11 +22,12 @@ import { writePng } from './x11/pixels.mjs';
 const missing = missingDesktop();
 
 // A program on its own X server with a window manager and, when asked, a
-// compositing manager.
-async function startOnDesktop({ compositor }) {
+// compositing manager; `prepare` readies its home before it starts.
+async function startOnDesktop({ compositor, prepare = async () => {} }) {
   const home = await Home.create({ privateDisplay: true });
   let stopDesktop = async () => {};
   try {
+    await prepare(home);
     stopDesktop = await startDesktop(home, { compositor });
     const app = await App.start(home);
     return {
@@ -353,36 +354,20 @@ describe('small windows without a compositing manager', { skip: missing }, () =>
 
 // The main window's own pixels against a fresh render of the same page. The
 // webview paints only what its page reports as changed, so a change it
-// fails to report stays wrong on screen; a change of the window's size
-// makes it paint everything anew.
+// fails to report stays wrong on screen until something paints it again.
 describe('main window pixels', { skip: missing }, () => {
   let run;
   let win;
   before(async () => {
-    const home = await Home.create({ privateDisplay: true });
-    let stopDesktop = async () => {};
-    try {
-      await seedSettings(home, { welcomeShown: true, usageChoice: 'off' });
-      stopDesktop = await startDesktop(home, { compositor: false });
-      const app = await App.start(home);
-      run = {
-        home,
-        app,
-        async stop() {
-          await app.stop();
-          await stopDesktop();
-          home.remove();
-        },
-      };
-      await app.switchTo('index.html');
-      win = await findWindow(home, app.pid(), 'Ivlora');
-      await waitFor(() => windowInfo(home, win).mapped, { what: 'the main window' });
-      xdotool(home, 'windowactivate', '--sync', win);
-    } catch (e) {
-      await stopDesktop();
-      home.remove();
-      throw e;
-    }
+    run = await startOnDesktop({
+      compositor: false,
+      prepare: (home) => seedSettings(home, { welcomeShown: true, usageChoice: 'off' }),
+    });
+    const { app, home } = run;
+    await app.switchTo('index.html');
+    win = await findWindow(home, app.pid(), 'Ivlora');
+    await waitFor(() => windowInfo(home, win).mapped, { what: 'the main window' });
+    xdotool(home, 'windowactivate', '--sync', win);
   });
   after(() => run?.stop());
 
