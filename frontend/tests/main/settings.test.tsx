@@ -177,6 +177,29 @@ describe('data actions', () => {
   });
 });
 
+describe('data actions pressed twice', () => {
+  it.each([
+    ['Clear History', 'Clear History', 'clear_history'],
+    ['Reset Ivlora…', 'Reset Everything', 'reset_all'],
+  ])('%s sends one command while the first is on its way', async (ask, confirm, command) => {
+    const { shell } = await openSettings('data');
+    const held = shell.hold(command);
+    fireEvent.click(screen.getByRole('button', { name: ask }));
+    const button = screen.getByRole('button', { name: confirm }) as HTMLButtonElement;
+    fireEvent.click(button);
+    fireEvent.click(button);
+    await settle();
+    expect(shell.callsOf(command)).toHaveLength(1);
+    expect(button.disabled).toBe(true);
+    expect((screen.getByRole('button', { name: 'Cancel' }) as HTMLButtonElement).disabled).toBe(true);
+    held[0].resolve(null);
+    await settle();
+    expect(screen.queryByRole('button', { name: 'Cancel' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: ask }));
+    expect((screen.getByRole('button', { name: confirm }) as HTMLButtonElement).disabled).toBe(false);
+  });
+});
+
 describe('app section', () => {
   it('counts crash notes and offers to clear them', async () => {
     const shell = mainShell();

@@ -47,10 +47,16 @@ function useEntered(route: Route): boolean {
 
 export function MainShell() {
   const store = useStore();
-  const { settings, boot, toast } = store;
+  const { settings, boot, toast, categories } = store;
   const editor = useEditor();
   const [route, setRoute] = useState<Route>('today');
-  const [filter, setFilter] = useState<TypeFilter>('all');
+  const [chosenFilter, setFilter] = useState<TypeFilter>('all');
+  // A type that is gone (deleted, or replaced by an import) takes its filter
+  // with it: the screen shows every reminder again rather than hiding some.
+  const filter: TypeFilter =
+    chosenFilter !== 'all' && !categories.some((c) => c.id === chosenFilter) ? 'all' : chosenFilter;
+  // Forgotten too, so a later type that gets the same id does not bring it back.
+  if (filter !== chosenFilter) setFilter(filter);
   const [chooserOpen, setChooserOpen] = useState(false);
   const [touring, setTouring] = useState(false);
   const mainRef = useRef<HTMLElement>(null);
