@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "permissions.h"
 #include "shell/shell.h"
 #include "state/state.h"
 
@@ -82,11 +83,10 @@ const CommandTable& command_table();
 // Dispatches against a given table; dispatch_command uses command_table().
 bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv);
 
-// The commands the notification and timer pages call.
-inline constexpr std::array<std::string_view, 5> kNotifyPageCommands = {
-    "notify_current", "notify_mounted", "notify_layout", "notify_action", "notify_all"};
-inline constexpr std::array<std::string_view, 4> kTimerPageCommands = {
-    "focus_get", "focus_pause", "focus_resume", "focus_reset"};
+// The commands the notification and timer pages call (the per-window table
+// is config/permissions.h).
+using config::kNotifyPageCommands;
+using config::kTimerPageCommands;
 
 // Whether the window labelled `label` may call `command`. The main window
 // may call every command; the notification and timer windows only those
