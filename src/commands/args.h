@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "commands/dispatcher.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/settings.h"
 #include "state/state.h"
 

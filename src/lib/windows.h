@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "shell/shell.h"
 #include "state/state.h"
 

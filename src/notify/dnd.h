@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "state/state.h"
 
 namespace ivlora {

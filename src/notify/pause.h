@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "state/state.h"
 
 namespace ivlora {

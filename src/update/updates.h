@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "state/state.h"
 #include "update/updater.h"
 #include "updater_config.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/result.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/sqlite.h"
 #include "db/text.h"
 
