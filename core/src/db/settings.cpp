@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "db/json_read.h"
-#include "db/validate.h"
+#include "schedule/localtime.h"
 
 namespace ivlora {
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "db/text.h"
 #include "schedule/saturate.h"
 
 namespace ivlora {
@@ -81,6 +82,41 @@ bool is_valid_civil(int64_t y, unsigned m, unsigned d) {
 }
 
 int weekday_of(LocalDate d) { return static_cast<int>(std::chrono::weekday{d}.iso_encoding()) - 1; }
+
+// Hours and minutes take one or two digits each, so "7:30" and "07:5" read
+// as the people who typed them meant; anything after the minutes (seconds,
+// "am") is refused.
+std::optional<TimeOfDay> parse_hhmm(std::string_view text) {
+  const std::string_view s = trim_unicode(text);
+  size_t i = 0;
+  const auto h = read_digits(s, i, 1, 2);
+  if (!h || i >= s.size() || s[i] != ':') return std::nullopt;
+  ++i;
+  const auto m = read_digits(s, i, 1, 2);
+  if (!m || i != s.size()) return std::nullopt;
+  if (*h > 23 || *m > 59) return std::nullopt;
+  return TimeOfDay{static_cast<int>(*h), static_cast<int>(*m)};
+}
+
+// Dates are what the editor's date field sends: "2026-11-20". Month and day
+// may drop their leading zero; the year has four digits. The calendar check
+// refuses days that do not exist (2026-02-30, 2025-02-29).
+std::optional<std::chrono::year_month_day> parse_ymd(std::string_view s) {
+  size_t i = 0;
+  const auto y = read_digits(s, i, 4, 4);
+  if (!y || i >= s.size() || s[i] != '-') return std::nullopt;
+  ++i;
+  const auto m = read_digits(s, i, 1, 2);
+  if (!m || i >= s.size() || s[i] != '-') return std::nullopt;
+  ++i;
+  const auto d = read_digits(s, i, 1, 2);
+  if (!d || i != s.size()) return std::nullopt;
+  const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(*y)},
+                                        std::chrono::month{static_cast<unsigned>(*m)},
+                                        std::chrono::day{static_cast<unsigned>(*d)}};
+  if (!ymd.ok()) return std::nullopt;
+  return ymd;
+}
 
 std::optional<LocalDate> parse_local_date(std::string_view s) {
   size_t pos = 0;

@@ -13,7 +13,6 @@
 #include "db/model.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
-#include "db/validate.h"
 #include "schedule/localtime.h"
 
 namespace ivlora {
