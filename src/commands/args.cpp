@@ -99,10 +99,6 @@ void notify_data_changed(AppState& st) {
   wake_scheduler(st);
 }
 
-void reply_text(Call& c, const Result<std::string>& json_text) {
-  reply_with(c, json_text, [](const std::string& t) { return t; });
-}
-
 void reply_json(Call& c, const nlohmann::ordered_json& value) { c.resolve(value.dump()); }
 
 void reply_null(Call& c, const Status& s) {

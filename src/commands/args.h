@@ -59,7 +59,6 @@ auto with_db(AppState& st, F&& f) -> decltype(f(std::declval<db::Connection&>())
 
 // The one reply path. A value goes back as the JSON text its writer makes
 // (or, for a JSON value, its compact dump); a failure as its text.
-void reply_text(Call& c, const Result<std::string>& json_text);
 void reply_json(Call& c, const nlohmann::ordered_json& value);
 void reply_null(Call& c, const Status& s);
 template <class T, class Write>
