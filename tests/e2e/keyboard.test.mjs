@@ -48,8 +48,8 @@ describe('keyboard', () => {
   });
   after(() => stopApp(app, home));
 
-  it('the tour focuses its main button once the card shows, and Tab stays on the card', async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it('the tour focuses its main button once the card shows, and Tab stays on the card', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     await app.execute(`window.dispatchEvent(new KeyboardEvent('keydown', { key: '5', ctrlKey: true, bubbles: true }))`);
     await waitFor(() => app.execute(`return !!document.querySelector('.settings-tour')`), { what: 'Settings' });
     await app.execute(`document.querySelector('.settings-tour').focus(); document.querySelector('.settings-tour').click()`);
