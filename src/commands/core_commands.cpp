@@ -50,8 +50,8 @@ void list_reminders(Call& c, AppState& st) {
 }  // namespace
 
 void register_core_commands(CommandTable& t) {
-  t.add("bootstrap", bootstrap);
-  t.add("list_reminders", list_reminders);
+  add_command(t, "bootstrap", bootstrap);
+  add_command(t, "list_reminders", list_reminders);
 }
 
 }  // namespace ivlora::commands

@@ -65,8 +65,7 @@ void export_data(Call& c, AppState& st) {
 
 // ---- import ----
 
-void import_data(Call& c, AppState& st) {
-  IVL_ARG(c, text, arg_string_ref(c, "json"));
+void import_data(Call& c, AppState& st, const std::string* text) {
   std::size_t count = 0;
   Result<Settings> stored = Err{};
   Settings before;
@@ -151,12 +150,12 @@ void crash_notes_clear(Call& c, AppState& st) {
 }  // namespace
 
 void register_data_commands(CommandTable& t) {
-  t.add("export_data", export_data);
-  t.add("import_data", import_data);
-  t.add("clear_history", clear_history);
-  t.add("reset_all", reset_all);
-  t.add("crash_notes", crash_notes);
-  t.add("crash_notes_clear", crash_notes_clear);
+  add_command(t, "export_data", export_data);
+  add_command(t, "import_data", import_data, arg::string_ref("json"));
+  add_command(t, "clear_history", clear_history);
+  add_command(t, "reset_all", reset_all);
+  add_command(t, "crash_notes", crash_notes);
+  add_command(t, "crash_notes_clear", crash_notes_clear);
 }
 
 }  // namespace ivlora::commands

@@ -96,8 +96,7 @@ void notify_mounted(Call& c, AppState& st) {
 
 void notify_current(Call& c, AppState& st) { reply_snapshot(c, st); }
 
-void notify_layout(Call& c, AppState& st) {
-  IVL_ARG(c, raw, arg_f64(c, "height"));
+void notify_layout(Call& c, AppState& st, double raw) {
   const double height = std::isfinite(raw) ? std::clamp(raw, 0.0, 10000.0) : 0.0;
   bool any_shown = false;
   {
@@ -117,17 +116,14 @@ void notify_layout(Call& c, AppState& st) {
   c.resolve("null");
 }
 
-void notify_action(Call& c, AppState& st) {
-  IVL_ARG(c, key, arg_string(c, "key"));
-  IVL_ARG(c, action, arg_string(c, "action"));
-  IVL_ARG(c, minutes, arg_opt_i64(c, "minutes"));
+void notify_action(Call& c, AppState& st, std::string key, std::string action,
+                   std::optional<int64_t> minutes) {
   Status r = notify_card_action(st, key, action, minutes);
   if (!r.ok()) return c.reject(r.error());
   c.resolve("null");
 }
 
-void notify_all(Call& c, AppState& st) {
-  IVL_ARG(c, action, arg_string(c, "action"));
+void notify_all(Call& c, AppState& st, std::string action) {
   std::vector<std::string> keys;
   {
     auto g = st.notify.lock();
@@ -155,14 +151,15 @@ void quit_app(Call& c, AppState& st) {
 }  // namespace
 
 void register_notify_commands(CommandTable& t) {
-  t.add("notify_mounted", notify_mounted);
-  t.add("notify_current", notify_current);
-  t.add("notify_peek", notify_current);
-  t.add("notify_layout", notify_layout);
-  t.add("notify_action", notify_action);
-  t.add("notify_all", notify_all);
-  t.add("hide_main", hide_main);
-  t.add("quit_app", quit_app);
+  add_command(t, "notify_mounted", notify_mounted);
+  add_command(t, "notify_current", notify_current);
+  add_command(t, "notify_peek", notify_current);
+  add_command(t, "notify_layout", notify_layout, arg::f64("height"));
+  add_command(t, "notify_action", notify_action, arg::string("key"), arg::string("action"),
+              arg::opt_i64("minutes"));
+  add_command(t, "notify_all", notify_all, arg::string("action"));
+  add_command(t, "hide_main", hide_main);
+  add_command(t, "quit_app", quit_app);
 }
 
 }  // namespace ivlora::commands
