@@ -141,8 +141,8 @@ auto with_db(AppState& st, F&& f) -> decltype(f(std::declval<db::Connection&>())
 }
 
 // The one reply path. A value goes back as the JSON text its writer makes
-// (or, for a JSON value, its compact dump); a failure as its text.
-void reply_json(Call& c, const nlohmann::ordered_json& value);
+// (db/json_write.h); a failure as its text.
+void reply_string(Call& c, std::string_view text);
 void reply_null(Call& c, const Status& s);
 template <class T, class Write>
 void reply_with(Call& c, const Result<T>& r, Write&& write) {

@@ -60,7 +60,7 @@ void export_data(Call& c, AppState& st) {
     return write_backup_document(reader, exported_at, sink);
   });
   if (!written.ok()) return c.reject(written.error());
-  reply_json(c, utf8_lossy(path.native()));
+  reply_string(c, utf8_lossy(path.native()));
 }
 
 // ---- import ----
@@ -138,7 +138,7 @@ void reset_all(Call& c, AppState& st) {
 void crash_notes(Call& c, AppState& st) {
   auto text = read_whole_file(st.data_dir / crash::kCrashNotesFile);
   if (!text || !db::is_valid_utf8(*text)) text = std::string();
-  reply_json(c, *text);
+  reply_string(c, *text);
 }
 
 void crash_notes_clear(Call& c, AppState& st) {

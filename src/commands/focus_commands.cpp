@@ -1,8 +1,7 @@
 // The focus timer's commands and those of the do-not-disturb switch.
-#include <nlohmann/json.hpp>
-
 #include "commands/args.h"
 #include "commands/dispatcher.h"
+#include "db/json_write.h"
 #include "notify/dnd.h"
 #include "notify/focus.h"
 
@@ -39,15 +38,18 @@ void focus_reset(Call& c, AppState& st) {
 // Whether the desktop's banner switch can be reached at all; the banner
 // setting itself is not reported.
 void dnd_status(Call& c) {
-  nlohmann::ordered_json j;
+  std::string out;
+  json_write::Object j(out);
   if (run_gsettings({"get", "org.gnome.desktop.notifications", "show-banners"})) {
-    j["state"] = "ready";
-    j["message"] = "Ivlora hides notification banners while you focus.";
+    j.field("state", "ready");
+    j.field("message", "Ivlora hides notification banners while you focus.");
   } else {
-    j["state"] = "unsupported";
-    j["message"] = "Available on GNOME desktops. Turn on Do Not Disturb from your desktop's menu.";
+    j.field("state", "unsupported");
+    j.field("message",
+            "Available on GNOME desktops. Turn on Do Not Disturb from your desktop's menu.");
   }
-  reply_json(c, j);
+  j.close();
+  c.resolve(std::move(out));
 }
 
 void dnd_open_setup(Call& c) { c.resolve("null"); }

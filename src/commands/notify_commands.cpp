@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/args.h"
 #include "commands/dispatcher.h"
+#include "db/json_write.h"
 #include "db/store.h"
 #include "notify/cards.h"
 #include "notify/notify_window.h"
@@ -52,32 +51,24 @@ NotifySnapshot collect_notify_snapshot(AppState& st) {
 }
 
 std::string write_notify_snapshot(const NotifySnapshot& s) {
-  using ojson = nlohmann::ordered_json;
-  auto text = [](const std::string& v) {
-    return ojson(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  };
   // The last card is also the current one: written once, used twice.
   std::string card = "null";
-  std::string out = "{\"items\":[";
-  for (size_t i = 0; i < s.items.size(); ++i) {
-    if (i) out += ',';
-    card = write_notify_card_json(s.items[i]);
-    out += card;
-  }
-  out += "],\"item\":";
-  out += card;
-  out += ",\"waiting\":" + std::to_string(s.waiting);
-  out += ",\"theme\":" + text(s.settings.theme);
-  out += ",\"soundEnabled\":";
-  out += s.settings.soundEnabled ? "true" : "false";
-  // A volume that is not finite is written null.
-  out += ",\"soundVolume\":" + ojson(s.settings.soundVolume).dump();
+  std::string out;
+  json_write::Object j(out);
+  json_write::put_array(j.key("items"), s.items, [&](std::string& o, const NotifyCard& item) {
+    card = write_notify_card_json(item);
+    o += card;
+  });
+  j.key("item") += card;
+  j.field("waiting", s.waiting);
+  j.field("theme", s.settings.theme);
+  j.field("soundEnabled", s.settings.soundEnabled);
+  j.field("soundVolume", s.settings.soundVolume);
   // The page offers these lengths whatever the settings list.
-  out += ",\"snoozeOptions\":[5,10,15,20,30,45,60,120]";
-  out += ",\"gentleSnooze\":";
-  out += s.settings.gentleSnooze ? "true" : "false";
-  out += ",\"position\":" + text(s.settings.notificationPosition);
-  out += '}';
+  j.key("snoozeOptions") += "[5,10,15,20,30,45,60,120]";
+  j.field("gentleSnooze", s.settings.gentleSnooze);
+  j.field("position", s.settings.notificationPosition);
+  j.close();
   return out;
 }
 

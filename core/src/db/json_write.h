@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,7 +50,9 @@ struct is_vector<std::vector<T, A>> : std::true_type {};
 // optionals and lists of those.
 template <class T>
 void put(std::string& out, const T& v) {
-  if constexpr (std::is_same_v<T, bool>) {
+  if constexpr (std::is_same_v<T, std::nullptr_t>) {
+    out += "null";
+  } else if constexpr (std::is_same_v<T, bool>) {
     put_bool(out, v);
   } else if constexpr (std::is_integral_v<T>) {
     put_int(out, static_cast<int64_t>(v));
