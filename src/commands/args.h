@@ -122,8 +122,9 @@ void add_plain_command(CommandTable& t, std::string_view name, Handler handler,
 }
 
 // Reads one argument into `var` or rejects the call and returns from the
-// handler, for a handler registered without a declaration. Arguments are read in their declared
-// order, so the first failure is the one reported and nothing after it runs.
+// handler, for a handler registered without a declaration. Arguments are
+// read in their declared order, so the first failure is the one reported
+// and nothing after it runs.
 #define IVL_ARG(call, var, expr)                            \
   auto IVL_CONCAT_(ivl_arg_, __LINE__) = (expr);            \
   if (!IVL_CONCAT_(ivl_arg_, __LINE__).ok()) {              \
