@@ -12,9 +12,9 @@
 // editor's title. "Painted" is the second animation frame after the change
 // is in the document; a long list counts as painted once its first
 // screenful of tiles is (more are drawn as the list scrolls), and a
-// keystroke once the list shows only what matches. A key in the editor's
-// title is timed twice: until the title and the card preview show it, laid
-// out ("shown", the page's own work for the key), and until painted.
+// keystroke once the list shows only what matches. A key in the search and
+// in the editor's title is also timed until the page shows it, laid out
+// ("shown": the list, or the title and the card preview), before the paint.
 // Beside them, in the same run, the reference: the same steps for a change
 // of one small element's text, the floor any painted figure stands on.
 // It measures as a user past the first launch: the welcome letter would
@@ -123,7 +123,7 @@ try {
   const typed = 'Drink a glass';
 
   const rows = {
-    switching: [], typing: [], burst: [], opening: [], titleShown: [], titlePainted: [], refShown: [], refPainted: [],
+    switching: [], typing: [], typingShown: [], burst: [], opening: [], titleShown: [], titlePainted: [], refShown: [], refPainted: [],
   };
   for (let run = 0; run < RUNS; run++) {
     const [refShown, refPainted] = await reference();
@@ -137,13 +137,13 @@ try {
     // A user types some moments after arriving, once the list has settled.
     await new Promise((r) => setTimeout(r, 1000));
     const key = run % 2 ? 'Water' : 'Wate';
-    rows.typing.push(
-      await timed(
-        app,
-        typeInto(SEARCH, key),
-        `return document.querySelector('${SEARCH}').value === ${JSON.stringify(key)} && ${listed} < ${COUNT};`,
-      ),
+    const [typedShown, typedPainted] = await timedBoth(
+      app,
+      typeInto(SEARCH, key),
+      `return document.querySelector('${SEARCH}').value === ${JSON.stringify(key)} && ${listed} < ${COUNT};`,
     );
+    rows.typingShown.push(typedShown);
+    rows.typing.push(typedPainted);
     await app.execute(typeInto(SEARCH, ''));
     await waitFor(() => app.execute(`return ${listed} >= ${COUNT}`));
 
@@ -197,6 +197,7 @@ try {
   console.log(`${COUNT} reminders, ${RUNS} runs each, ${typed.length} title keys a run${
     Object.keys(EXTRA_ENV).length ? `, with ${process.env.IVLORA_MEASURE_ENV}` : ''}`);
   line('switch to Reminders, list painted', rows.switching, 150);
+  line('keystroke in search shown', rows.typingShown, 50);
   line('keystroke in search reflected', rows.typing, 50);
   line(`last of ${burst.length} keys 15 ms apart in search reflected`, rows.burst, 50);
   line('editor open and painted', rows.opening, 100);
