@@ -1,5 +1,5 @@
 // Measures the reminder screens in the real webview. Not a test: run it by
-// hand under an X server and a session bus, on a Release build:
+// hand under an X server and a session bus, on a measuring build (make build-perf):
 //
 //   IVLORA_BUILD_DIR=build-perf xvfb-run -a dbus-run-session node tests/e2e/measure-screens.mjs
 //   IVLORA_MEASURE_ENV="JSC_useJIT=true" ...   # extra environment for the program
