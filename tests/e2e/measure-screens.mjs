@@ -8,7 +8,8 @@
 // (median and worst): switching from Today to Reminders until the list is
 // painted, one keystroke in the search field until the list shows it, a
 // burst of 47 keys typed 15 ms apart until the list shows the last, opening
-// the editor until the dialog is painted, and each key typed into the
+// the editor (over Today, whose day row holds every reminder of the day, and
+// over Reminders) until the dialog is painted, and each key typed into the
 // editor's title. "Painted" is the second animation frame after the change
 // is in the document; a long list counts as painted once its first
 // screenful of tiles is (more are drawn as the list scrolls), and a
@@ -123,7 +124,7 @@ try {
   const typed = 'Drink a glass';
 
   const rows = {
-    switching: [], typing: [], typingShown: [], burst: [], opening: [], titleShown: [], titlePainted: [], refShown: [], refPainted: [],
+    switching: [], openingToday: [], typing: [], typingShown: [], burst: [], opening: [], titleShown: [], titlePainted: [], refShown: [], refPainted: [],
   };
   for (let run = 0; run < RUNS; run++) {
     const [refShown, refPainted] = await reference();
@@ -132,6 +133,13 @@ try {
 
     await app.execute(clickNav('Today'));
     await waitFor(() => app.execute('return !!document.querySelector(".screen-today")'));
+    // Today holds every reminder of the day in its day row.
+    await new Promise((r) => setTimeout(r, 1000));
+    rows.openingToday.push(
+      await timed(app, `document.querySelector('.topbar button[aria-label="New reminder"]').click();`, `return !!document.querySelector('.editor-form');`),
+    );
+    await app.execute(`document.querySelector('.modal-foot .button:not(.button-primary)').click();`);
+    await waitFor(async () => !(await app.execute('return !!document.querySelector(".editor-form")')));
     rows.switching.push(await timed(app, clickNav('Reminders'), `return document.querySelectorAll('${TILES}').length >= 12;`));
 
     // A user types some moments after arriving, once the list has settled.
@@ -200,7 +208,8 @@ try {
   line('keystroke in search shown', rows.typingShown, 50);
   line('keystroke in search reflected', rows.typing, 50);
   line(`last of ${burst.length} keys 15 ms apart in search reflected`, rows.burst, 50);
-  line('editor open and painted', rows.opening, 100);
+  line('editor open over Today and painted', rows.openingToday, 100);
+  line('editor open over Reminders and painted', rows.opening, 100);
   line('key in the editor title shown', rows.titleShown, 16);
   console.log(`key in the editor title painted: ${fmt(rows.titlePainted)}`);
   console.log(`reference, one element's text changed: shown ${fmt(rows.refShown)}; painted ${fmt(rows.refPainted)}`);
