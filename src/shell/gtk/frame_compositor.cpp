@@ -1,0 +1,185 @@
+// The see-through frame compositor of the transparent windows: the whole
+// frames of the page it takes, the regions where the view's own picture is
+// newer (opaque changes), the redraw requests, and telling the page whether
+// the screen composites.
+//
+// In software rendering the view keeps the page's last picture and lays
+// each update over it, blending instead of replacing. Over an opaque page
+// that is the same thing; over a transparent one, pixels that became
+// transparent (a card that left, a closed menu, the frames of an animation)
+// keep what was drawn there before, and every full repaint (each showing)
+// darkens the shadows once more. So the window shows whole frames of the
+// page instead, each rendered afresh, which replace the view's picture.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "shell/gtk/gtk_window.h"
+
+namespace ivlora::shell::gtk {
+
+void GtkWin::on_view_realize(GtkWidget* view, gpointer) {
+  if (GdkWindow* gw = gtk_widget_get_window(view)) {
+    gdk_window_set_invalidate_handler(gw, &GtkWin::on_view_invalidated);
+  }
+}
+
+// The view asks to be drawn again: its page changed.
+void GtkWin::on_view_invalidated(GdkWindow* gw, cairo_region_t* region) {
+  gpointer widget = nullptr;
+  gdk_window_get_user_data(gw, &widget);
+  if (!widget) return;
+  auto* w = static_cast<GtkWin*>(g_object_get_data(G_OBJECT(widget), "ivlora-window"));
+  // Not when the new frame itself asks for the view to be drawn.
+  if (w && !w->redrawing_) w->page_changed(region);
+}
+
+// A change that lies, with a margin, where the last whole frame is opaque
+// has no transparent pixel for the view to blend: its own picture is right
+// there, and shows there until the next whole frame. Each whole frame
+// renders the entire page again, which for the timer widget's countdown
+// doubled the cost of every second.
+void GtkWin::page_changed(const cairo_region_t* region) {
+  if (frame_ && !frame_in_flight_ && region && opaque_in_frame(region)) {
+    if (!fresh_) fresh_ = cairo_region_create();
+    cairo_region_union(fresh_, region);
+    return;
+  }
+  request_frame();
+}
+
+bool GtkWin::opaque_in_frame(const cairo_region_t* region) const {
+  // Pixels just outside the change count too: an opaque part that goes
+  // away beside a transparent one uncovers transparency.
+  constexpr int kMargin = 2;
+  if (cairo_surface_get_type(frame_) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(frame_) != CAIRO_FORMAT_ARGB32) {
+    return false;
+  }
+  cairo_surface_flush(frame_);
+  const unsigned char* data = cairo_image_surface_get_data(frame_);
+  const int stride = cairo_image_surface_get_stride(frame_);
+  const int width = cairo_image_surface_get_width(frame_);
+  const int height = cairo_image_surface_get_height(frame_);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(frame_, &sx, &sy);
+  if (!data) return false;
+  for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    const int x0 = static_cast<int>(std::floor((r.x - kMargin) * sx));
+    const int y0 = static_cast<int>(std::floor((r.y - kMargin) * sy));
+    const int x1 = static_cast<int>(std::ceil((r.x + r.width + kMargin) * sx));
+    const int y1 = static_cast<int>(std::ceil((r.y + r.height + kMargin) * sy));
+    if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) return false;
+    for (int y = y0; y < y1; ++y) {
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = x0; x < x1; ++x) {
+        if ((row[x] >> 24) != 0xff) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void GtkWin::forget_frame() {
+  if (frame_) cairo_surface_destroy(frame_);
+  frame_ = nullptr;
+  if (fresh_) cairo_region_destroy(fresh_);
+  fresh_ = nullptr;
+}
+
+void GtkWin::request_frame() {
+  if (destroyed_.load() || !see_through_) return;
+  // One frame at a time; changes meanwhile ask for one more afterwards.
+  if (frame_in_flight_) {
+    frame_again_ = true;
+    return;
+  }
+  frame_in_flight_ = true;
+  auto* self = new std::weak_ptr<GtkWin>(weak_from_this());
+  webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+                               &GtkWin::on_frame, self);
+}
+
+void GtkWin::on_frame(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::weak_ptr<GtkWin>> weak(static_cast<std::weak_ptr<GtkWin>*>(data));
+  cairo_surface_t* frame =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  auto w = weak->lock();
+  if (!w || w->destroyed_.load()) {
+    if (frame) cairo_surface_destroy(frame);
+    return;
+  }
+  w->frame_in_flight_ = false;
+  if (frame) {
+    w->forget_frame();
+    w->frame_ = frame;
+    w->redrawing_ = true;
+    gtk_widget_queue_draw(GTK_WIDGET(w->view_));
+    w->redrawing_ = false;
+  }
+  if (w->frame_again_) {
+    w->frame_again_ = false;
+    w->request_frame();
+  }
+}
+
+// After the view drew its own picture: the whole frame replaces it, and
+// where there is none yet, nothing shows.
+gboolean GtkWin::on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* w = static_cast<GtkWin*>(data);
+  // An opaque page replaces every pixel it updates by itself.
+  if (!w->see_through_) return FALSE;
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  if (w->frame_) {
+    if (w->fresh_) {
+      // The view's own picture stays where it is newer than the frame.
+      GtkAllocation a;
+      gtk_widget_get_allocation(GTK_WIDGET(w->view_), &a);
+      const cairo_rectangle_int_t all{0, 0, a.width, a.height};
+      cairo_region_t* older = cairo_region_create_rectangle(&all);
+      cairo_region_subtract(older, w->fresh_);
+      gdk_cairo_region(cr, older);
+      cairo_region_destroy(older);
+      cairo_clip(cr);
+    }
+    cairo_set_source_surface(cr, w->frame_, 0, 0);
+  } else {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  }
+  cairo_paint(cr);
+  return FALSE;
+}
+
+void GtkWin::set_see_through(bool on) {
+  see_through_ = on;
+  GdkRGBA clear{0, 0, 0, 0};
+  GdkRGBA white{1, 1, 1, 1};
+  webkit_web_view_set_background_color(view_, on ? &clear : &white);
+  tell_page_surface();
+  forget_frame();
+  if (on) request_frame();
+  gtk_widget_queue_draw(GTK_WIDGET(view_));
+}
+
+// The page learns which variant to draw from its root element's
+// data-surface: "clear" or "opaque".
+void GtkWin::tell_page_surface() {
+  const std::string script = std::string("document.documentElement.dataset.surface = '") +
+                             (see_through_ ? "clear" : "opaque") + "';";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+void GtkWin::on_composited_changed(GdkScreen* screen, gpointer data) {
+  static_cast<GtkWin*>(data)->set_see_through(gdk_screen_is_composited(screen));
+}
+
+// A hidden window's frame is out of date by the time it shows again.
+void GtkWin::on_unmap(GtkWidget*, gpointer data) { static_cast<GtkWin*>(data)->forget_frame(); }
+
+}  // namespace ivlora::shell::gtk

@@ -1,0 +1,151 @@
+// One labelled window with its web view. The class is defined in three
+// files by concern: gtk_window.cpp (the widgets, geometry, focus and the
+// window events), frame_compositor.cpp (the whole frames of a transparent
+// window) and shell_commands.cpp (the page's messages and the shell's own
+// commands).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/gtk/gtk_shell_impl.h"
+#include "shell/gtk/message_json.h"
+#include "shell/shell.h"
+
+namespace ivlora::shell::gtk {
+
+class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> {
+ public:
+  GtkWin(GtkShell::Impl* shell, WindowSpec spec) : shell_(shell), spec_(std::move(spec)) {}
+
+  // GUI thread: creates the widgets. The view joins the web process of
+  // `related` when there is one.
+  void create(WebKitWebContext* ctx, WebKitWebView* related);
+  // GUI thread: replaces the view by a new one that loads the page afresh,
+  // in the web process of `related` when there is one, else in a new one.
+  void renew_view(WebKitWebContext* ctx, WebKitWebView* related);
+
+  std::string label() const override { return spec_.label; }
+
+  Result<bool> is_visible() override;
+  Status show() override;
+  Status hide() override;
+  Status close() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Status set_always_on_top(bool on) override;
+  Status set_size(PhysicalSize size) override;
+  Status set_position(PhysicalPosition pos) override;
+  Status set_logical_position(double x, double y) override;
+  Result<double> scale_factor() override;
+  Result<std::optional<Monitor>> current_monitor() override;
+
+  // ---- GUI thread only ----
+  WebKitWebView* view() const { return view_; }
+  GtkWidget* widget() const { return win_; }
+  bool destroyed() const { return destroyed_.load(); }
+  bool listens(const std::string& event) const {
+    auto it = listeners_.find(event);
+    return it != listeners_.end() && !it->second.empty();
+  }
+
+ private:
+  // A request without an answer value.
+  template <class F>
+  Status act(F f) {
+    auto r = gui<std::monostate>(f);
+    if (!r) return std::move(r).take_err();
+    return ok_status();
+  }
+
+  template <class T, class F>
+  Result<T> gui(F f) {
+    auto self = shared_from_this();
+    return shell_->call<Result<T>>([self, f]() -> Result<T> {
+      if (self->destroyed_.load()) return make_err("the window " + self->spec_.label + " is gone");
+      return f(*self);
+    });
+  }
+
+  // The view, its content manager and settings, not yet loading.
+  void make_view(WebKitWebContext* ctx, WebKitWebView* related);
+  void load_page();
+
+  // ---- the page's messages and the shell's own commands ----
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void shell_command(const std::string& cmd, const nlohmann::json& args,
+                     const std::shared_ptr<Responder>& r);
+  void popup_menu(const nlohmann::json& items, const std::shared_ptr<Responder>& r);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer data);
+
+  // ---- window events ----
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
+  static void on_destroy(GtkWidget*, gpointer data);
+
+  // ---- whole frames for transparent windows ----
+  static void on_view_realize(GtkWidget* view, gpointer);
+  static void on_view_invalidated(GdkWindow* gw, cairo_region_t* region);
+  void page_changed(const cairo_region_t* region);
+  bool opaque_in_frame(const cairo_region_t* region) const;
+  void forget_frame();
+  void request_frame();
+  static void on_frame(GObject* source, GAsyncResult* result, gpointer data);
+  static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data);
+  void set_see_through(bool on);
+  void tell_page_surface();
+  static void on_composited_changed(GdkScreen* screen, gpointer data);
+  static void on_unmap(GtkWidget*, gpointer data);
+
+  // ---- geometry, input and the view's own events ----
+  void pin_size(int width, int height);
+  void move_to(int x, int y);
+  static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data);
+  static void on_realize(GtkWidget* widget, gpointer data);
+  static gboolean on_button_press(GtkWidget*, GdkEvent* ev, gpointer data);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* ev, gpointer data);
+  static gboolean on_button_release(GtkWidget*, GdkEvent*, gpointer data);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
+                                   WebKitPolicyDecisionType type, gpointer);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer data);
+
+  GtkShell::Impl* shell_;
+  WindowSpec spec_;
+  GtkWidget* win_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* ucm_ = nullptr;
+  // Transparent windows: the page's last whole frame, drawn over the view's.
+  cairo_surface_t* frame_ = nullptr;
+  // Where the view's own picture is newer than frame_ (opaque changes).
+  cairo_region_t* fresh_ = nullptr;
+  bool redrawing_ = false;
+  // The screen composites: a transparent window shows the desktop behind
+  // its page. Otherwise it shows black there, so the page draws an opaque
+  // variant of itself.
+  bool see_through_ = false;
+  bool frame_in_flight_ = false;
+  bool frame_again_ = false;
+  std::atomic<bool> destroyed_{false};
+  std::optional<std::pair<int, int>> last_pos_;
+  GdkEvent* last_press_ = nullptr;
+  bool button_down_ = false;
+  std::map<std::string, std::set<int64_t>> listeners_;
+  int64_t next_listener_ = 0;
+  // GUI thread: long string arguments on their way, by part id.
+  PendingTexts parts_;
+};
+
+}  // namespace ivlora::shell::gtk
