@@ -86,6 +86,10 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void shell_command(const std::string& cmd, const nlohmann::json& args,
                      const std::shared_ptr<Responder>& r);
+  void listen(const nlohmann::json& args, const std::shared_ptr<Responder>& r);
+  void unlisten(const nlohmann::json& args, const std::shared_ptr<Responder>& r);
+  void start_dragging(const nlohmann::json& args, const std::shared_ptr<Responder>& r);
+  void popup_menu_command(const nlohmann::json& args, const std::shared_ptr<Responder>& r);
   void popup_menu(const nlohmann::json& items, const std::shared_ptr<Responder>& r);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer data);

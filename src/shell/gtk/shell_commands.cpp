@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "permissions.h"
 #include "shell/gtk/gtk_window.h"
@@ -126,42 +128,58 @@ void GtkWin::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   if (!handled) responder->reject("Command " + cmd + " not found");
 }
 
+// The shell's own commands, one entry each, like the program's command
+// table: the name the page sends and the window's handler.
 void GtkWin::shell_command(const std::string& cmd, const json& args,
                            const std::shared_ptr<Responder>& r) {
-  if (cmd == config::kShellListen) {
-    auto ev = args.find("event");
-    if (ev == args.end() || !ev->is_string()) return r->reject("listen needs an event name");
-    const int64_t id = ++next_listener_;
-    listeners_[ev->get<std::string>()].insert(id);
-    return r->resolve(std::to_string(id));
-  }
-  if (cmd == config::kShellUnlisten) {
-    auto ev = args.find("event");
-    auto id = args.find("id");
-    if (ev == args.end() || !ev->is_string()) return r->reject("unlisten needs an event name");
-    if (id != args.end() && id->is_number_integer()) {
-      auto it = listeners_.find(ev->get<std::string>());
-      if (it != listeners_.end()) {
-        it->second.erase(id->get<int64_t>());
-        if (it->second.empty()) listeners_.erase(it);
-      }
-    }
-    return r->resolve("null");
-  }
-  if (cmd == config::kShellStartDragging) {
-    if (last_press_ && button_down_) {
-      GdkEventButton* b = &last_press_->button;
-      gtk_window_begin_move_drag(GTK_WINDOW(win_), static_cast<int>(b->button),
-                                 static_cast<int>(b->x_root), static_cast<int>(b->y_root), b->time);
-    }
-    return r->resolve("null");
-  }
-  if (cmd == config::kShellPopupMenu) {
-    auto items = args.find("items");
-    if (items == args.end() || !items->is_array()) return r->reject("the menu needs items");
-    return popup_menu(*items, r);
+  using Handler = void (GtkWin::*)(const json&, const std::shared_ptr<Responder>&);
+  static constexpr std::pair<std::string_view, Handler> kShellCommands[] = {
+      {config::kShellListen, &GtkWin::listen},
+      {config::kShellUnlisten, &GtkWin::unlisten},
+      {config::kShellStartDragging, &GtkWin::start_dragging},
+      {config::kShellPopupMenu, &GtkWin::popup_menu_command},
+  };
+  for (const auto& [name, handler] : kShellCommands) {
+    if (cmd == name) return (this->*handler)(args, r);
   }
   r->reject("Command " + cmd + " not found");
+}
+
+void GtkWin::listen(const json& args, const std::shared_ptr<Responder>& r) {
+  auto ev = args.find("event");
+  if (ev == args.end() || !ev->is_string()) return r->reject("listen needs an event name");
+  const int64_t id = ++next_listener_;
+  listeners_[ev->get<std::string>()].insert(id);
+  r->resolve(std::to_string(id));
+}
+
+void GtkWin::unlisten(const json& args, const std::shared_ptr<Responder>& r) {
+  auto ev = args.find("event");
+  auto id = args.find("id");
+  if (ev == args.end() || !ev->is_string()) return r->reject("unlisten needs an event name");
+  if (id != args.end() && id->is_number_integer()) {
+    auto it = listeners_.find(ev->get<std::string>());
+    if (it != listeners_.end()) {
+      it->second.erase(id->get<int64_t>());
+      if (it->second.empty()) listeners_.erase(it);
+    }
+  }
+  r->resolve("null");
+}
+
+void GtkWin::start_dragging(const json&, const std::shared_ptr<Responder>& r) {
+  if (last_press_ && button_down_) {
+    GdkEventButton* b = &last_press_->button;
+    gtk_window_begin_move_drag(GTK_WINDOW(win_), static_cast<int>(b->button),
+                               static_cast<int>(b->x_root), static_cast<int>(b->y_root), b->time);
+  }
+  r->resolve("null");
+}
+
+void GtkWin::popup_menu_command(const json& args, const std::shared_ptr<Responder>& r) {
+  auto items = args.find("items");
+  if (items == args.end() || !items->is_array()) return r->reject("the menu needs items");
+  popup_menu(*items, r);
 }
 
 namespace {
