@@ -52,7 +52,7 @@ struct Tray {
   GObjectPtr<GdkPixbuf> picture;
   // Before the forms, which use it.
   TrayMenu menu;
-  // None where there is no session bus to put it on.
+  // None where it could not be put on the session bus.
   std::unique_ptr<StatusNotifierItem> item;
   // Made the first time no StatusNotifier host shows the item.
   std::unique_ptr<XEmbedIcon> xembed;

@@ -53,8 +53,7 @@ void TrayMenu::fill_dbus(DbusmenuMenuitem* parent, const std::vector<TrayMenuIte
         dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_LABEL, e.text.c_str());
         connect(mi, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                 G_CALLBACK(+[](DbusmenuMenuitem*, guint, gpointer d) {
-                  auto* slot = static_cast<Slot*>(d);
-                  slot->menu->on_activate_(slot->id);
+                  static_cast<Slot*>(d)->activate();
                 }),
                 e.id);
         if (!e.id.empty()) slots_.find(e.id)->second.dbus_item = mi;
@@ -79,10 +78,8 @@ GtkWidget* TrayMenu::fill_widgets(const std::vector<TrayMenuItem>& items) {
         break;
       case TrayMenuItem::Kind::Item:
         w = gtk_menu_item_new_with_label(e.text.c_str());
-        connect(w, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer d) {
-                  auto* slot = static_cast<Slot*>(d);
-                  slot->menu->on_activate_(slot->id);
-                }),
+        connect(w, "activate",
+                G_CALLBACK(+[](GtkMenuItem*, gpointer d) { static_cast<Slot*>(d)->activate(); }),
                 e.id);
         if (!e.id.empty()) slots_.find(e.id)->second.widget = w;
         break;

@@ -46,6 +46,8 @@ class TrayMenu {
     std::string id;
     DbusmenuMenuitem* dbus_item = nullptr;  // in server_'s tree
     GtkWidget* widget = nullptr;            // in widgets_
+
+    void activate() const { menu->on_activate_(id); }
   };
 
   void connect(gpointer object, const char* signal, GCallback handler, const std::string& id);
