@@ -27,6 +27,7 @@
 #include "shell/gtk/message_json.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/tray_gtk.h"
+#include "shell/gtk/x_background.h"
 
 extern "C" const char ivlora_bridge_js[];
 extern "C" const char ivlora_bridge_js_end[];
@@ -131,6 +132,10 @@ constexpr int kPoolThreads = 4;
 // hidden, so that the web process can be renewed. The first look comes after
 // the close-hint card has gone (6 s).
 constexpr guint kRenewCheckSeconds = 10;
+
+// The longest a transparent window asked to show waits for a whole frame of
+// its page before it comes on screen anyway.
+constexpr guint kHoldLimitMs = 1000;
 
 void pool_worker(std::shared_ptr<PoolState> p) {
   std::unique_lock lk(p->m);
@@ -370,17 +375,24 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
 
   Result<bool> is_visible() override {
     return gui<bool>([](GtkWin& w) -> Result<bool> {
-      return static_cast<bool>(gtk_widget_get_visible(w.win_));
+      // A window on its way to the screen counts as shown.
+      return gtk_widget_get_visible(w.win_) || w.pending_show_;
     });
   }
   Status show() override {
     return act([](GtkWin& w) -> Result<std::monostate> {
-      gtk_widget_show(w.win_);
+      const bool appearing = !gtk_widget_get_visible(w.win_);
+      if (appearing && w.spec_.transparent && is_x11(gtk_widget_get_display(w.win_))) {
+        w.show_when_drawn();
+      } else {
+        gtk_widget_show(w.win_);
+      }
       return std::monostate{};
     });
   }
   Status hide() override {
     return act([](GtkWin& w) -> Result<std::monostate> {
+      w.pending_show_ = false;
       gtk_widget_hide(w.win_);
       return std::monostate{};
     });
@@ -421,6 +433,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
       const int height = std::max(1, static_cast<int>(std::lround(size.height / s)));
       if (!w.spec_.resizable) w.pin_size(width, height);
       gtk_window_resize(GTK_WINDOW(w.win_), width, height);
+      w.size_ = {width, height};
       return std::monostate{};
     });
   }
@@ -552,7 +565,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // renders the entire page again, which for the timer widget's countdown
   // doubled the cost of every second.
   void page_changed(const cairo_region_t* region) {
-    if (frame_ && !frame_in_flight_ && region && opaque_in_frame(region)) {
+    // An opaque page's own picture is right wherever it changed.
+    if (frame_ && !frame_in_flight_ && region && !settling() &&
+        (!see_through_ || opaque_in_frame(region))) {
       if (!fresh_) fresh_ = cairo_region_create();
       cairo_region_union(fresh_, region);
       return;
@@ -600,7 +615,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     fresh_ = nullptr;
   }
   void request_frame() {
-    if (destroyed_.load() || !see_through_) return;
+    // An opaque page shows its own picture, except right after showing.
+    if (destroyed_.load() || (!see_through_ && !pending_show_ && !settling())) return;
     // One frame at a time; changes meanwhile ask for one more afterwards.
     if (frame_in_flight_) {
       frame_again_ = true;
@@ -608,9 +624,12 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     }
     frame_in_flight_ = true;
     auto* self = new std::weak_ptr<GtkWin>(weak_from_this());
+    // An opaque page's frame has the view's own background where the page
+    // draws none, as the view's own picture has.
     webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                                 WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
-                                 &GtkWin::on_frame, self);
+                                 see_through_ ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND
+                                              : WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                 nullptr, &GtkWin::on_frame, self);
   }
   static void on_frame(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::weak_ptr<GtkWin>> weak(static_cast<std::weak_ptr<GtkWin>*>(data));
@@ -622,9 +641,12 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
       return;
     }
     w->frame_in_flight_ = false;
+    // Without a frame there is nothing better to wait for.
+    if (!frame && w->pending_show_) w->come_on_screen();
     if (frame) {
       w->forget_frame();
       w->frame_ = frame;
+      if (w->pending_show_) w->come_on_screen();
       w->redrawing_ = true;
       gtk_widget_queue_draw(GTK_WIDGET(w->view_));
       w->redrawing_ = false;
@@ -638,8 +660,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // where there is none yet, nothing shows.
   static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
-    // An opaque page replaces every pixel it updates by itself.
-    if (!w->see_through_) return FALSE;
+    // An opaque page replaces every pixel it updates by itself; only the
+    // frame it came on screen with is laid over it until it has.
+    if (!w->see_through_ && !w->frame_) return FALSE;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (w->frame_) {
       if (w->fresh_) {
@@ -684,7 +707,63 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
 
   // A hidden window's frame is out of date by the time it shows again.
   static void on_unmap(GtkWidget*, gpointer data) {
-    static_cast<GtkWin*>(data)->forget_frame();
+    auto* w = static_cast<GtkWin*>(data);
+    w->forget_frame();
+    w->set_x_background(nullptr);
+  }
+
+  // ---- showing only a drawn page ----
+  //
+  // A window that comes on screen shows its empty background (black without
+  // a compositing manager, an empty box with one) until the page's first
+  // frame in it arrives, a few hundred milliseconds later. So a transparent
+  // window asked to show first gets a whole frame of its page at the size it
+  // will have, rendered while it is still hidden; that frame becomes the X
+  // window's background, which the X server itself shows wherever the window
+  // comes on screen, before the toolkit has drawn anything; and only then is
+  // the window shown. Its first picture on screen is the page.
+  void show_when_drawn() {
+    if (pending_show_) return;
+    pending_show_ = true;
+    ++show_serial_;
+    forget_frame();
+    // The view takes the window's size now, as it would when shown, so that
+    // the frame is the picture the window will have.
+    gtk_widget_realize(win_);
+    gtk_widget_get_preferred_size(win_, nullptr, nullptr);
+    GtkAllocation a{0, 0, size_.first, size_.second};
+    gtk_widget_size_allocate(win_, &a);
+    request_frame();
+    // A page that never draws must not keep its window away for good.
+    auto* later = new std::pair<std::weak_ptr<GtkWin>, unsigned>(weak_from_this(), show_serial_);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kHoldLimitMs,
+        +[](gpointer p) -> gboolean {
+          auto* pending = static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p);
+          auto w = pending->first.lock();
+          if (w && !w->destroyed_.load() && w->pending_show_ &&
+              w->show_serial_ == pending->second) {
+            w->come_on_screen();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        later, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p); });
+  }
+  void come_on_screen() {
+    pending_show_ = false;
+    appeared_at_ = g_get_monotonic_time();
+    if (frame_) set_x_background(frame_);
+    gtk_widget_show(win_);
+  }
+  // The X window's background picture (none: the toolkit's default).
+  void set_x_background(cairo_surface_t* picture) {
+    if (!picture && !x_background_) return;
+    x_background_ = gtk::set_x_background(gtk_widget_get_window(win_), picture) && picture;
+  }
+  // Right after showing, the view's own picture may still be empty, so its
+  // changes are shown through whole frames for a moment.
+  bool settling() const {
+    return appeared_at_ && g_get_monotonic_time() - appeared_at_ < kSettleUs;
   }
 
   // A window the user may not resize still takes every size the program
@@ -817,6 +896,16 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   bool see_through_ = false;
   bool frame_in_flight_ = false;
   bool frame_again_ = false;
+  // Asked to show; on screen once a whole frame of the page is there.
+  bool pending_show_ = false;
+  unsigned show_serial_ = 0;
+  // The X window's background is a picture of the page.
+  bool x_background_ = false;
+  // When the window last came on screen (monotonic microseconds).
+  gint64 appeared_at_ = 0;
+  static constexpr gint64 kSettleUs = 500000;
+  // The size asked for last (logical pixels).
+  std::pair<int, int> size_{1, 1};
   std::atomic<bool> destroyed_{false};
   std::optional<std::pair<int, int>> last_pos_;
   GdkEvent* last_press_ = nullptr;
@@ -911,6 +1000,7 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
   const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
   gtk_window_set_default_size(gw, width, height);
+  size_ = {width, height};
   if (!spec_.resizable) pin_size(width, height);
   if (spec_.min_width || spec_.min_height) {
     GdkGeometry g{};

@@ -1,0 +1,116 @@
+// What a window shows from the moment it comes on screen, frame by frame as
+// the X server holds it: a card comes up already drawn (never black, grey
+// or an empty box), with or without a compositing manager.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { App, Home, sleep, waitFor } from './harness.mjs';
+import { PROBE, missingDesktop, startDesktop } from './x11/desktop.mjs';
+
+const missing = missingDesktop();
+
+// A program on its own X server with a window manager and, when asked, a
+// compositing manager. The desktop asks for less motion, so that a card is
+// whole from its first frame rather than fading in.
+async function startOnDesktop({ compositor }) {
+  const home = await Home.create({ privateDisplay: true });
+  mkdirSync(join(home.configHome, 'gtk-3.0'), { recursive: true });
+  writeFileSync(join(home.configHome, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
+  let stopDesktop = async () => {};
+  try {
+    stopDesktop = await startDesktop(home, { compositor });
+    const app = await App.start(home);
+    return {
+      home,
+      app,
+      async stop() {
+        await app.stop();
+        await stopDesktop();
+        home.remove();
+      },
+    };
+  } catch (e) {
+    await stopDesktop();
+    home.remove();
+    throw e;
+  }
+}
+
+// Starts watching for the window `title` of the program to come on screen;
+// answers a promise of its frames over the first `span` ms.
+function watchFrames(home, pid, title, span) {
+  const child = spawn(PROBE, ['frames', String(pid), title, String(span)], {
+    env: home.env(),
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  return new Promise((res, rej) => {
+    child.on('exit', (code) => {
+      if (code !== 0) return rej(new Error(`the frame watcher ended with ${code}`));
+      res(out.split('\n').filter(Boolean).map((l) => JSON.parse(l)));
+    });
+  });
+}
+
+// The frames as runs of the same picture (by its main colour and share).
+function runs(frames) {
+  const out = [];
+  for (const f of frames) {
+    const last = out.at(-1);
+    if (last && last.colour === f.colour && Math.abs(last.share - f.share) < 0.01 && last.width === f.width && last.height === f.height) {
+      last.until = f.t;
+      last.n++;
+    } else {
+      out.push({ ...f, until: f.t, n: 1 });
+    }
+  }
+  return out.map((r) => `${r.t.toFixed(0)}-${r.until.toFixed(0)}ms ${r.width}x${r.height} ${r.colour} ${(r.share * 100).toFixed(0)}% (${r.n})`);
+}
+
+describe('a card comes up drawn', { skip: missing }, () => {
+  for (const compositor of [false, true]) {
+    describe(compositor ? 'under a compositing manager' : 'without a compositing manager', () => {
+      let run;
+      before(async () => (run = await startOnDesktop({ compositor })));
+      after(() => run?.stop());
+
+      it('shows the card in every frame from the first', async (t) => {
+        const { app, home } = run;
+        await app.switchTo('notify.html');
+        await waitFor(() => app.execute('return document.readyState === "complete";'), { what: 'the page' });
+        assert.equal(await app.execute('return matchMedia("(prefers-reduced-motion: reduce)").matches;'), true);
+        await app.switchTo('index.html');
+        for (const [i, gradientId] of ['cloud', 'mint'].entries()) {
+          const watching = watchFrames(home, app.pid(), 'Ivlora reminder', 600);
+          await sleep(100);
+          const asked = Date.now();
+          const r = await app.invoke('preview_notification', {
+            title: `Drink some water ${i}`,
+            body: 'A moment for yourself.',
+            gradientId,
+          });
+          assert.ok('ok' in r, JSON.stringify(r));
+          const frames = await watching;
+          const onScreen = frames.length ? frames[0].at - asked : NaN;
+          t.diagnostic(`on screen ${onScreen} ms after the card was asked for: ${runs(frames).join(', ')}`);
+          assert.ok(frames.length > 0, 'frames were read');
+          // A frame of one colour, or nearly, is the window's background
+          // without its card.
+          const empty = frames.filter((f) => f.share > 0.9);
+          assert.deepEqual(runs(empty), [], 'frames without the card');
+          await app.switchTo('notify.html');
+          await app.execute(`document.querySelector('.card-primary').click();`);
+          await app.switchTo('index.html');
+          await waitFor(async () => (await app.invoke('notify_current')).ok.items.length === 0, {
+            what: 'the card to go',
+          });
+          await sleep(800);
+        }
+      });
+    });
+  }
+});
