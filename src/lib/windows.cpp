@@ -74,10 +74,21 @@ Status create_timer_window(AppState& st) {
   return {};
 }
 
-void show_main_window(shell::Shell& sh) {
+shell::WindowSpec main_window_spec_for_theme(std::string_view theme) {
+  shell::WindowSpec w = config::main_window_spec();
+  if (theme == "light" || theme == "dark") {
+    w.background = theme == "light" ? config::kLightCanvas : config::kDarkCanvas;
+    w.background_dark.reset();
+  }
+  return w;
+}
+
+void show_main_window(AppState& st) { show_main_window(st.shell, settings_snapshot(st).theme); }
+
+void show_main_window(shell::Shell& sh, std::string_view theme) {
   std::shared_ptr<shell::Window> w = sh.window(kMainWindowLabel);
   if (!w) {
-    auto built = sh.build_window(config::main_window_spec());
+    auto built = sh.build_window(main_window_spec_for_theme(theme));
     if (!built.ok()) return;
     w = std::move(built).value();
     if (!w) return;

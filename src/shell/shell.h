@@ -83,7 +83,11 @@ struct WindowSpec {
   bool background_throttling_disabled = false;
   // Ctrl with plus, minus or 0 zooms the page in, out or back to 100 %.
   bool zoom_hotkeys = false;
+  // What the window and its view show where the page has not painted yet
+  // (default: the toolkit's and the view's own); while the desktop prefers a
+  // dark appearance, `background_dark` instead when given.
   std::optional<Rgba> background;
+  std::optional<Rgba> background_dark;
 };
 
 class Window {

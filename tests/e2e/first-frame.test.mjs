@@ -1,13 +1,25 @@
 // What a window shows from the moment it comes on screen, frame by frame as
 // the X server holds it: a card comes up already drawn (never black, grey
-// or an empty box), with or without a compositing manager.
+// or an empty box), with or without a compositing manager, and the main
+// window reopened from the tray shows its page's canvas until the page has
+// painted, never black.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, sleep, waitFor } from './harness.mjs';
+import {
+  App,
+  Home,
+  ITEM,
+  busctl,
+  seedSettings,
+  showsPage,
+  sleep,
+  startWatcher,
+  waitFor,
+} from './harness.mjs';
 import { PROBE, missingDesktop, startDesktop } from './x11/desktop.mjs';
 
 const missing = missingDesktop();
@@ -15,18 +27,22 @@ const missing = missingDesktop();
 // A program on its own X server with a window manager and, when asked, a
 // compositing manager. The desktop asks for less motion, so that a card is
 // whole from its first frame rather than fading in.
-async function startOnDesktop({ compositor }) {
+async function startOnDesktop({ compositor, settings = null }) {
   const home = await Home.create({ privateDisplay: true });
+  if (settings) await seedSettings(home, settings);
   mkdirSync(join(home.configHome, 'gtk-3.0'), { recursive: true });
   writeFileSync(join(home.configHome, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
   let stopDesktop = async () => {};
   try {
     stopDesktop = await startDesktop(home, { compositor });
+    const watcher = await startWatcher(home);
     const app = await App.start(home);
     return {
       home,
       app,
+      watcher,
       async stop() {
+        watcher.stop();
         await app.stop();
         await stopDesktop();
         home.remove();
@@ -110,6 +126,44 @@ describe('a card comes up drawn', { skip: missing }, () => {
           });
           await sleep(800);
         }
+      });
+    });
+  }
+});
+
+// The main page's canvas in each theme (its colour token "--canvas").
+const CANVAS = { light: '#fff1efea', dark: '#ff0b0b0d' };
+
+describe('the main window reopened from the tray', { skip: missing }, () => {
+  for (const theme of ['light', 'dark']) {
+    describe(`in the ${theme} theme`, () => {
+      let run;
+      before(async () => (run = await startOnDesktop({ compositor: false, settings: { theme } })));
+      after(() => run?.stop());
+
+      it('shows the canvas until its page has painted', async (t) => {
+        const { app, home, watcher } = run;
+        await waitFor(async () => (await app.execute('return document.visibilityState')) === 'visible', {
+          what: 'the main window',
+        });
+        const item = await waitFor(() => watcher.registrations[0], { what: 'the tray icon' });
+        await app.invoke('hide_main');
+        await app.switchTo('notify.html');
+        await waitFor(async () => !(await app.windows()).some((w) => showsPage(w.url, 'index.html')), {
+          what: 'the main window to go',
+        });
+        await sleep(300);
+
+        const watching = watchFrames(home, app.pid(), 'Ivlora', 1500);
+        await sleep(100);
+        busctl(home, ['call', item.name, item.path, ITEM, 'Activate', 'ii', '0', '0']);
+        const frames = await watching;
+        t.diagnostic(runs(frames).join(', '));
+        assert.ok(frames.length > 0, 'frames were read');
+        // Before its page paints, the window is one colour: it must be the
+        // canvas the page then paints over.
+        const wrong = frames.filter((f) => f.share > 0.9 && f.colour !== CANVAS[theme]);
+        assert.deepEqual(runs(wrong), [], `frames of one colour other than the canvas ${CANVAS[theme]}`);
       });
     });
   }

@@ -200,6 +200,25 @@ std::optional<std::string> own_executable() {
   return out;
 }
 
+// Whether the desktop asks applications for a dark appearance: the
+// toolkit's dark preference or a dark theme variant, as the views read it
+// for the pages' colour-scheme query.
+bool desktop_prefers_dark() {
+  gboolean prefer = FALSE;
+  gchar* theme = nullptr;
+  if (GtkSettings* s = gtk_settings_get_default()) {
+    g_object_get(s, "gtk-application-prefer-dark-theme", &prefer, "gtk-theme-name", &theme,
+                 nullptr);
+  }
+  const auto dark_name = [](const char* name) {
+    return name && (g_str_has_suffix(name, "-dark") || g_str_has_suffix(name, "-Dark") ||
+                    g_str_has_suffix(name, ":dark"));
+  };
+  const bool dark = prefer || dark_name(theme) || dark_name(g_getenv("GTK_THEME"));
+  g_free(theme);
+  return dark;
+}
+
 void disable_feature(WebKitSettings* settings, const char* identifier) {
   WebKitFeatureList* all = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
@@ -766,6 +785,33 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     return appeared_at_ && g_get_monotonic_time() - appeared_at_ < kSettleUs;
   }
 
+  // The colour the window and its view show where the page has not painted,
+  // chosen when the window is built.
+  std::optional<GdkRGBA> pick_background() const {
+    const auto& pick =
+        spec_.background_dark && desktop_prefers_dark() ? spec_.background_dark : spec_.background;
+    if (!pick) return std::nullopt;
+    return GdkRGBA{pick->r / 255.0, pick->g / 255.0, pick->b / 255.0, pick->a / 255.0};
+  }
+  const std::optional<GdkRGBA>& background() const { return background_; }
+  // The X server fills the window with it the moment the window comes on
+  // screen, before the toolkit has drawn anything (a window re-created on a
+  // busy GUI thread comes up a good while before its first drawing).
+  static void on_window_realized(GtkWidget* widget, gpointer data) {
+    if (auto c = static_cast<GtkWin*>(data)->background()) {
+      set_x_background_colour(gtk_widget_get_window(widget), *c);
+    }
+  }
+  // Beneath the view, until it is laid out and has drawn: the background
+  // rather than the toolkit theme's window colour.
+  static gboolean on_window_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    if (auto c = static_cast<GtkWin*>(data)->background()) {
+      gdk_cairo_set_source_rgba(cr, &*c);
+      cairo_paint(cr);
+    }
+    return FALSE;
+  }
+
   // A window the user may not resize still takes every size the program
   // asks for, smaller as well as larger. The toolkit would size such a
   // window to its content's natural size, and a web view's natural size is
@@ -904,6 +950,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // When the window last came on screen (monotonic microseconds).
   gint64 appeared_at_ = 0;
   static constexpr gint64 kSettleUs = 500000;
+  // What the window shows where its page has not painted (opaque windows).
+  std::optional<GdkRGBA> background_;
   // The size asked for last (logical pixels).
   std::pair<int, int> size_{1, 1};
   std::atomic<bool> destroyed_{false};
@@ -972,10 +1020,8 @@ void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
     g_object_set_data(G_OBJECT(view_), "ivlora-window", this);
     g_signal_connect_after(view_, "realize", G_CALLBACK(&GtkWin::on_view_realize), this);
     g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkWin::on_view_drawn), this);
-  } else if (spec_.background) {
-    GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
-              spec_.background->a / 255.0};
-    webkit_web_view_set_background_color(view_, &c);
+  } else if (auto c = background()) {
+    webkit_web_view_set_background_color(view_, &*c);
   }
 
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
@@ -992,6 +1038,7 @@ void GtkWin::load_page() {
 }
 
 void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
+  background_ = pick_background();
   make_view(ctx, related);
 
   win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -1036,6 +1083,10 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
                      this);
     g_signal_connect(win_, "unmap", G_CALLBACK(&GtkWin::on_unmap), this);
     set_see_through(gdk_screen_is_composited(screen));
+  } else if (background()) {
+    gtk_widget_set_app_paintable(win_, TRUE);
+    g_signal_connect(win_, "draw", G_CALLBACK(&GtkWin::on_window_draw), this);
+    g_signal_connect_after(win_, "realize", G_CALLBACK(&GtkWin::on_window_realized), this);
   }
 
   gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));

@@ -41,6 +41,30 @@ bool set_x_background(GdkWindow* gw, cairo_surface_t* picture) {
   return true;
 }
 
+bool set_x_background_colour(GdkWindow* gw, const GdkRGBA& colour) {
+  if (!gw || !GDK_IS_X11_WINDOW(gw)) return false;
+  GdkVisual* visual = gdk_window_get_visual(gw);
+  if (!visual || gdk_visual_get_visual_type(visual) != GDK_VISUAL_TRUE_COLOR) return false;
+  // The pixel value of the colour in the window's visual.
+  const auto channel = [](double v, guint32 mask) -> unsigned long {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1u)) ++shift;
+    const unsigned long top = mask >> shift;
+    return (static_cast<unsigned long>(v * static_cast<double>(top) + 0.5) & top) << shift;
+  };
+  guint32 red = 0, green = 0, blue = 0;
+  gdk_visual_get_red_pixel_details(visual, &red, nullptr, nullptr);
+  gdk_visual_get_green_pixel_details(visual, &green, nullptr, nullptr);
+  gdk_visual_get_blue_pixel_details(visual, &blue, nullptr, nullptr);
+  unsigned long pixel =
+      channel(colour.red, red) | channel(colour.green, green) | channel(colour.blue, blue);
+  // A 32-bit visual keeps alpha in the bits the colours leave.
+  if (gdk_visual_get_depth(visual) == 32) pixel |= 0xff000000ul & ~(red | green | blue);
+  XSetWindowBackground(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw), pixel);
+  return true;
+}
+
 bool is_x11(GdkDisplay* display) { return display && GDK_IS_X11_DISPLAY(display); }
 
 }  // namespace ivlora::shell::gtk

@@ -12,6 +12,10 @@ namespace ivlora::shell::gtk {
 // null goes back to none. False when `gw` is no X11 window.
 bool set_x_background(GdkWindow* gw, cairo_surface_t* picture);
 
+// Makes `colour` the background of the native window `gw`. False when `gw`
+// is no X11 window.
+bool set_x_background_colour(GdkWindow* gw, const GdkRGBA& colour);
+
 // Whether the toolkit talks to an X server on `display`.
 bool is_x11(GdkDisplay* display);
 
