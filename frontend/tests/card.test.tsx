@@ -32,6 +32,13 @@ function renderCard(content: Partial<CardContent> = {}) {
 const press = (name: string | RegExp) => fireEvent.click(screen.getByRole('button', { name }));
 
 describe('CardView', () => {
+  it('lets the title, note and type name written in any script take their own direction', () => {
+    renderCard({ title: 'اشرب الماء', body: 'خذ استراحة قصيرة', categoryName: 'حديقة' });
+    for (const text of ['اشرب الماء', 'خذ استراحة قصيرة', 'حديقة']) {
+      expect(screen.getByText(text).getAttribute('dir')).toBe('auto');
+    }
+  });
+
   it('draws the card with its texts, colours and label', () => {
     renderCard();
     const card = screen.getByRole('group', { name: 'Reminder: Drink water' });

@@ -75,7 +75,7 @@ export function CardView({ content, onAction, preview = false, className, style 
         <span className="card-meta">
           {c.categoryName ? (
             <>
-              <span className="card-category">{c.categoryName}</span>
+              <span className="card-category" dir="auto">{c.categoryName}</span>
               <span className="card-dot" aria-hidden="true">
                 ·
               </span>
@@ -95,8 +95,8 @@ export function CardView({ content, onAction, preview = false, className, style 
           </button>
         ) : null}
       </div>
-      <h2 className="card-title">{c.title}</h2>
-      {c.body ? <p className="card-body">{c.body}</p> : null}
+      <h2 className="card-title" dir="auto">{c.title}</h2>
+      {c.body ? <p className="card-body" dir="auto">{c.body}</p> : null}
       {menuOpen ? (
         <div className="card-menu">
           <div className="card-menu-head">

@@ -47,11 +47,18 @@ function useEntered(route: Route): boolean {
 
 export function MainShell() {
   const store = useStore();
-  const { settings, boot, toast } = store;
+  const { settings, boot, toast, categories } = store;
   const editor = useEditor();
   const [route, setRoute] = useState<Route>('today');
-  const [filter, setFilter] = useState<TypeFilter>('all');
+  const [chosenFilter, setFilter] = useState<TypeFilter>('all');
+  // A type that is gone (deleted, or replaced by an import) takes its filter
+  // with it: the screen shows every reminder again rather than hiding some.
+  const filter: TypeFilter =
+    chosenFilter !== 'all' && !categories.some((c) => c.id === chosenFilter) ? 'all' : chosenFilter;
+  // Forgotten too, so a later type that gets the same id does not bring it back.
+  if (filter !== chosenFilter) setFilter(filter);
   const [chooserOpen, setChooserOpen] = useState(false);
+  const [touring, setTouring] = useState(false);
   const mainRef = useRef<HTMLElement>(null);
 
   const nav = useMemo<Nav>(
@@ -109,17 +116,19 @@ export function MainShell() {
 
   // The latest values the shortcuts act on, without re-registering per change.
   const showConsent = settings.usageChoice === 'unset' && settings.welcomeShown && !chooserOpen;
-  const latest = useRef({ route, filter, open: editor.open, blocked: showConsent });
+  // Under the consent or the tour the page behind takes neither keys nor focus.
+  const resting = showConsent || touring;
+  const latest = useRef({ route, filter, open: editor.open, blocked: resting });
   useLayoutEffect(() => {
-    latest.current = { route, filter, open: editor.open, blocked: showConsent };
+    latest.current = { route, filter, open: editor.open, blocked: resting };
   });
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const action = shortcutFor(e);
       if (!action) return;
-      // The consent is answered before anything else happens; only closing
-      // the window stays possible.
+      // The consent is answered, or the tour ended, before anything else
+      // happens; only closing the window stays possible.
       if (latest.current.blocked && action.kind !== 'close') {
         e.preventDefault();
         return;
@@ -153,8 +162,8 @@ export function MainShell() {
 
   return (
     <>
-      <TourHost nav={nav} blocked={chooserOpen || editor.args !== null} />
-      <div className="shell" data-platform={boot.platform} inert={showConsent}>
+      <TourHost nav={nav} blocked={chooserOpen || editor.args !== null} onRunning={setTouring} />
+      <div className="shell" data-platform={boot.platform} inert={resting}>
         <TopBar
           route={route}
           navigate={(next) => {
