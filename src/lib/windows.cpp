@@ -40,6 +40,8 @@ shell::WindowSpec notify_window_spec() {
   w.type = shell::WindowType::Notification;
   w.width = 356;
   w.height = 80;
+  // The page's own margin around its cards.
+  w.opaque_content = shell::Insets{18, 18, 18, 18};
   return w;
 }
 
@@ -51,6 +53,10 @@ shell::WindowSpec timer_window_spec() {
   w.type = shell::WindowType::Utility;
   w.width = kTimerWindowWidth;
   w.height = kTimerWindowHeight;
+  // The page's 220 x 44 pill, centred.
+  const int dy = static_cast<int>(kTimerWindowHeight - 44) / 2;
+  const int dx = static_cast<int>(kTimerWindowWidth - 220) / 2;
+  w.opaque_content = shell::Insets{dy, dx, dy, dx};
   return w;
 }
 

@@ -101,7 +101,7 @@ describe('a card comes up drawn', { skip: missing }, () => {
         assert.equal(await app.execute('return matchMedia("(prefers-reduced-motion: reduce)").matches;'), true);
         await app.switchTo('index.html');
         for (const [i, gradientId] of ['cloud', 'mint'].entries()) {
-          const watching = watchFrames(home, app.pid(), 'Ivlora reminder', 600);
+          const watching = watchFrames(home, app.pid(), 'Ivlora reminder', 1300);
           await sleep(100);
           const asked = Date.now();
           const r = await app.invoke('preview_notification', {

@@ -454,6 +454,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
       if (!w.spec_.resizable) w.pin_size(width, height);
       gtk_window_resize(GTK_WINDOW(w.win_), width, height);
       w.size_ = {width, height};
+      w.cut_to_content();
       return std::monostate{};
     });
   }
@@ -705,6 +706,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   }
   void set_see_through(bool on) {
     see_through_ = on;
+    cut_to_content();
     GdkRGBA clear{0, 0, 0, 0};
     GdkRGBA white{1, 1, 1, 1};
     webkit_web_view_set_background_color(view_, on ? &clear : &white);
@@ -750,6 +752,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     // The view takes the window's size now, as it would when shown, so that
     // the frame is the picture the window will have.
     gtk_widget_realize(win_);
+    cut_to_content();
     gtk_widget_get_preferred_size(win_, nullptr, nullptr);
     GtkAllocation a{0, 0, size_.first, size_.second};
     gtk_widget_size_allocate(win_, &a);
@@ -774,6 +777,41 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     appeared_at_ = g_get_monotonic_time();
     if (frame_) set_x_background(frame_);
     gtk_widget_show(win_);
+    // An opaque page shows its own picture again once it surely has one.
+    auto* later = new std::pair<std::weak_ptr<GtkWin>, gint64>(weak_from_this(), appeared_at_);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(kSettleUs / 1000),
+        +[](gpointer p) -> gboolean {
+          auto* shown = static_cast<std::pair<std::weak_ptr<GtkWin>, gint64>*>(p);
+          auto w = shown->first.lock();
+          if (w && !w->destroyed_.load() && !w->see_through_ && w->appeared_at_ == shown->second &&
+              w->frame_) {
+            w->forget_frame();
+            gtk_widget_queue_draw(GTK_WIDGET(w->view_));
+          }
+          return G_SOURCE_REMOVE;
+        },
+        later, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, gint64>*>(p); });
+  }
+  // Where the screen cannot show through, the window is cut (its X shape,
+  // which also takes the clicks) to the page's content, so that neither the
+  // page's margin nor black shows around it.
+  void cut_to_content() {
+    GdkWindow* gw = win_ ? gtk_widget_get_window(win_) : nullptr;
+    if (!gw) return;
+    if (see_through_ || !spec_.opaque_content) {
+      if (cut_) gdk_window_shape_combine_region(gw, nullptr, 0, 0);
+      cut_ = false;
+      return;
+    }
+    const shell::Insets& in = *spec_.opaque_content;
+    const cairo_rectangle_int_t content{in.left, in.top,
+                                        std::max(1, size_.first - in.left - in.right),
+                                        std::max(1, size_.second - in.top - in.bottom)};
+    cairo_region_t* shape = cairo_region_create_rectangle(&content);
+    gdk_window_shape_combine_region(gw, shape, 0, 0);
+    cairo_region_destroy(shape);
+    cut_ = true;
   }
   // The X window's background picture (none: the toolkit's default).
   void set_x_background(cairo_surface_t* picture) {
@@ -950,7 +988,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   bool x_background_ = false;
   // When the window last came on screen (monotonic microseconds).
   gint64 appeared_at_ = 0;
-  static constexpr gint64 kSettleUs = 500000;
+  static constexpr gint64 kSettleUs = 1000000;
+  // The window is cut to its page's content.
+  bool cut_ = false;
   // What the window shows where its page has not painted (opaque windows).
   std::optional<GdkRGBA> background_;
   // The size asked for last (logical pixels).

@@ -3,7 +3,9 @@
  *   x11-probe find PID TITLE        the ids of PID's top-level windows named
  *                                   TITLE, one a line (mapped or not)
  *   x11-probe info WIN              one JSON line: geometry, map state, depth,
- *                                   size hints, window type, input hint
+ *                                   size hints, window type, input hint, and
+ *                                   the box its shape cuts it to (null when
+ *                                   it has none)
  *   x11-probe grab WIN FILE         the window's own pixels (with alpha on a
  *                                   32-bit visual) as a PAM file
  *   x11-probe frames PID TITLE MS   waits for PID's window TITLE to come on
@@ -22,6 +24,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -121,6 +124,15 @@ static int info(Display *d, Window w) {
   print_atom_list(d, w, "_NET_WM_WINDOW_TYPE");
   printf(",");
   print_atom_list(d, w, "_NET_WM_STATE");
+  int events, errors, shaped = 0, bx, by, cx, cy, clip_shaped;
+  unsigned int bw, bh, cw, ch;
+  if (XShapeQueryExtension(d, &events, &errors) &&
+      XShapeQueryExtents(d, w, &shaped, &bx, &by, &bw, &bh, &clip_shaped, &cx, &cy, &cw, &ch) &&
+      shaped) {
+    printf(",\"shape\":{\"x\":%d,\"y\":%d,\"width\":%u,\"height\":%u}", bx, by, bw, bh);
+  } else {
+    printf(",\"shape\":null");
+  }
   printf("}\n");
   return 0;
 }
