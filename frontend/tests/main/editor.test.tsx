@@ -39,12 +39,12 @@ describe('editor checks', () => {
     fireEvent.click(within(dialog).getByRole('switch', { name: 'Only during working hours' }));
     fireEvent.change(within(dialog).getByLabelText('From'), { target: { value: '09:00' } });
     fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '10:00' } });
-    const every = within(within(dialog).getByRole('group', { name: 'Every' }));
-    fireEvent.click(every.getByRole('button', { name: '1 h 30 min' }));
+    const every = within(within(dialog).getByRole('radiogroup', { name: 'Every' }));
+    fireEvent.click(every.getByRole('radio', { name: '1 h 30 min' }));
     expect(within(dialog).getByText(WINDOW_TEXT)).toBeTruthy();
     expect(footerText(dialog)).toContain(WINDOW_TEXT);
     expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
-    fireEvent.click(every.getByRole('button', { name: '1 h' }));
+    fireEvent.click(every.getByRole('radio', { name: '1 h' }));
     expect(within(dialog).queryByText(WINDOW_TEXT)).toBeNull();
     expect(within(dialog).getByText('First reminder: Tomorrow, 10:00 AM')).toBeTruthy();
   });
@@ -250,6 +250,29 @@ describe('editor choice groups', () => {
     await settle();
     const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
     expect(input).toMatchObject({ icon: 'droplet', snoozeDuration: 120, gradientId: 'cloud', categoryId: 7 });
+  });
+
+  it('takes the interval from the Every chips with the arrows, one Tab stop on the chosen gap', async () => {
+    const shell = mainShell().on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Stretch');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
+    const every = group(dialog, 'Every');
+    expect(within(every).getAllByRole('radio')).toHaveLength(6);
+    expect(tabStops(every)).toEqual(['1 h']);
+    press(every, 'ArrowLeft');
+    expect(tabStops(group(dialog, 'Every'))).toEqual(['45 min']);
+    expect(document.activeElement).toBe(within(group(dialog, 'Every')).getByRole('radio', { name: '45 min' }));
+    // A gap of one's own leaves no chip chosen; the first is then the Tab stop.
+    fireEvent.change(within(dialog).getByRole('spinbutton', { name: 'Custom minutes' }), { target: { value: '50' } });
+    expect(tabStops(group(dialog, 'Every'))).toEqual(['20 min']);
+    expect(within(group(dialog, 'Every')).queryByRole('radio', { checked: true })).toBeNull();
+    press(group(dialog, 'Every'), 'End');
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
+    expect(input).toMatchObject({ recurrenceType: 'interval', intervalMinutes: 120 });
   });
 
   it('moves to another type with the arrows; the picture choice goes with Custom', async () => {

@@ -342,10 +342,32 @@ describe('types dialog', () => {
     const save = within(form).getByRole('button', { name: 'Save' }) as HTMLButtonElement;
     expect(save.disabled).toBe(true);
     fireEvent.change(within(form).getByLabelText('Name'), { target: { value: 'Garden' } });
-    fireEvent.click(within(form).getByRole('button', { name: 'sprout' }));
+    fireEvent.click(within(form).getByRole('radio', { name: 'sprout' }));
     fireEvent.click(save);
     await settle();
     expect(shell.callsOf('save_category')).toEqual([{ input: { id: null, name: 'Garden', icon: 'sprout', gradientId: 'aqua' } }]);
     expect(screen.getByRole('dialog', { name: 'Reminder types' })).toBeTruthy();
+  });
+
+  it('picks the icon with the arrows, the icons being one Tab stop on the chosen one', async () => {
+    const shell = await openReminders([]);
+    shell.on('save_category', () => []);
+    fireEvent.click(screen.getByRole('button', { name: 'Types' }));
+    fireEvent.click(screen.getByRole('button', { name: 'New Type' }));
+    const form = screen.getByRole('dialog', { name: 'New type' });
+    fireEvent.change(within(form).getByLabelText('Name'), { target: { value: 'Garden' } });
+    const icons = () => within(form).getByRole('radiogroup', { name: 'Icon' });
+    const stops = () => within(icons()).getAllByRole('radio').filter((r) => r.tabIndex === 0).map((r) => r.getAttribute('aria-label'));
+    expect(stops()).toEqual(['sparkles']);
+    const radios = within(icons()).getAllByRole('radio');
+    const at = radios.findIndex((r) => r.getAttribute('aria-label') === 'sparkles');
+    const next = radios[(at + 1) % radios.length].getAttribute('aria-label');
+    radios[at].focus();
+    fireEvent.keyDown(radios[at], { key: 'ArrowRight' });
+    expect(stops()).toEqual([next]);
+    expect(document.activeElement).toBe(within(icons()).getByRole('radio', { name: next! }));
+    fireEvent.click(within(form).getByRole('button', { name: 'Save' }));
+    await settle();
+    expect(shell.callsOf('save_category')).toEqual([{ input: { id: null, name: 'Garden', icon: next, gradientId: 'aqua' } }]);
   });
 });

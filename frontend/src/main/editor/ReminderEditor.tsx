@@ -395,29 +395,6 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
   );
 }
 
-/** A row of pressable chips of which one is pressed; it wraps where a segmented control cannot. */
-function ChoiceChips({
-  value,
-  options,
-  onChange,
-  label,
-}: {
-  value: number;
-  options: ReadonlyArray<{ value: number; label: string }>;
-  onChange: (value: number) => void;
-  label: string;
-}) {
-  return (
-    <div className="chip-row" role="group" aria-label={label}>
-      {options.map((o) => (
-        <button key={o.value} type="button" className="chip" aria-pressed={o.value === value} onClick={() => onChange(o.value)}>
-          {o.label}
-        </button>
-      ))}
-    </div>
-  );
-}
-
 function Ideas({ applied, onPick }: { applied: string | null; onPick: (idea: ReminderIdea) => void }) {
   return (
     <div className="field">
@@ -466,11 +443,12 @@ function IntervalFields({
       <div className="field">
         <span className="field-label">Every</span>
         <div className="interval-row">
-          <ChoiceChips
-            value={interval}
-            options={INTERVAL_CHIPS.map((m) => ({ value: m, label: formatMinutes(m) }))}
-            onChange={(m) => dispatch({ type: 'set', patch: { intervalMinutes: m } })}
+          <RadioGroup
+            className="chip-row"
             label="Every"
+            value={interval}
+            options={INTERVAL_CHIPS.map((m) => ({ value: m, label: formatMinutes(m), className: 'chip', content: formatMinutes(m) }))}
+            onChange={(m) => dispatch({ type: 'set', patch: { intervalMinutes: m } })}
           />
           <label className="minutes-input">
             <span className="visually-hidden">Custom minutes</span>

@@ -8,7 +8,7 @@ import { CategoryIcon, lineIcons } from '../../vocabulary/icons';
 import type { Category, CategoryInput } from '../../lib/types';
 import { useStore } from '../frame/store';
 import { Modal } from '../shared/Modal';
-import { CategoryTile, Field, GradientSwatches } from '../shared/controls';
+import { CategoryTile, Field, GradientSwatches, RadioGroup } from '../shared/controls';
 import { plural } from './logic';
 
 type Mode = { kind: 'list' } | { kind: 'form'; draft: CategoryInput } | { kind: 'delete'; category: Category };
@@ -64,13 +64,19 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
             <span className="field-label" id="type-icon">
               Icon
             </span>
-            <div className="icon-grid" role="group" aria-labelledby="type-icon">
-              {Object.keys(lineIcons).map((id) => (
-                <button key={id} type="button" className="icon-toggle" aria-pressed={d.icon === id} aria-label={id} title={id} onClick={() => set({ icon: id })}>
-                  <CategoryIcon name={id} size={20} />
-                </button>
-              ))}
-            </div>
+            <RadioGroup
+              className="icon-grid"
+              labelledBy="type-icon"
+              value={d.icon}
+              onChange={(icon) => set({ icon })}
+              options={Object.keys(lineIcons).map((id) => ({
+                value: id,
+                label: id,
+                title: id,
+                className: 'icon-toggle',
+                content: <CategoryIcon name={id} size={20} />,
+              }))}
+            />
           </div>
           <Field label="Starting colour">
             {() => <GradientSwatches value={d.gradientId} onChange={(g) => set({ gradientId: g })} label="Starting colour" />}
