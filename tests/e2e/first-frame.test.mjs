@@ -5,55 +5,12 @@
 // painted, never black.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import {
-  App,
-  Home,
-  ITEM,
-  busctl,
-  seedSettings,
-  showsPage,
-  sleep,
-  startWatcher,
-  waitFor,
-} from './harness.mjs';
-import { PROBE, missingDesktop, startDesktop } from './x11/desktop.mjs';
+import { ITEM, busctl, seedSettings, showsPage, sleep, waitFor } from './harness.mjs';
+import { PROBE, askLessMotion, missingDesktop, startOnDesktop } from './x11/desktop.mjs';
 
 const missing = missingDesktop();
-
-// A program on its own X server with a window manager and, when asked, a
-// compositing manager. The desktop asks for less motion, so that a card is
-// whole from its first frame rather than fading in.
-async function startOnDesktop({ compositor, settings = null }) {
-  const home = await Home.create({ privateDisplay: true });
-  if (settings) await seedSettings(home, settings);
-  mkdirSync(join(home.configHome, 'gtk-3.0'), { recursive: true });
-  writeFileSync(join(home.configHome, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
-  let stopDesktop = async () => {};
-  try {
-    stopDesktop = await startDesktop(home, { compositor });
-    const watcher = await startWatcher(home);
-    const app = await App.start(home);
-    return {
-      home,
-      app,
-      watcher,
-      async stop() {
-        watcher.stop();
-        await app.stop();
-        await stopDesktop();
-        home.remove();
-      },
-    };
-  } catch (e) {
-    await stopDesktop();
-    home.remove();
-    throw e;
-  }
-}
 
 // Starts watching for the window `title` of the program to come on screen;
 // answers a promise of its frames over the first `span` ms.
@@ -91,7 +48,7 @@ describe('a card comes up drawn', { skip: missing }, () => {
   for (const compositor of [false, true]) {
     describe(compositor ? 'under a compositing manager' : 'without a compositing manager', () => {
       let run;
-      before(async () => (run = await startOnDesktop({ compositor })));
+      before(async () => (run = await startOnDesktop({ compositor, prepare: askLessMotion })));
       after(() => run?.stop());
 
       it('shows the card in every frame from the first', async (t) => {
@@ -138,7 +95,14 @@ describe('the main window reopened from the tray', { skip: missing }, () => {
   for (const theme of ['light', 'dark']) {
     describe(`in the ${theme} theme`, () => {
       let run;
-      before(async () => (run = await startOnDesktop({ compositor: false, settings: { theme } })));
+      before(
+        async () =>
+          (run = await startOnDesktop({
+            compositor: false,
+            prepare: (home) => seedSettings(home, { theme }),
+            tray: true,
+          })),
+      );
       after(() => run?.stop());
 
       it('shows the canvas until its page has painted', async (t) => {

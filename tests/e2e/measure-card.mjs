@@ -14,11 +14,10 @@
 // WebKit page (the WebKit package's MiniBrowser) from its start to its first
 // painted frame.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync } from 'node:fs';
 
-import { App, Home, sleep, waitFor } from './harness.mjs';
-import { PROBE, grab, startDesktop } from './x11/desktop.mjs';
+import { App, Home, localParts, sleep, sql, waitFor } from './harness.mjs';
+import { PROBE, askLessMotion, grab, startDesktop } from './x11/desktop.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -28,24 +27,6 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
-
-function sql(home, text) {
-  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', home.file('ivlora.db'), text], { encoding: 'utf8' }).trim();
-}
-
-function localParts(ms) {
-  const f = new Intl.DateTimeFormat('en-CA', {
-    timeZone: 'Europe/Berlin',
-    year: 'numeric',
-    month: '2-digit',
-    day: '2-digit',
-    hour: '2-digit',
-    minute: '2-digit',
-    hourCycle: 'h23',
-  });
-  const p = Object.fromEntries(f.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
-  return { date: `${p.year}-${p.month}-${p.day}`, time: `${p.hour}:${p.minute}` };
-}
 
 function watchFrames(home, pid, title, span) {
   const child = spawn(PROBE, ['frames', String(pid), title, String(span)], { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
@@ -83,8 +64,7 @@ async function reference(home) {
 
 async function measure(compositor) {
   const home = await Home.create({ privateDisplay: true });
-  mkdirSync(join(home.configHome, 'gtk-3.0'), { recursive: true });
-  writeFileSync(join(home.configHome, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
+  askLessMotion(home);
   const stopDesktop = await startDesktop(home, { compositor });
   const app = await App.start(home);
   const rows = [];

@@ -6,45 +6,20 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, seedSettings, sleep, waitFor } from './harness.mjs';
+import { seedSettings, sleep, waitFor } from './harness.mjs';
 import {
   PROBE,
   findWindow,
   grab,
   missingDesktop,
   probe,
-  startDesktop,
+  startOnDesktop,
   windowInfo,
   xdotool,
 } from './x11/desktop.mjs';
 import { writePng } from './x11/pixels.mjs';
 
 const missing = missingDesktop();
-
-// A program on its own X server with a window manager and, when asked, a
-// compositing manager; `prepare` readies its home before it starts.
-async function startOnDesktop({ compositor, prepare = async () => {} }) {
-  const home = await Home.create({ privateDisplay: true });
-  let stopDesktop = async () => {};
-  try {
-    await prepare(home);
-    stopDesktop = await startDesktop(home, { compositor });
-    const app = await App.start(home);
-    return {
-      home,
-      app,
-      async stop() {
-        await app.stop();
-        await stopDesktop();
-        home.remove();
-      },
-    };
-  } catch (e) {
-    await stopDesktop();
-    home.remove();
-    throw e;
-  }
-}
 
 const CARDS = [
   { title: 'Drink some water', gradientId: 'cloud' },

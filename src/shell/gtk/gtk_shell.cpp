@@ -396,7 +396,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   Result<bool> is_visible() override {
     return gui<bool>([](GtkWin& w) -> Result<bool> {
       // A window on its way to the screen counts as shown.
-      return gtk_widget_get_visible(w.win_) || w.pending_show_;
+      return w.shown_or_coming();
     });
   }
   Status show() override {
@@ -497,6 +497,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   WebKitWebView* view() const { return view_; }
   GtkWidget* widget() const { return win_; }
   bool destroyed() const { return destroyed_.load(); }
+  // Visible, or shown once its page's frame is there.
+  bool shown_or_coming() const { return gtk_widget_get_visible(win_) || pending_show_; }
   bool listens(const std::string& event) const {
     auto it = listeners_.find(event);
     return it != listeners_.end() && !it->second.empty();
@@ -1496,7 +1498,7 @@ bool GtkShell::Impl::renew_web_process() {
   if (!renew_pending || exiting || !web_context) return true;
   auto living = all_windows();
   for (auto& w : living) {
-    if (!w->destroyed() && gtk_widget_get_visible(w->widget())) return false;  // later
+    if (!w->destroyed() && w->shown_or_coming()) return false;  // later
   }
   renew_pending = false;
   WebKitWebView* related = nullptr;
