@@ -3,7 +3,10 @@
 // on a test build (it drives the program over WebDriver) on a quiet machine:
 //
 //   IVLORA_BUILD_DIR=$PWD/build/test xvfb-run -a dbus-run-session -- \
-//     node tests/e2e/measure-card.mjs [RUNS]
+//     node tests/e2e/measure-card.mjs [RUNS] [minimized]
+//
+// With "minimized" the program starts into the tray ("--minimized"), else
+// with its main window open.
 //
 // Each run plans a one-time reminder two seconds ahead and watches the
 // notification window from the moment it maps: the times from the due
@@ -20,6 +23,7 @@ import { App, Home, localParts, sleep, sql, waitFor } from './harness.mjs';
 import { PROBE, askLessMotion, grab, startDesktop } from './x11/desktop.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
+const ARGS = process.argv[3] === 'minimized' ? ['--minimized'] : [];
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const TITLE = 'Drink some water';
 
@@ -66,7 +70,7 @@ async function measure(compositor) {
   const home = await Home.create({ privateDisplay: true });
   askLessMotion(home);
   const stopDesktop = await startDesktop(home, { compositor });
-  const app = await App.start(home);
+  const app = await App.start(home, { args: ARGS });
   const rows = [];
   try {
     await waitFor(() => existsSync(home.file('ivlora.db')), { what: 'the database' });
