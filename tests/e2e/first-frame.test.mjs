@@ -1,6 +1,7 @@
 // What a window shows from the moment it comes on screen, frame by frame as
-// the X server holds it: a card comes up already drawn (never black, grey
-// or an empty box), with or without a compositing manager, and the main
+// the X server holds it: a card and the timer widget come up already drawn
+// (never black, grey or an empty box), with or without a compositing
+// manager, and the main
 // window reopened from the tray shows its page's canvas until the page has
 // painted, never black.
 import assert from 'node:assert/strict';
@@ -81,6 +82,23 @@ describe('a card comes up drawn', { skip: missing }, () => {
           await waitFor(async () => (await app.invoke('notify_current')).ok.items.length === 0, {
             what: 'the card to go',
           });
+          await sleep(800);
+        }
+      });
+
+      it('shows the timer widget with its pill in every frame from the first', async (t) => {
+        const { app, home } = run;
+        await app.switchTo('index.html');
+        for (let i = 0; i < 2; i++) {
+          const watching = watchFrames(home, app.pid(), 'Ivlora focus timer', 600);
+          await sleep(100);
+          const r = await app.invoke('focus_start', { phase: 'focus' });
+          assert.ok('ok' in r, JSON.stringify(r));
+          const frames = await watching;
+          t.diagnostic(runs(frames).join(', '));
+          assert.ok(frames.length > 0, 'frames were read');
+          assert.deepEqual(runs(frames.filter((f) => f.share > 0.9)), [], 'frames without the pill');
+          await app.invoke('focus_reset');
           await sleep(800);
         }
       });

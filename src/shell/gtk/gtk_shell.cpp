@@ -137,6 +137,8 @@ constexpr guint kRenewCheckSeconds = 10;
 // The longest a transparent window asked to show waits for a whole frame of
 // its page before it comes on screen anyway.
 constexpr guint kHoldLimitMs = 1000;
+// How soon a window waiting for its page to draw looks again.
+constexpr guint kLookAgainMs = 16;
 
 void pool_worker(std::shared_ptr<PoolState> p) {
   std::unique_lock lk(p->m);
@@ -666,6 +668,14 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     w->frame_in_flight_ = false;
     // Without a frame there is nothing better to wait for.
     if (!frame && w->pending_show_) w->come_on_screen();
+    if (frame && w->pending_show_ && blank(frame)) {
+      // The page has not drawn what it is shown for yet (the timer widget
+      // learns the timer's state only as it shows): look again shortly.
+      cairo_surface_destroy(frame);
+      w->frame_again_ = false;
+      w->look_again_soon();
+      return;
+    }
     if (frame) {
       w->forget_frame();
       w->frame_ = frame;
@@ -773,6 +783,43 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
           return G_SOURCE_REMOVE;
         },
         later, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p); });
+  }
+  // A hidden page tells nothing of its changes, so a window waiting for its
+  // page to draw asks for frames until one holds a picture or the wait for it
+  // has run out.
+  void look_again_soon() {
+    auto* weak = new std::pair<std::weak_ptr<GtkWin>, unsigned>(weak_from_this(), show_serial_);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kLookAgainMs,
+        +[](gpointer p) -> gboolean {
+          auto* pending = static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p);
+          auto w = pending->first.lock();
+          if (w && !w->destroyed_.load() && w->pending_show_ &&
+              w->show_serial_ == pending->second) {
+            w->request_frame();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        weak, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p); });
+  }
+  // A frame of one colour all over: the page has drawn nothing on its
+  // background.
+  static bool blank(cairo_surface_t* frame) {
+    if (cairo_surface_get_type(frame) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    cairo_surface_flush(frame);
+    const unsigned char* data = cairo_image_surface_get_data(frame);
+    const int width = cairo_image_surface_get_width(frame);
+    const int height = cairo_image_surface_get_height(frame);
+    const int stride = cairo_image_surface_get_stride(frame);
+    if (!data || width <= 0 || height <= 0) return false;
+    const uint32_t first = *reinterpret_cast<const uint32_t*>(data);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        if (row[x] != first) return false;
+      }
+    }
+    return true;
   }
   void come_on_screen() {
     pending_show_ = false;
