@@ -49,10 +49,13 @@ void on_second_instance(AppState* st, shell::Shell& sh, const std::vector<std::s
                         const std::string& cwd) {
   // A second start only brings this instance's window up; its arguments
   // (even "--minimized") change nothing here.
-  (void)st;
   (void)args;
   (void)cwd;
-  show_main_window(sh);
+  if (st) {
+    show_main_window(*st);
+  } else {
+    show_main_window(sh);
+  }
 }
 
 }  // namespace ivlora

@@ -127,7 +127,7 @@ Result<std::unique_ptr<AppState>> setup_app(shell::Shell& sh, const Clock& clock
 
   start_background_work(*st);
 
-  if (!hidden) show_main_window(sh);
+  if (!hidden) show_main_window(*st);
   return st;
 }
 

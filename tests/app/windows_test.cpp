@@ -175,6 +175,37 @@ TEST(MainWindow, ShowReusesAnOpenWindow) {
   EXPECT_EQ(w->calls(), (std::vector<std::string>{"unminimize", "show", "focus"}));
 }
 
+// A re-created window shows the canvas of the page's theme until the page
+// has painted; "system" leaves the choice to the shell, which knows the
+// desktop's preference.
+TEST_F(WindowsTest, RecreatedMainWindowShowsTheCanvasOfTheTheme) {
+  struct Case {
+    const char* theme;
+    shell::Rgba background;
+    std::optional<shell::Rgba> dark;
+  };
+  const shell::Rgba light{0xf1, 0xef, 0xea, 255};
+  const shell::Rgba dark{0x0b, 0x0b, 0x0d, 255};
+  const auto same = [](const shell::Rgba& a, const shell::Rgba& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  for (const Case& c : {Case{"light", light, std::nullopt}, Case{"dark", dark, std::nullopt},
+                        Case{"system", light, dark}}) {
+    SCOPED_TRACE(c.theme);
+    st_->settings.lock()->theme = c.theme;
+    show_main_window(*st_);
+    auto w = shell_.fake_window("main");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->spec().background);
+    EXPECT_TRUE(same(*w->spec().background, c.background));
+    EXPECT_EQ(w->spec().background_dark.has_value(), c.dark.has_value());
+    if (c.dark && w->spec().background_dark) {
+      EXPECT_TRUE(same(*w->spec().background_dark, *c.dark));
+    }
+    ASSERT_TRUE(w->close().ok());
+  }
+}
+
 TEST(MainWindow, ShowSwallowsBuildFailures) {
   NoWindowsShell sh;
   show_main_window(sh);

@@ -41,7 +41,9 @@ void GtkWin::on_view_invalidated(GdkWindow* gw, cairo_region_t* region) {
 // renders the entire page again, which for the timer widget's countdown
 // doubled the cost of every second.
 void GtkWin::page_changed(const cairo_region_t* region) {
-  if (frame_ && !frame_in_flight_ && region && opaque_in_frame(region)) {
+  // An opaque page's own picture is right wherever it changed.
+  if (frame_ && !frame_in_flight_ && region && !settling() &&
+      (!see_through_ || opaque_in_frame(region))) {
     if (!fresh_) fresh_ = cairo_region_create();
     cairo_region_union(fresh_, region);
     return;
@@ -92,7 +94,8 @@ void GtkWin::forget_frame() {
 }
 
 void GtkWin::request_frame() {
-  if (destroyed_.load() || !see_through_) return;
+  // An opaque page shows its own picture, except right after showing.
+  if (destroyed_.load() || (!see_through_ && !pending_show_ && !settling())) return;
   // One frame at a time; changes meanwhile ask for one more afterwards.
   if (frame_in_flight_) {
     frame_again_ = true;
@@ -100,9 +103,12 @@ void GtkWin::request_frame() {
   }
   frame_in_flight_ = true;
   auto* self = new std::weak_ptr<GtkWin>(weak_from_this());
-  webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                               WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
-                               &GtkWin::on_frame, self);
+  // An opaque page's frame has the view's own background where the page
+  // draws none, as the view's own picture has.
+  webkit_web_view_get_snapshot(
+      view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+      see_through_ ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND : WEBKIT_SNAPSHOT_OPTIONS_NONE,
+      nullptr, &GtkWin::on_frame, self);
 }
 
 void GtkWin::on_frame(GObject* source, GAsyncResult* result, gpointer data) {
@@ -115,9 +121,20 @@ void GtkWin::on_frame(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   w->frame_in_flight_ = false;
+  // Without a frame there is nothing better to wait for.
+  if (!frame && w->pending_show_) w->come_on_screen();
+  if (frame && w->pending_show_ && blank(frame)) {
+    // The page has not drawn what it is shown for yet (the timer widget
+    // learns the timer's state only as it shows): look again shortly.
+    cairo_surface_destroy(frame);
+    w->frame_again_ = false;
+    w->look_again_soon();
+    return;
+  }
   if (frame) {
     w->forget_frame();
     w->frame_ = frame;
+    if (w->pending_show_) w->come_on_screen();
     w->redrawing_ = true;
     gtk_widget_queue_draw(GTK_WIDGET(w->view_));
     w->redrawing_ = false;
@@ -132,8 +149,9 @@ void GtkWin::on_frame(GObject* source, GAsyncResult* result, gpointer data) {
 // where there is none yet, nothing shows.
 gboolean GtkWin::on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* w = static_cast<GtkWin*>(data);
-  // An opaque page replaces every pixel it updates by itself.
-  if (!w->see_through_) return FALSE;
+  // An opaque page replaces every pixel it updates by itself; only the
+  // frame it came on screen with is laid over it until it has.
+  if (!w->see_through_ && !w->frame_) return FALSE;
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   if (w->frame_) {
     if (w->fresh_) {
@@ -157,6 +175,7 @@ gboolean GtkWin::on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
 
 void GtkWin::set_see_through(bool on) {
   see_through_ = on;
+  cut_to_content();
   GdkRGBA clear{0, 0, 0, 0};
   GdkRGBA white{1, 1, 1, 1};
   webkit_web_view_set_background_color(view_, on ? &clear : &white);
@@ -180,6 +199,10 @@ void GtkWin::on_composited_changed(GdkScreen* screen, gpointer data) {
 }
 
 // A hidden window's frame is out of date by the time it shows again.
-void GtkWin::on_unmap(GtkWidget*, gpointer data) { static_cast<GtkWin*>(data)->forget_frame(); }
+void GtkWin::on_unmap(GtkWidget*, gpointer data) {
+  auto* w = static_cast<GtkWin*>(data);
+  w->forget_frame();
+  w->set_x_background(nullptr);
+}
 
 }  // namespace ivlora::shell::gtk

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/gtk/x_background.h"
+
 extern "C" const char ivlora_bridge_js[];
 extern "C" const char ivlora_bridge_js_end[];
 
@@ -53,19 +55,27 @@ Monitor to_monitor(GdkMonitor* m) {
 }
 
 Result<bool> GtkWin::is_visible() {
-  return gui<bool>(
-      [](GtkWin& w) -> Result<bool> { return static_cast<bool>(gtk_widget_get_visible(w.win_)); });
+  return gui<bool>([](GtkWin& w) -> Result<bool> {
+    // A window on its way to the screen counts as shown.
+    return w.shown_or_coming();
+  });
 }
 
 Status GtkWin::show() {
   return act([](GtkWin& w) -> Result<std::monostate> {
-    gtk_widget_show(w.win_);
+    const bool appearing = !gtk_widget_get_visible(w.win_);
+    if (appearing && w.spec_.transparent && is_x11(gtk_widget_get_display(w.win_))) {
+      w.show_when_drawn();
+    } else {
+      gtk_widget_show(w.win_);
+    }
     return std::monostate{};
   });
 }
 
 Status GtkWin::hide() {
   return act([](GtkWin& w) -> Result<std::monostate> {
+    w.pending_show_ = false;
     gtk_widget_hide(w.win_);
     return std::monostate{};
   });
@@ -111,6 +121,8 @@ Status GtkWin::set_size(PhysicalSize size) {
     const int height = std::max(1, static_cast<int>(std::lround(size.height / s)));
     if (!w.spec_.resizable) w.pin_size(width, height);
     gtk_window_resize(GTK_WINDOW(w.win_), width, height);
+    w.size_ = {width, height};
+    w.cut_to_content();
     return std::monostate{};
   });
 }
@@ -359,10 +371,8 @@ void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
     g_object_set_data(G_OBJECT(view_), "ivlora-window", this);
     g_signal_connect_after(view_, "realize", G_CALLBACK(&GtkWin::on_view_realize), this);
     g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkWin::on_view_drawn), this);
-  } else if (spec_.background) {
-    GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
-              spec_.background->a / 255.0};
-    webkit_web_view_set_background_color(view_, &c);
+  } else if (auto c = background()) {
+    webkit_web_view_set_background_color(view_, &*c);
   }
 
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
@@ -379,6 +389,7 @@ void GtkWin::load_page() {
 }
 
 void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
+  background_ = pick_background();
   make_view(ctx, related);
 
   win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -387,6 +398,7 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
   const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
   gtk_window_set_default_size(gw, width, height);
+  size_ = {width, height};
   if (!spec_.resizable) pin_size(width, height);
   if (spec_.min_width || spec_.min_height) {
     GdkGeometry g{};
@@ -422,6 +434,10 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
                      this);
     g_signal_connect(win_, "unmap", G_CALLBACK(&GtkWin::on_unmap), this);
     set_see_through(gdk_screen_is_composited(screen));
+  } else if (background()) {
+    gtk_widget_set_app_paintable(win_, TRUE);
+    g_signal_connect(win_, "draw", G_CALLBACK(&GtkWin::on_window_draw), this);
+    g_signal_connect_after(win_, "realize", G_CALLBACK(&GtkWin::on_window_realized), this);
   }
 
   gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));

@@ -1,8 +1,8 @@
-// One labelled window with its web view. The class is defined in three
+// One labelled window with its web view. The class is defined in four
 // files by concern: gtk_window.cpp (the widgets, geometry, focus and the
 // window events), frame_compositor.cpp (the whole frames of a transparent
-// window) and shell_commands.cpp (the page's messages and the shell's own
-// commands).
+// window), first_paint.cpp (the window's first picture on screen) and
+// shell_commands.cpp (the page's messages and the shell's own commands).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -55,6 +55,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   WebKitWebView* view() const { return view_; }
   GtkWidget* widget() const { return win_; }
   bool destroyed() const { return destroyed_.load(); }
+  // Visible, or shown once its page's frame is there.
+  bool shown_or_coming() const { return gtk_widget_get_visible(win_) || pending_show_; }
   bool listens(const std::string& event) const {
     auto it = listeners_.find(event);
     return it != listeners_.end() && !it->second.empty();
@@ -112,6 +114,19 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   static void on_composited_changed(GdkScreen* screen, gpointer data);
   static void on_unmap(GtkWidget*, gpointer data);
 
+  // ---- the first picture on screen ----
+  void show_when_drawn();
+  void look_again_soon();
+  static bool blank(cairo_surface_t* frame);
+  void come_on_screen();
+  void cut_to_content();
+  void set_x_background(cairo_surface_t* picture);
+  bool settling() const;
+  std::optional<GdkRGBA> pick_background() const;
+  const std::optional<GdkRGBA>& background() const { return background_; }
+  static void on_window_realized(GtkWidget* widget, gpointer data);
+  static gboolean on_window_draw(GtkWidget*, cairo_t* cr, gpointer data);
+
   // ---- geometry, input and the view's own events ----
   void pin_size(int width, int height);
   void move_to(int x, int y);
@@ -142,6 +157,20 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   bool see_through_ = false;
   bool frame_in_flight_ = false;
   bool frame_again_ = false;
+  // Asked to show; on screen once a whole frame of the page is there.
+  bool pending_show_ = false;
+  unsigned show_serial_ = 0;
+  // The X window's background is a picture of the page.
+  bool x_background_ = false;
+  // When the window last came on screen (monotonic microseconds).
+  gint64 appeared_at_ = 0;
+  static constexpr gint64 kSettleUs = 1000000;
+  // The window is cut to its page's content.
+  bool cut_ = false;
+  // What the window shows where its page has not painted (opaque windows).
+  std::optional<GdkRGBA> background_;
+  // The size asked for last (logical pixels).
+  std::pair<int, int> size_{1, 1};
   std::atomic<bool> destroyed_{false};
   std::optional<std::pair<int, int>> last_pos_;
   GdkEvent* last_press_ = nullptr;

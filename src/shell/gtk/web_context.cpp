@@ -109,7 +109,7 @@ bool GtkShell::Impl::renew_web_process() {
   if (!renew_pending || exiting || !web_context) return true;
   auto living = all_windows();
   for (auto& w : living) {
-    if (!w->destroyed() && gtk_widget_get_visible(w->widget())) return false;  // later
+    if (!w->destroyed() && w->shown_or_coming()) return false;  // later
   }
   renew_pending = false;
   WebKitWebView* related = nullptr;
