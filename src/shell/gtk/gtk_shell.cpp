@@ -4,8 +4,9 @@
 // user's folders and autostart. The other pieces: main_queue (work for the
 // GUI thread), webkit_env (the environment WebKit starts from), web_context
 // (the scheme, automation, renewing the web process), gtk_window (one
-// window), frame_compositor (transparent windows' frames) and
-// shell_commands (the page bridge and the shell's own commands).
+// window), frame_compositor (transparent windows' frames), first_paint (a
+// window's first picture on screen) and shell_commands (the page bridge and
+// the shell's own commands).
 #include "shell/gtk/gtk_shell.h"
 
 #include <glib-unix.h>
