@@ -371,3 +371,44 @@ describe('types dialog', () => {
     expect(shell.callsOf('save_category')).toEqual([{ input: { id: null, name: 'Garden', icon: next, gradientId: 'aqua' } }]);
   });
 });
+
+describe('types dialog, with the keyboard', () => {
+  const garden = { id: 9, name: 'Garden', icon: 'sprout', gradientId: 'lime', builtin: false, sortOrder: 7 };
+  const pond = { id: 10, name: 'Pond', icon: 'droplet', gradientId: 'sky', builtin: false, sortOrder: 8 };
+  const dialog = () => within(screen.getByRole('dialog', { name: 'Reminder types' }));
+  const press = (name: string) => {
+    const button = screen.getAllByRole('button', { name }).at(-1)!;
+    button.focus();
+    fireEvent.click(button);
+  };
+
+  // Each step removes the button that has the focus; the focus must stay in the dialog, on the control named.
+  it.each([
+    ['saving a new type', ['New Type', 'Save'], 'Edit Lawn'],
+    ['cancelling a new type', ['New Type', 'Cancel'], 'New Type'],
+    ['saving an edited type', ['Edit Pond', 'Save'], 'Edit Pond'],
+    ['cancelling an edit', ['Edit Pond', 'Cancel'], 'Edit Pond'],
+    ['deleting a type', ['Delete Garden', 'Delete Type'], 'Edit Pond'],
+    ['deleting the last type', ['Delete Pond', 'Delete Type'], 'Edit Garden'],
+    ['not deleting a type', ['Delete Garden', 'Cancel'], 'Delete Garden'],
+  ])('%s leaves the focus on a control of the dialog', async (_, steps, landing) => {
+    const shell = mainShell();
+    let list = [...builtinCategories, garden, pond];
+    shell
+      .on('list_categories', () => list)
+      .on('save_category', (a) => {
+        const input = a.input as { id: number | null; name: string };
+        if (input.id == null) list = [...list, { ...garden, id: 11, name: input.name }];
+        return list;
+      })
+      .on('delete_category', (a) => (list = list.filter((c) => c.id !== a.id)));
+    await openReminders([], 'list', shell);
+    press('Types');
+    for (const step of steps) {
+      if (step === 'Save') fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Lawn' } });
+      press(step);
+      await settle();
+    }
+    expect(document.activeElement).toBe(dialog().getByRole('button', { name: landing }));
+  });
+});

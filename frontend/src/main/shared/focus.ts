@@ -1,0 +1,72 @@
+// Where the focus goes when an action removes the control that had it. Left
+// alone it falls to the page body: a keyboard user loses their place, and the
+// next Tab starts again from the top of the window, behind an open dialog.
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+
+/** An element, or a way to find one once the action's changes are drawn. */
+export type FocusTarget = Element | null | undefined | (() => Element | null | undefined);
+
+/** Whether nothing has the focus, as after the control that had it was removed. */
+export function focusLost(): boolean {
+  const active = document.activeElement;
+  return !active || active === document.body || !active.isConnected;
+}
+
+/** Focuses the first target that is in the page and takes the focus; true when one did. */
+export function focusFirst(targets: readonly FocusTarget[]): boolean {
+  for (const target of targets) {
+    const el = typeof target === 'function' ? target() : target;
+    if (!(el instanceof HTMLElement) || el === document.body || !el.isConnected || el.closest('[inert]')) continue;
+    el.focus();
+    if (document.activeElement === el) return true;
+  }
+  return false;
+}
+
+const CONTROL = 'button:not([disabled]), input:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+/** The element marked `data-focus-key` with this key: the same control, drawn anew. */
+export function byFocusKey(key: string): () => Element | null {
+  return () => document.querySelector(`[data-focus-key="${key}"]`);
+}
+
+/**
+ * The place of `from`'s item among the items of its kind (elements marked
+ * `data-focus-item` with the same value), as a target: the first control of
+ * the item at that place once the action is drawn, else of the last one
+ * before it. Taken before an item is removed, it lands on its neighbour.
+ */
+export function samePlace(from: Element | null = document.activeElement): FocusTarget {
+  const item = from?.closest('[data-focus-item]');
+  if (!item) return null;
+  const kind = item.getAttribute('data-focus-item');
+  const items = () => Array.from(document.querySelectorAll(`[data-focus-item="${kind}"]`));
+  const index = items().indexOf(item);
+  return () => {
+    const now = items();
+    const at = now[Math.min(index, now.length - 1)];
+    return at?.matches(CONTROL) ? at : at?.querySelector(CONTROL);
+  };
+}
+
+/**
+ * `land(...targets)` after an action that may have removed the focused
+ * control: when the changes it causes are drawn and the focus is gone, the
+ * first target still in the page takes it. A focus that is still somewhere is
+ * left where it is. Call it once the action's state changes are made (after
+ * awaiting its reload), from a component that those changes draw again.
+ */
+export function useFocusLanding(): (...targets: FocusTarget[]) => void {
+  const pending = useRef<FocusTarget[] | null>(null);
+  const [, redraw] = useState(0);
+  useLayoutEffect(() => {
+    const targets = pending.current;
+    if (!targets) return;
+    pending.current = null;
+    if (focusLost()) focusFirst(targets);
+  });
+  return useCallback((...targets: FocusTarget[]) => {
+    pending.current = targets;
+    redraw((n) => n + 1);
+  }, []);
+}
