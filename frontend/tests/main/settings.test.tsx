@@ -203,6 +203,48 @@ describe('data actions pressed twice', () => {
   });
 });
 
+describe('data actions with the keyboard', () => {
+  const press = (name: string) => {
+    const button = screen.getByRole('button', { name });
+    button.focus();
+    fireEvent.click(button);
+  };
+  const focused = () => document.activeElement?.textContent?.trim();
+
+  // Asking, cancelling and confirming each take away the pressed button.
+  it.each([
+    ['Clear History', 'Clear History', 'clear_history'],
+    ['Reset Ivlora…', 'Reset Everything', 'reset_all'],
+  ])('%s: the focus goes to Cancel when asking, and back to the button after cancelling or confirming', async (ask, confirm, command) => {
+    const { shell } = await openSettings('data');
+    shell.on(command, () => null);
+    press(ask);
+    expect(focused()).toBe('Cancel');
+    press('Cancel');
+    expect(focused()).toBe(ask);
+    press(ask);
+    const held = shell.hold(command);
+    press(confirm);
+    await settle();
+    // The webview lets go of a focused button once it is disabled.
+    (document.activeElement as HTMLElement).blur();
+    held[0].resolve(null);
+    await settle();
+    expect(shell.callsOf(command)).toHaveLength(1);
+    expect(focused()).toBe(ask);
+    expect(document.activeElement?.closest('.main-area')).toBeTruthy();
+  });
+
+  it('asking for the other confirmation moves the focus to its Cancel', async () => {
+    await openSettings('data');
+    press('Clear History');
+    press('Reset Ivlora…');
+    expect(screen.getAllByRole('button', { name: 'Cancel' })).toHaveLength(1);
+    expect(focused()).toBe('Cancel');
+    expect(screen.getByRole('button', { name: 'Reset Everything' })).toBeTruthy();
+  });
+});
+
 describe('app section', () => {
   it('counts crash notes and offers to clear them', async () => {
     const shell = mainShell();
