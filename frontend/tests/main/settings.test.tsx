@@ -258,6 +258,18 @@ describe('app section', () => {
     expect(screen.queryByText('Crash notes')).toBeNull();
   });
 
+  it('clearing the crash notes with the keyboard leaves the focus on the control before them, not on Quit', async () => {
+    const shell = mainShell();
+    shell.on('crash_notes', () => '== 2026-06-01 10:00 Ivlora 1.1.0\nend\n');
+    await openSettings('app', shell);
+    const clear = screen.getByRole('button', { name: 'Clear' });
+    clear.focus();
+    fireEvent.click(clear);
+    await settle();
+    expect(screen.queryByText('Crash notes')).toBeNull();
+    expect(document.activeElement?.closest('.settings-row')?.textContent).toContain('Contact the developer');
+  });
+
   it('without a mail app copies the address and offers to copy it again', async () => {
     const shell = mainShell();
     shell.on('contact_developer', () => {

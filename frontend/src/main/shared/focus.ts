@@ -50,6 +50,21 @@ export function samePlace(from: Element | null = document.activeElement): FocusT
 }
 
 /**
+ * The last control before `el` (in its dialog, else in the page) that lies
+ * outside it, taken while `el` is there: where the focus goes when `el` is
+ * taken away. Before rather than after, so that it never lands on a weightier
+ * button further down that the user has not reached yet.
+ */
+export function controlBefore(el: Element | null): HTMLElement | null {
+  if (!el) return null;
+  const scope = el.closest('[role="dialog"]') ?? document.body;
+  const before = Array.from(scope.querySelectorAll<HTMLElement>(CONTROL)).filter(
+    (c) => !el.contains(c) && c.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING && !c.closest('[hidden], [inert]'),
+  );
+  return before.at(-1) ?? null;
+}
+
+/**
  * `land(...targets)` after an action that may have removed the focused
  * control: when the changes it causes are drawn and the focus is gone, the
  * first target still in the page takes it. A focus that is still somewhere is
