@@ -157,6 +157,77 @@ describe('actions', () => {
   });
 });
 
+describe('actions with the keyboard', () => {
+  const two = (n: number) => String(n).padStart(2, '0');
+  const at = (hour: number, day = 16) => sec(`2026-12-${two(day)}T${two(hour)}:00:00`);
+  const tiles = ['Sip', 'Walk', 'Nap'].map((title, i) => makeReminder({ id: 11 + i, title, nextFireAt: at(11 + i) }));
+  const rests = ['Read', 'Write'].map((title, i) => makeReminder({ id: 21 + i, title, enabled: false }));
+  const past = ['Rent', 'Tax'].map((title, i) =>
+    makeReminder({ id: 31 + i, title, recurrenceType: 'once', scheduledDate: '2026-12-01', scheduledTimes: ['09:00'], lastFiredAt: at(9 - i, 1) }),
+  );
+
+  /** The reminder list of a fake back end that answers the actions the way the store would. */
+  function backEnd(list: Reminder[]) {
+    let stored = [...list];
+    const shell = mainShell({ reminders: stored });
+    shell
+      .on('list_reminders', () => stored)
+      .on('set_reminder_enabled', (a) => {
+        stored = stored.map((r) => (r.id === a.id ? { ...r, enabled: a.enabled as boolean, nextFireAt: a.enabled ? r.nextFireAt : null } : r));
+        return stored.find((r) => r.id === a.id);
+      })
+      .on('delete_reminder', (a) => {
+        stored = stored.filter((r) => r.id !== a.id);
+        return null;
+      });
+    return shell;
+  }
+
+  // What holds the focus: the title of its tile or row, or the screen.
+  const focusedOn = () => {
+    const a = document.activeElement as HTMLElement;
+    const item = a.closest('.rem-tile-inner, .rem-row');
+    return item ? item.querySelector('.rem-tile-title, .rem-row-title')!.textContent : a.tagName;
+  };
+
+  it.each([
+    ['switching off a tile', tiles, { switch: 'Turn off Walk' }, 'Nap'],
+    ['switching off the last tile', tiles, { switch: 'Turn off Nap' }, 'Walk'],
+    ['switching off the only tile', tiles.slice(0, 1), { switch: 'Turn off Sip' }, 'MAIN'],
+    ['deleting a tile from its menu', tiles, { menu: 'More actions for Sip', choice: 'delete' }, 'Walk'],
+    ['switching off a tile from its menu', tiles, { menu: 'More actions for Walk', choice: 'toggle' }, 'Nap'],
+    ['switching on a resting reminder', [...tiles, ...rests], { switch: 'Turn on Read' }, 'Write'],
+    ['deleting a past reminder', past, { button: 'Delete Rent' }, 'Tax'],
+  ])('%s leaves the focus on the reminder now in its place', async (_, list, press, landing) => {
+    const shell = backEnd(list);
+    await openReminders(list, 'list', shell);
+    const name = press.switch ?? press.menu ?? press.button;
+    const control = screen.getByRole(press.switch ? 'switch' : 'button', { name });
+    if (press.choice) vi.spyOn(shell, 'popupMenu').mockResolvedValue(press.choice);
+    control.focus();
+    fireEvent.click(control);
+    await settle(10);
+    expect(screen.queryByRole(press.switch ? 'switch' : 'button', { name })).toBeNull();
+    expect(focusedOn()).toBe(landing);
+  });
+
+  it('leaves a focus the user moved meanwhile where it is', async () => {
+    const shell = backEnd(tiles);
+    await openReminders(tiles, 'list', shell);
+    const held = shell.hold('delete_reminder');
+    vi.spyOn(shell, 'popupMenu').mockResolvedValue('delete');
+    const more = screen.getByRole('button', { name: 'More actions for Sip' });
+    more.focus();
+    fireEvent.click(more);
+    await settle();
+    const search = screen.getByRole('searchbox');
+    search.focus();
+    held[0].resolve(null);
+    await settle(10);
+    expect(document.activeElement).toBe(search);
+  });
+});
+
 describe('a long list', () => {
   it('draws a screenful first and every tile soon after', async () => {
     const many = Array.from({ length: 130 }, (_, i) => makeReminder({ id: 100 + i, title: `R${i}`, nextFireAt: sec('2026-12-16T11:00:00') + i * 60 }));

@@ -14,7 +14,7 @@ import { EmptyState, GradientBox, Segmented, Switch } from '../shared/controls';
 import { dialogOpen } from '../shared/Modal';
 import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
-import { deleteWithUndo, preview, setEnabled } from './actions';
+import { preview } from './actions';
 import { countLine, dayGroups, partsSize, searchGroups, searchParts, typeParts, type ListGroup } from './logic';
 import { ReminderCalendar } from './ReminderCalendar';
 import { TypesDialog } from './TypesDialog';
@@ -32,7 +32,7 @@ function readView(): View {
 export function RemindersScreen({ nav }: ScreenProps) {
   const { reminders, categories, categoryById, colorOf, settings } = useStore();
   const { open } = useEditorOpener();
-  const { deps, menu } = useReminderActions();
+  const { deps, menu, toggle, remove } = useReminderActions();
   const [view, setView] = useState<View>(readView);
   const [query, setQuery] = useState('');
   const [showAllPast, setShowAllPast] = useState(false);
@@ -81,12 +81,12 @@ export function RemindersScreen({ nav }: ScreenProps) {
       edit: (r) => open({ reminder: r }),
       preview: (r) => void preview(r, deps),
       menu,
-      toggle: (r, on) => void setEnabled(r, on, deps),
+      toggle,
       gradientOf: colorOf,
       pictureOf: (r) => r.icon || categoryById(r.categoryId)?.icon || 'bell',
       summaryOf: summary,
     }),
-    [open, deps, menu, colorOf, categoryById, summary],
+    [open, deps, menu, toggle, colorOf, categoryById, summary],
   );
 
   return (
@@ -220,7 +220,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
               </header>
               <ul className="rem-rows">
                 {parts.resting.map((r) => (
-                  <li key={r.id} className="rem-row" onContextMenu={(e) => menu(r, e)}>
+                  <li key={r.id} className="rem-row" data-focus-item="resting" onContextMenu={(e) => menu(r, e)}>
                     <button type="button" className="rem-row-main" title="Edit" onClick={() => open({ reminder: r })}>
                       <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
                         <CategoryIcon name={pictureOf(r)} art size={24} />
@@ -230,7 +230,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
                         <span className="rem-row-sub">{summary(r)}</span>
                       </span>
                     </button>
-                    <Switch checked={false} onChange={() => void setEnabled(r, true, deps)} label={`Turn on ${r.title}`} />
+                    <Switch checked={false} onChange={() => toggle(r, true)} label={`Turn on ${r.title}`} />
                   </li>
                 ))}
               </ul>
@@ -246,7 +246,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
               </header>
               <ul className="rem-rows">
                 {past.map((r) => (
-                  <li key={r.id} className="rem-row" onContextMenu={(e) => menu(r, e)}>
+                  <li key={r.id} className="rem-row" data-focus-item="past" onContextMenu={(e) => menu(r, e)}>
                     <button type="button" className="rem-row-main" title="Use again" onClick={() => open({ reminder: r, reuse: true })}>
                       <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
                         <CategoryIcon name={pictureOf(r)} art size={24} />
@@ -269,7 +269,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
                       className="icon-button"
                       aria-label={`Delete ${r.title}`}
                       title="Delete"
-                      onClick={() => void deleteWithUndo(r, deps)}
+                      onClick={() => remove(r)}
                     >
                       <Trash2 size={16} aria-hidden="true" />
                     </button>
@@ -440,7 +440,7 @@ const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r:
   const onMenu = (e?: MouseEvent) => a.menu(r, e);
   return (
     <GradientBox gradientId={a.gradientOf(r)} className="rem-tile">
-      <div ref={inner} className="rem-tile-inner" onContextMenu={onMenu}>
+      <div ref={inner} className="rem-tile-inner" data-focus-item="tile" onContextMenu={onMenu}>
         <button type="button" className="rem-tile-main" title="Edit" onClick={() => a.edit(r)}>
           <span className="rem-tile-pic">
             <CategoryIcon name={a.pictureOf(r)} art size={30} />
