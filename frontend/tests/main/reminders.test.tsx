@@ -198,7 +198,8 @@ describe('actions with the keyboard', () => {
     ['switching off a tile from its menu', tiles, { menu: 'More actions for Walk', choice: 'toggle' }, 'Nap'],
     ['switching on a resting reminder', [...tiles, ...rests], { switch: 'Turn on Read' }, 'Write'],
     ['deleting a past reminder', past, { button: 'Delete Rent' }, 'Tax'],
-  ])('%s leaves the focus on the reminder now in its place', async (_, list, press, landing) => {
+  ])('%s leaves the focus on the reminder now in its place', async (_, list, how, landing) => {
+    const press: { switch?: string; menu?: string; choice?: string; button?: string } = how;
     const shell = backEnd(list);
     await openReminders(list, 'list', shell);
     const name = press.switch ?? press.menu ?? press.button;
@@ -225,6 +226,91 @@ describe('actions with the keyboard', () => {
     held[0].resolve(null);
     await settle(10);
     expect(document.activeElement).toBe(search);
+  });
+});
+
+describe('dialogs opened from a reminder, with the keyboard', () => {
+  const at = (hour: number) => sec(`2026-12-16T${String(hour).padStart(2, '0')}:00:00`);
+  const sip = makeReminder({ id: 11, title: 'Sip', nextFireAt: at(11) });
+  const walk = makeReminder({ id: 12, title: 'Walk', nextFireAt: at(12) });
+  const rent = makeReminder({ id: 31, title: 'Rent', recurrenceType: 'once', scheduledDate: '2026-12-01', scheduledTimes: ['09:00'], lastFiredAt: at(9) - 86400 * 15 });
+
+  function backEnd(list: Reminder[], saved: (input: ReminderInput) => Partial<Reminder> = () => ({})) {
+    let stored = [...list];
+    const shell = mainShell({ reminders: stored });
+    shell
+      .on('list_reminders', () => stored)
+      .on('save_reminder', (a) => {
+        const input = a.input as ReminderInput;
+        const r = { ...stored.find((x) => x.id === input.id)!, ...input, ...saved(input) } as Reminder;
+        stored = [...stored.filter((x) => x.id !== r.id), r];
+        return r;
+      })
+      .on('delete_reminder', (a) => {
+        stored = stored.filter((r) => r.id !== a.id);
+        return null;
+      })
+      .on('set_reminder_enabled', (a) => {
+        stored = stored.map((r) => (r.id === a.id ? { ...r, enabled: a.enabled as boolean } : r));
+        return stored.find((r) => r.id === a.id);
+      });
+    return shell;
+  }
+  const press = (el: HTMLElement) => {
+    el.focus();
+    fireEvent.click(el);
+  };
+  const focusedTile = () => {
+    const a = document.activeElement as HTMLElement;
+    return a.closest('.rem-tile-inner')?.querySelector('.rem-tile-title')?.textContent ?? a.tagName;
+  };
+
+  it('saving a past reminder again leaves the focus on its tile, the row it was opened from being gone', async () => {
+    const shell = backEnd([sip, rent], () => ({ nextFireAt: at(13), lastFiredAt: null }));
+    await openReminders([], 'list', shell);
+    press(screen.getByTitle('Use again'));
+    await settle();
+    press(within(screen.getByRole('dialog', { name: 'Use again' })).getByRole('button', { name: /Save/ }));
+    await settle(10);
+    expect(screen.queryByTitle('Use again')).toBeNull();
+    expect(focusedTile()).toBe('Rent');
+  });
+
+  it('an edit that moves the reminder to another place leaves the focus on its tile', async () => {
+    const shell = backEnd([sip, walk], () => ({ nextFireAt: at(14) }));
+    await openReminders([], 'list', shell);
+    press(within(screen.getAllByTitle('Edit')[0].closest('.rem-tile-inner') as HTMLElement).getByTitle('Edit'));
+    await settle();
+    press(within(screen.getByRole('dialog', { name: 'Edit reminder' })).getByRole('button', { name: /Save/ }));
+    await settle(10);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect([...document.querySelectorAll('.rem-tile-title')].map((t) => t.textContent)).toEqual(['Walk', 'Sip']);
+    expect(focusedTile()).toBe('Sip');
+  });
+
+  it('deleting the only reminder in its editor leaves the focus on the screen', async () => {
+    const shell = backEnd([sip]);
+    await openReminders([], 'list', shell);
+    press(screen.getByTitle('Edit'));
+    await settle();
+    press(within(screen.getByRole('dialog', { name: 'Edit reminder' })).getByRole('button', { name: 'Delete' }));
+    await settle(10);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('main'));
+  });
+
+  it('finishing the chooser, whose button goes once a reminder is on, leaves the focus on the screen', async () => {
+    const shell = backEnd([{ ...sip, enabled: false }]);
+    await openReminders([], 'list', shell);
+    press(screen.getByRole('button', { name: 'Choose Reminders' }));
+    await settle();
+    fireEvent.click(screen.getByRole('switch', { name: 'Sip' }));
+    press(screen.getByRole('button', { name: 'Next' }));
+    press(screen.getByRole('button', { name: 'Finish' }));
+    await settle(15);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Choose Reminders' })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('main'));
   });
 });
 

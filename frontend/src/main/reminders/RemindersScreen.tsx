@@ -11,6 +11,7 @@ import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox, Segmented, Switch } from '../shared/controls';
+import { focusFirst, focusLost } from '../shared/focus';
 import { dialogOpen } from '../shared/Modal';
 import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
@@ -24,6 +25,9 @@ import './reminders.css';
 
 type View = 'calendar' | 'list';
 const PAST_FOLDED = 5;
+
+/** Names the control that opens a reminder, wherever its tile or row is drawn. */
+const reminderKey = (id: number) => `reminder-${id}`;
 
 function readView(): View {
   return readStored(storageKeys.remindersView) === 'list' ? 'list' : 'calendar';
@@ -76,8 +80,21 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const sentinel = useRef<HTMLDivElement>(null);
   const limit = useGrowingLimit(view === 'list' ? parts.active.length : 0, `${filter} ${query}`, sentinel);
   const drawn = useMemo(() => tilesWithin(groups, limit), [groups, limit]);
+  // A tile that let go of the focus when a reload moved its reminder: the
+  // focus follows the reminder to its new tile (not to a row below, where
+  // switching it off took it).
+  const lostFor = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const id = lostFor.current;
+    if (id == null) return;
+    lostFor.current = null;
+    if (focusLost()) focusFirst([document.querySelector(`.rem-tile-main[data-focus-key="${reminderKey(id)}"]`)]);
+  });
   const tileActions = useMemo<TileActions>(
     () => ({
+      lostFocus: (id) => {
+        lostFor.current = id;
+      },
       edit: (r) => open({ reminder: r }),
       preview: (r) => void preview(r, deps),
       menu,
@@ -221,7 +238,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
               <ul className="rem-rows">
                 {parts.resting.map((r) => (
                   <li key={r.id} className="rem-row" data-focus-item="resting" onContextMenu={(e) => menu(r, e)}>
-                    <button type="button" className="rem-row-main" title="Edit" onClick={() => open({ reminder: r })}>
+                    <button type="button" className="rem-row-main" title="Edit" data-focus-key={reminderKey(r.id)} onClick={() => open({ reminder: r })}>
                       <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
                         <CategoryIcon name={pictureOf(r)} art size={24} />
                       </GradientBox>
@@ -247,7 +264,13 @@ export function RemindersScreen({ nav }: ScreenProps) {
               <ul className="rem-rows">
                 {past.map((r) => (
                   <li key={r.id} className="rem-row" data-focus-item="past" onContextMenu={(e) => menu(r, e)}>
-                    <button type="button" className="rem-row-main" title="Use again" onClick={() => open({ reminder: r, reuse: true })}>
+                    <button
+                      type="button"
+                      className="rem-row-main"
+                      title="Use again"
+                      data-focus-key={reminderKey(r.id)}
+                      onClick={() => open({ reminder: r, reuse: true })}
+                    >
                       <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
                         <CategoryIcon name={pictureOf(r)} art size={24} />
                       </GradientBox>
@@ -352,6 +375,7 @@ function SearchField({
 }
 
 interface TileActions {
+  lostFocus: (id: number) => void;
   edit: (r: Reminder) => void;
   preview: (r: Reminder) => void;
   menu: (r: Reminder, e?: MouseEvent) => void;
@@ -425,12 +449,28 @@ const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r:
   // press must not act on a reminder the user never chose.
   const inner = useRef<HTMLDivElement>(null);
   const shown = useRef(r.id);
+  // The reminder the tile showed when the focus came: a dialog closing in the
+  // same drawing may give it the focus for the reminder it shows now.
+  const focusedFor = useRef<string | null>(null);
+  useEffect(() => {
+    const el = inner.current!;
+    const onFocusIn = () => {
+      focusedFor.current = el.querySelector('.rem-tile-main')?.getAttribute('data-focus-key') ?? null;
+    };
+    el.addEventListener('focusin', onFocusIn);
+    return () => el.removeEventListener('focusin', onFocusIn);
+  }, []);
+  // When that reminder is drawn in another tile (a reload moved it), the
+  // screen moves the focus after it once every tile is drawn.
   useLayoutEffect(() => {
-    if (shown.current === r.id) return;
+    const before = shown.current;
+    if (before === r.id) return;
     shown.current = r.id;
     const focused = document.activeElement;
-    if (focused instanceof HTMLElement && inner.current?.contains(focused)) focused.blur();
-  }, [r.id]);
+    if (!(focused instanceof HTMLElement) || !inner.current?.contains(focused) || focusedFor.current === reminderKey(r.id)) return;
+    focused.blur();
+    a.lostFocus(before);
+  }, [r.id, a]);
   const foot =
     r.snoozedUntil != null
       ? `Snoozed · ${formatTime(r.snoozedUntil)}`
@@ -441,7 +481,7 @@ const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r:
   return (
     <GradientBox gradientId={a.gradientOf(r)} className="rem-tile">
       <div ref={inner} className="rem-tile-inner" data-focus-item="tile" onContextMenu={onMenu}>
-        <button type="button" className="rem-tile-main" title="Edit" onClick={() => a.edit(r)}>
+        <button type="button" className="rem-tile-main" title="Edit" data-focus-key={reminderKey(r.id)} onClick={() => a.edit(r)}>
           <span className="rem-tile-pic">
             <CategoryIcon name={a.pictureOf(r)} art size={30} />
           </span>
