@@ -169,6 +169,34 @@ describe('keyboard', () => {
     await waitFor(() => app.execute(`return !document.querySelector('[role=dialog]')`), { what: 'the dialog to close' });
   });
 
+  it('switching a reminder off from its tile leaves the focus on the next tile', async (t) => {
+    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+    const base = {
+      description: '', categoryId: null, recurrenceType: 'daily', scheduledDate: null, recurrenceDays: [], intervalMinutes: null,
+      windowStart: null, windowEnd: null, gradientId: null, snoozeDuration: null, icon: null, ringInQuiet: false,
+    };
+    // Every day at two times, so that each has a next time whatever the hour.
+    for (const [title, times] of [['Walk', ['00:01', '23:58']], ['Nap', ['00:02', '23:59']]]) {
+      const saved = await app.invoke('save_reminder', { input: { ...base, title, scheduledTimes: times } });
+      assert.equal(saved.err, undefined, saved.err);
+    }
+    await ctrl(app, '2');
+    await waitFor(() => focusOn(app, '.rem-tools button', 'List'), { what: 'the List view button' });
+    await key(app, 'Enter');
+    const label = 'Turn off Walk';
+    await waitFor(
+      () => app.execute(`const s = document.querySelector('[aria-label="' + arguments[0] + '"]'); s?.focus(); return !!s && document.activeElement === s`, [label]),
+      { what: 'the switch of Walk' },
+    );
+    await key(app, 'Enter');
+    await waitFor(() => app.execute(`return !document.querySelector('[aria-label="Turn off Walk"]')`), { what: 'Walk to rest' });
+    await sleep(200);
+    assert.deepEqual(
+      await app.execute(`const a = document.activeElement; return [a.className, a.closest('.rem-tile')?.querySelector('.rem-tile-title')?.textContent ?? null]`),
+      ['rem-tile-main', 'Nap'],
+    );
+  });
+
   it('brings a step\'s element into view at the smallest window, the screen being scrolled away from it', async (t) => {
     if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
     const base = {
