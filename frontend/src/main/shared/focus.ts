@@ -1,7 +1,7 @@
 // Where the focus goes when an action removes the control that had it. Left
 // alone it falls to the page body: a keyboard user loses their place, and the
 // next Tab starts again from the top of the window, behind an open dialog.
-import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type FocusEvent } from 'react';
 
 /** An element, or a way to find one once the action's changes are drawn. */
 export type FocusTarget = Element | null | undefined | (() => Element | null | undefined);
@@ -65,23 +65,36 @@ export function controlBefore(el: Element | null): HTMLElement | null {
 }
 
 /**
- * `land(...targets)` after an action that may have removed the focused
- * control: when the changes it causes are drawn and the focus is gone, the
- * first target still in the page takes it. A focus that is still somewhere is
- * left where it is. Call it once the action's state changes are made (after
- * awaiting its reload), from a component that those changes draw again.
+ * `land(...targets)` for an action that may take away the focused control:
+ * once it is gone and the focus with it, the first target still in the page
+ * takes the focus. While the control stays focused it waits (the change may
+ * come with a later reload or event); a focus that moved elsewhere meanwhile
+ * is left where it is. Checked whenever the component that uses it is drawn,
+ * so that component must be one the removal draws again.
  */
 export function useFocusLanding(): (...targets: FocusTarget[]) => void {
-  const pending = useRef<FocusTarget[] | null>(null);
+  const pending = useRef<{ from: Element | null; targets: FocusTarget[] } | null>(null);
   const [, redraw] = useState(0);
   useLayoutEffect(() => {
-    const targets = pending.current;
-    if (!targets) return;
+    const p = pending.current;
+    if (!p) return;
+    if (p.from?.isConnected && document.activeElement === p.from) return;
     pending.current = null;
-    if (focusLost()) focusFirst(targets);
+    if (focusLost()) focusFirst(p.targets);
   });
   return useCallback((...targets: FocusTarget[]) => {
-    pending.current = targets;
+    pending.current = { from: focusLost() ? null : document.activeElement, targets };
     redraw((n) => n + 1);
   }, []);
+}
+
+/**
+ * A focus handler for a list whose items go away with the control pressed in
+ * them, whenever that happens (a notice that a button, a menu or a change of
+ * settings closes): the focus then lands on the item now in that place, else
+ * on the screen.
+ */
+export function useFocusStaysNear(): (e: FocusEvent) => void {
+  const land = useFocusLanding();
+  return useCallback((e: FocusEvent) => land(samePlace(e.target), () => document.querySelector('main')), [land]);
 }
