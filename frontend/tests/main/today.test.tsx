@@ -127,7 +127,11 @@ describe('Today notices with the keyboard', () => {
     ['Resume from the Change menu', { pausedUntil }, missed, ['Change', 'Resume'], 'Got It'],
     ['End Quiet Hours', quiet, missed, ['End Quiet Hours'], 'Got It'],
     ['Got It', {}, missed, ['Got It'], 'MAIN'],
-  ] as const)('%s', async (_, settings, agenda, steps, landing) => {
+    ['Not Now on the support notice, a missed notice above', {}, missed, ['Not Now'], 'Got It'],
+    ['I Already Did on the support notice', {}, [], ['I Already Did'], 'MAIN'],
+  ] as const)('%s', async (title, settings, agenda, steps, landing) => {
+    // Seen long enough ago for the support notice to show.
+    if (title.includes('support')) localStorage.setItem('ivlora-support', JSON.stringify({ firstSeen: 0, hideUntil: 0, done: false }));
     const shell = mainShell({ reminders: [makeReminder({ id: 1 })], agenda: [...agenda], settings });
     shell.on('pause', () => {
       // The back end tells every window about the change before it answers.

@@ -150,9 +150,10 @@ function SupportNudge({ nowMs, welcomeShown }: { nowMs: number; welcomeShown: bo
     writeStored(SUPPORT_KEY, JSON.stringify(merged));
     setState(merged);
   };
+  const staysNear = useFocusStaysNear();
   if (!showSupport(state, welcomeShown, nowMs)) return null;
   return (
-    <div className="notice support-nudge">
+    <div className="notice support-nudge" data-focus-item="notice" onFocus={staysNear}>
       <Coffee size={22} aria-hidden="true" />
       <p className="notice-text">Ivlora keeping you on track? Buy me a coffee to give it extra thrusters.</p>
       <button type="button" className="button button-quiet" onClick={() => change({ done: true })}>
