@@ -50,8 +50,8 @@ describe('keyboard', () => {
   });
   after(() => stopApp(app, home));
 
-  it('the tour focuses its main button once the card shows, and Tab stays on the card', async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it('the tour focuses its main button once the card shows, and Tab stays on the card', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     await app.execute(`window.dispatchEvent(new KeyboardEvent('keydown', { key: '5', ctrlKey: true, bubbles: true }))`);
     await waitFor(() => app.execute(`return !!document.querySelector('.settings-tour')`), { what: 'Settings' });
     await app.execute(`document.querySelector('.settings-tour').focus(); document.querySelector('.settings-tour').click()`);
@@ -89,8 +89,8 @@ describe('keyboard', () => {
     );
   });
 
-  it("Tab goes round the editor without stopping on its card preview's buttons", async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it("Tab goes round the editor without stopping on its card preview's buttons", async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     await ctrl(app, 'n');
     await waitFor(() => app.execute(`return !!document.querySelector('.editor-preview .card')`), { what: 'the editor' });
     await sleep(300);
@@ -127,8 +127,8 @@ describe('keyboard', () => {
     );
   const focusName = async (app) => (await focus(app)).name;
 
-  it('Clear History with the keyboard: Cancel after asking, the button again after clearing', async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it('Clear History with the keyboard: Cancel after asking, the button again after clearing', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     await app.execute(`localStorage.setItem('pavix.settings.section', 'data')`);
     await ctrl(app, '5');
     await waitFor(() => focusOn(app, '.settings-pane button, button', 'Clear History'), { what: 'the Clear History button' });
@@ -145,8 +145,8 @@ describe('keyboard', () => {
     );
   });
 
-  it('saving a type with the keyboard leaves the focus on it in the types dialog', async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it('saving a type with the keyboard leaves the focus on it in the types dialog', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     await ctrl(app, '2');
     await waitFor(() => focusOn(app, 'button', 'Types'), { what: 'the Types button' });
     await key(app, 'Enter');
@@ -169,8 +169,8 @@ describe('keyboard', () => {
     await waitFor(() => app.execute(`return !document.querySelector('[role=dialog]')`), { what: 'the dialog to close' });
   });
 
-  it('switching a reminder off from its tile leaves the focus on the next tile', async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it('switching a reminder off from its tile leaves the focus on the next tile', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     const base = {
       description: '', categoryId: null, recurrenceType: 'daily', scheduledDate: null, recurrenceDays: [], intervalMinutes: null,
       windowStart: null, windowEnd: null, gradientId: null, snoozeDuration: null, icon: null, ringInQuiet: false,
@@ -197,8 +197,8 @@ describe('keyboard', () => {
     );
   });
 
-  it('brings a step\'s element into view at the smallest window, the screen being scrolled away from it', async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it('brings a step\'s element into view at the smallest window, the screen being scrolled away from it', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     const base = {
       description: '', categoryId: null, recurrenceType: 'daily', scheduledDate: null, recurrenceDays: [], intervalMinutes: null,
       windowStart: null, windowEnd: null, gradientId: null, snoozeDuration: null, icon: null, ringInQuiet: false,

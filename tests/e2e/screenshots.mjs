@@ -37,6 +37,14 @@ export const page = {
     waitFor(async () => app.execute('return !!document.querySelector(arguments[0])', [selector]), {
       what: selector,
     }),
+  /** Sets the field `selector` of the open dialog the way typing does. */
+  type: (app, selector, value) =>
+    app.execute(
+      `const el = document.querySelector('[role="dialog"] ' + arguments[0]);
+       Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set.call(el, arguments[1]);
+       el.dispatchEvent(new Event('input', { bubbles: true }));`,
+      [selector, value],
+    ),
   /** Closes whatever dialog is open and lets the motion end. */
   settle: () => sleep(450),
 };
@@ -111,6 +119,30 @@ export const shots = [
     async (app) => {
       await route('1')(app);
       await page.ctrl(app, 'n');
+      await page.settle();
+    },
+  ],
+  [
+    'new-reminder-note',
+    async (app) => {
+      await route('1')(app);
+      await page.ctrl(app, 'n');
+      await page.waitFor(app, '.editor-preview');
+      await page.type(app, 'input[maxlength="120"]', 'Morning pills');
+      await page.type(
+        app,
+        'textarea',
+        'With breakfast, and a full glass of water after it, then a short walk around the block before the first call of the day',
+      );
+      await page.settle();
+    },
+  ],
+  [
+    'new-reminder-toast',
+    async (app) => {
+      await route('1')(app);
+      await page.ctrl(app, 'n');
+      await page.click(app, 'Preview on Screen');
       await page.settle();
     },
   ],

@@ -90,6 +90,13 @@ export function MainShell() {
     }
   }, []);
 
+  // The screens share one scrolling area: a new screen starts at its top,
+  // not where the last one was left, and before it is first drawn.
+  useLayoutEffect(() => {
+    const main = mainRef.current;
+    if (main) main.scrollTop = 0;
+  }, [route]);
+
   useEffect(() => {
     try {
       history.replaceState(null, '', `#/${route}`);
