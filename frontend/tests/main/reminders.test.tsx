@@ -5,7 +5,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaDay, Reminder, ReminderInput } from '../../src/lib/types';
 import type { FakeShell } from '../fakeShell';
-import { builtinCategories, makeReminder, mainShell, mountMain, settle } from './fixtures';
+import { builtinCategories, dropFocus, makeReminder, mainShell, mountMain, settle } from './fixtures';
 
 const sec = (iso: string) => new Date(iso).getTime() / 1000;
 
@@ -538,6 +538,21 @@ describe('types dialog, with the keyboard', () => {
     button.focus();
     fireEvent.click(button);
   };
+
+  it('a refused save leaves the focus on the name, the webview having dropped it from the disabled Save', async () => {
+    const shell = await openReminders([]);
+    const held = shell.hold('save_category');
+    press('Types');
+    press('New Type');
+    fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Garden' } });
+    press('Save');
+    await settle();
+    dropFocus();
+    expect(document.activeElement).toBe(document.body);
+    held[0].reject('That name is taken.');
+    await settle();
+    expect(document.activeElement).toBe(screen.getByLabelText('Name'));
+  });
 
   // Each step removes the button that has the focus; the focus must stay in the dialog, on the control named.
   it.each([

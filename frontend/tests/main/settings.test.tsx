@@ -5,7 +5,7 @@ import { CONTACT_EMAIL } from '../../src/lib/bridge';
 import type { Settings } from '../../src/lib/types';
 import { type FakeShell } from '../fakeShell';
 import type { ScreenProps } from '../../src/main/frame/nav';
-import { mainShell, makeReminder, mountMain, settle } from './fixtures';
+import { dropFocus, mainShell, makeReminder, mountMain, settle } from './fixtures';
 
 // Today stands in only as the chooser's opener.
 vi.mock('../../src/main/today/TodayScreen', () => ({
@@ -227,7 +227,8 @@ describe('data actions with the keyboard', () => {
     press(confirm);
     await settle();
     // The webview lets go of a focused button once it is disabled.
-    (document.activeElement as HTMLElement).blur();
+    dropFocus();
+    expect(document.activeElement).toBe(document.body);
     held[0].resolve(null);
     await settle();
     expect(shell.callsOf(command)).toHaveLength(1);

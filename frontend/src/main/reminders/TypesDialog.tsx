@@ -17,6 +17,7 @@ type Mode = { kind: 'list' } | { kind: 'form'; draft: CategoryInput } | { kind: 
 // The list's controls, found again once the list is drawn anew.
 const editKey = (id: number) => `type-edit-${id}`;
 const NEW_KEY = 'type-new';
+const NAME_KEY = 'type-name';
 
 export function TypesDialog({ onClose }: { onClose: () => void }) {
   const { categories, reminders, run, setCategories } = useStore();
@@ -46,7 +47,9 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
         isNew ? 'Type added' : 'Type updated',
       );
       setSaving(false);
-      if (list === undefined) return;
+      // Refused (a name taken, say): the webview dropped the focus from the
+      // disabled Save; the name is what is likely to change.
+      if (list === undefined) return land(byFocusKey(NAME_KEY));
       setCategories(list);
       // A new type is the one the list did not have before.
       const saved = isNew ? list.find((c) => !categories.some((old) => old.id === c.id))?.id : d.id;
@@ -73,7 +76,16 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
         <div className="types-form">
           <Field label="Name">
             {(id) => (
-              <input id={id} className="input" maxLength={40} autoFocus dir="auto" value={d.name} onChange={(e) => set({ name: e.target.value })} />
+              <input
+                id={id}
+                className="input"
+                maxLength={40}
+                autoFocus
+                dir="auto"
+                data-focus-key={NAME_KEY}
+                value={d.name}
+                onChange={(e) => set({ name: e.target.value })}
+              />
             )}
           </Field>
           <div className="field">
