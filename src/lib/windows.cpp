@@ -1,7 +1,6 @@
 #include "lib/windows.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "app_config.h"
 #include "notify/focus.h"
@@ -67,10 +66,6 @@ Status create_timer_window(AppState& st) {
   if (!r.ok()) return std::move(r).take_err();
   // The window's own listener needs no registration: the shell hands every
   // window event to handle_window_event, which passes the timer's on.
-  //
-  // The tray countdown belongs to the window's life: one thread, started by
-  // the call that built the window, for the rest of the process.
-  std::thread([&st] { tray_countdown_loop(st); }).detach();
   return {};
 }
 

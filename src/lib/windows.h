@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "db/result.h"
-#include "lib/state.h"
+#include "base/result.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora {
 
@@ -22,8 +22,7 @@ shell::WindowSpec timer_window_spec();
 // Builds "notify" unless it exists; the shell's error is passed on.
 Status create_notify_window(AppState& st);
 
-// Builds "timer" unless it exists. Only the call that created the window
-// starts the work that belongs to it, so a second call starts nothing.
+// Builds "timer" unless it exists. Its tray countdown is started by setup.
 Status create_timer_window(AppState& st);
 
 // Brings the main window up: re-created from its configuration record when

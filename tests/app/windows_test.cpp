@@ -98,8 +98,8 @@ TEST(WindowSpecs, SmallWindowsFloatHiddenAndUnfocused) {
 }
 
 TEST_F(WindowsTest, SmallWindowsAreBuiltOnce) {
-  // The timer window starts work that lives as long as the process, so the
-  // state it is given is never destroyed here.
+  // The windows live as long as the process, so the state they are given is
+  // never destroyed here.
   auto* sh = new FakeShell;
   auto* clock = new ManualClock(1767225600000);
   AppState* st = open_state(dir_.path(), *sh, *clock).release();
@@ -114,8 +114,9 @@ TEST_F(WindowsTest, SmallWindowsAreBuiltOnce) {
   EXPECT_FALSE(notify->visible);
   EXPECT_FALSE(timer->visible);
 
-  // The second call starts no second countdown thread. Threads of earlier
-  // tests may end meanwhile, never start: the count can only stay or drop.
+  // The second call starts no thread (the tray countdown is setup's).
+  // Threads of earlier tests may end meanwhile, never start: the count can
+  // only stay or drop.
   const std::size_t threads_before = thread_count();
   ASSERT_TRUE(create_notify_window(*st).ok());
   ASSERT_TRUE(create_timer_window(*st).ok());
