@@ -3,7 +3,7 @@
 import { fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaItem, NotifyCard, NotifySnapshot } from '../../src/lib/types';
-import { makeReminder, makeStats, mainShell, mountMain, settle } from './fixtures';
+import { makeReminder, makeSettings, makeStats, mainShell, mountMain, settle } from './fixtures';
 
 const sec = (iso: string) => new Date(iso).getTime() / 1000;
 
@@ -107,5 +107,44 @@ describe('Today', () => {
     drag(4);
     await settle();
     expect(screen.getByRole('dialog', { name: 'Edit reminder' })).toBeTruthy();
+  });
+});
+
+describe('Today notices with the keyboard', () => {
+  const pausedUntil = sec('2026-12-16T15:00:00');
+  const quiet = { quietEnabled: true, quietStart: '09:00', quietEnd: '11:00' };
+  const missed = [item(1, 'missed')];
+  const press = (el: HTMLElement) => {
+    el.focus();
+    fireEvent.click(el);
+  };
+
+  // Each way takes its notice away with the focused control; the focus goes
+  // to the notice now in its place, else to the screen.
+  it.each([
+    ['Resume, a missed notice below', { pausedUntil }, missed, ['Resume'], 'Got It'],
+    ['Resume, alone', { pausedUntil }, [], ['Resume'], 'MAIN'],
+    ['Resume from the Change menu', { pausedUntil }, missed, ['Change', 'Resume'], 'Got It'],
+    ['End Quiet Hours', quiet, missed, ['End Quiet Hours'], 'Got It'],
+    ['Got It', {}, missed, ['Got It'], 'MAIN'],
+    ['Not Now on the support notice, a missed notice above', {}, missed, ['Not Now'], 'Got It'],
+    ['I Already Did on the support notice', {}, [], ['I Already Did'], 'MAIN'],
+  ] as const)('%s', async (title, settings, agenda, steps, landing) => {
+    // Seen long enough ago for the support notice to show.
+    if (title.includes('support')) localStorage.setItem('ivlora-support', JSON.stringify({ firstSeen: 0, hideUntil: 0, done: false }));
+    const shell = mainShell({ reminders: [makeReminder({ id: 1 })], agenda: [...agenda], settings });
+    shell.on('pause', () => {
+      // The back end tells every window about the change before it answers.
+      shell.emit('pavix://settings-changed', makeSettings({ ...settings, pausedUntil: null }));
+      return null;
+    });
+    await mountMain(shell);
+    for (const name of steps) {
+      press(screen.getByRole(name === steps[0] ? 'button' : 'menuitem', { name }));
+      await settle(10);
+    }
+    expect(screen.queryByRole('button', { name: steps[0] })).toBeNull();
+    const a = document.activeElement as HTMLElement;
+    expect(a.tagName === 'MAIN' ? 'MAIN' : a.textContent?.trim()).toBe(landing);
   });
 });

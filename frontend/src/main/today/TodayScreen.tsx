@@ -14,6 +14,7 @@ import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { GradientBox, ProgressRing } from '../shared/controls';
 import { quietUntil } from '../shared/quiet';
+import { useFocusStaysNear } from '../shared/focus';
 import { everyWhileVisible, useNow } from '../shared/time';
 import { useOpenSupportPage } from '../topbar/support';
 import { PauseMenu } from '../topbar/PauseMenu';
@@ -75,6 +76,7 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
   const quietEnd = paused ? undefined : quietUntil(settings, new Date(nowMs));
   const missed = agenda.filter((i) => i.status === 'missed').length;
   const missedClosed = closedDay === missedKey || readStored(missedKey) === '1';
+  const staysNear = useFocusStaysNear();
 
   const resume = async () => {
     const done = await run(ipcCommands.pause('resume'), 'Reminders are back on.');
@@ -83,7 +85,7 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
   const notices = [];
   if (paused) {
     notices.push(
-      <div className="notice" key="paused">
+      <div className="notice" key="paused" data-focus-item="notice">
         <ArtIcon name="status-paused" />
         <p className="notice-text">Taking a breather until {formatTime(settings.pausedUntil!)}. Reminders will wait.</p>
         <PauseMenu
@@ -101,7 +103,7 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
     );
   } else if (quietEnd) {
     notices.push(
-      <div className="notice" key="quiet">
+      <div className="notice" key="quiet" data-focus-item="notice">
         <ArtIcon name="status-quiet" />
         <p className="notice-text">Quiet hours until {formatClock(quietEnd)}. Repeating reminders rest; one-time ones wait.</p>
         <button type="button" className="button" onClick={() => void updateSettings({ quietEnabled: false })}>
@@ -112,7 +114,7 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
   }
   if (missed > 0 && !missedClosed) {
     notices.push(
-      <div className="notice" key="missed">
+      <div className="notice" key="missed" data-focus-item="notice">
         <ArtIcon name="status-missed" />
         <p className="notice-text">{missedLine(missed)}</p>
         <button
@@ -128,7 +130,11 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
       </div>,
     );
   }
-  return notices.length > 0 ? <div className="notices">{notices}</div> : null;
+  return notices.length > 0 ? (
+    <div className="notices" onFocus={staysNear}>
+      {notices}
+    </div>
+  ) : null;
 }
 
 function SupportNudge({ nowMs, welcomeShown }: { nowMs: number; welcomeShown: boolean }) {
@@ -144,9 +150,10 @@ function SupportNudge({ nowMs, welcomeShown }: { nowMs: number; welcomeShown: bo
     writeStored(SUPPORT_KEY, JSON.stringify(merged));
     setState(merged);
   };
+  const staysNear = useFocusStaysNear();
   if (!showSupport(state, welcomeShown, nowMs)) return null;
   return (
-    <div className="notice support-nudge">
+    <div className="notice support-nudge" data-focus-item="notice" onFocus={staysNear}>
       <Coffee size={22} aria-hidden="true" />
       <p className="notice-text">Ivlora keeping you on track? Buy me a coffee to give it extra thrusters.</p>
       <button type="button" className="button button-quiet" onClick={() => change({ done: true })}>
