@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include <dlfcn.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -184,6 +185,21 @@ bool keep_gl_out_of_this_process() {
   // frames from shared memory.
   g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent", TRUE);
   return true;
+}
+
+// WebKit's allocator in this process hands freed memory back from a thread
+// of its own, which ends a few seconds after each burst of frees and is
+// started again by the next one: with the main window open (a card poll
+// every few seconds) or the timer widget counting down (a frame each
+// second), a thread came and went several times a minute and woke every
+// few milliseconds while it lived. It is stopped for good here: what this
+// process frees it keeps for its next allocations (about half a megabyte
+// more with every window loaded). The library exports the switch but
+// declares it in no public header, so it is looked up by name and left
+// alone where a build lacks it.
+void stop_allocator_thread() {
+  using Fn = void (*)();
+  if (auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "_ZN3WTF20fastDisableScavengerEv"))) fn();
 }
 
 // The path of the running program's file, for starting it again.
@@ -1420,6 +1436,7 @@ int GtkShell::run(int argc, char** argv) {
   // through mallopt below.)
   g_setenv("GLIBC_TUNABLES", "glibc.malloc.trim_threshold=131072", FALSE);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  stop_allocator_thread();
   d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
   const char* appimage = g_getenv("APPIMAGE");
