@@ -1412,10 +1412,12 @@ int GtkShell::run(int argc, char** argv) {
   g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
   // The collector's timer for young objects fires a few seconds after any
   // allocation, so a page that answers a poll every few seconds collected
-  // after nearly every one (each a wake of the page's thread and the
-  // marker's). A tenth of the default time share lets those few kilobytes
-  // wait for a later collection; a full young generation still collects.
-  g_setenv("JSC_percentCPUPerMBForEdenTimer", "0.0003", FALSE);
+  // after nearly every one (each a wake of the page's thread and a marker
+  // thread started for it, which ended again after it). A three-hundredth
+  // of the default time share lets those few kilobytes wait for a later
+  // collection (a tenth still collected several times a minute with the
+  // main window open); a full young generation still collects.
+  g_setenv("JSC_percentCPUPerMBForEdenTimer", "0.00001", FALSE);
   // WebKit's memory-pressure monitor wakes every few seconds all day to read
   // the system's memory figures. Our three small pages have nothing worth
   // shedding under pressure, and the program lives in the tray all day.
