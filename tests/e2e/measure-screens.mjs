@@ -10,6 +10,10 @@
 // animation frame after the change is in the document; a long list counts
 // as painted once its first screenful of tiles is (more are drawn as the
 // list scrolls), and a keystroke once the list shows only what matches.
+// Beside each figure it prints a reference measured in the same run, the
+// floor of any change: one short line of text changed in the same page until
+// it is painted, timed the same way (timings on a shared machine move by
+// more than most changes do).
 // It measures as a user past the first launch: the welcome letter would
 // otherwise lie over the screens, and the editor open over it
 // (IVLORA_MEASURE_FIRST_LAUNCH=1 leaves the letter open).
@@ -76,7 +80,13 @@ try {
   const switching = [];
   const typing = [];
   const opening = [];
+  const reference = [];
+  await app.execute(`const line = document.createElement('div');
+    line.id = 'measure-reference';
+    line.style.cssText = 'position:fixed;left:8px;bottom:8px;font:12px sans-serif';
+    document.body.append(line);`);
   for (let run = 0; run < RUNS; run++) {
+    reference.push(await timed(app, `document.getElementById('measure-reference').textContent = 'run ${run}';`, 'return true;'));
     await app.execute(clickNav('Today'));
     await waitFor(() => app.execute('return !!document.querySelector(".screen-today")'));
     switching.push(await timed(app, clickNav('Reminders'), `return document.querySelectorAll('${TILES}').length >= 12;`));
@@ -103,8 +113,12 @@ try {
     await app.execute(`document.querySelector('.modal-foot .button:not(.button-primary)').click();`);
     await waitFor(async () => !(await app.execute('return !!document.querySelector(".editor-form")')));
   }
+  const ref = median(reference);
   const line = (label, xs, budget) =>
-    console.log(`${label}: median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms (budget ${budget} ms)`);
+    console.log(
+      `${label}: median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms (budget ${budget} ms); ` +
+        `reference, one line of text changed and painted: median ${ref.toFixed(1)} ms`,
+    );
   console.log(`${COUNT} reminders, ${RUNS} runs each`);
   line('switch to Reminders, list painted', switching, 150);
   line('keystroke in search reflected', typing, 50);
