@@ -346,7 +346,10 @@ async function referenceIdle(label, home, kind, seconds = IDLE_S) {
     await waitFor(() => tree(ref.pid).length >= 3, { timeout: 20000, what: 'the reference page' });
     await sleep(SETTLE_S * 1000);
     const m = await sampleIdle(ref.pid, seconds);
-    console.log(`idle, reference for ${label} (a bare WebKit page${kind === 'tick' ? ' counting down once a second' : ''}): ${idleText(m)}`);
+    console.log(
+      `idle, reference for ${label} (a bare WebKit page${kind === 'tick' ? ' counting down once a second' : ''}): ` +
+        `${idleText(m)}; by thread, switches (CPU) a minute: ${m.busiest}`,
+    );
     references.push({ label, switches: m.switches, cpuMs: m.cpuMs });
   } finally {
     ref.kill('SIGTERM');
