@@ -27,6 +27,7 @@
 #include "shell/gtk/guard.h"
 #include "shell/gtk/message_json.h"
 #include "shell/gtk/pixbuf.h"
+#include "shell/gtk/program_path.h"
 #include "shell/gtk/tray_gtk.h"
 
 extern "C" const char ivlora_bridge_js[];
@@ -1403,8 +1404,12 @@ int GtkShell::run(int argc, char** argv) {
   d.gui_thread = std::this_thread::get_id();
   // Our pages are small and run little script: the interpreter serves them
   // well, and without the JIT the web process keeps no compiled code or
-  // compiler threads (about 8 MiB less). Set before the web processes start,
-  // which inherit it; a value the user set stays.
+  // compiler threads. Measured both ways with every window open: the JIT
+  // costs about 9 MiB (7 with only its first tier) and half as much CPU
+  // again while the timer widget counts a focus phase down, and saves 5 to
+  // 20 ms on the main window's heaviest steps with a thousand reminders,
+  // whose painting in software costs more than their script. Set before
+  // the web processes start, which inherit it; a value the user set stays.
   g_setenv("JSC_useJIT", "false", FALSE);
   // One marker thread for the collector: a helper per core woke on every
   // collection of these small heaps (the timer widget's page collects every
@@ -1441,8 +1446,7 @@ int GtkShell::run(int argc, char** argv) {
   stop_allocator_thread();
   d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
-  const char* appimage = g_getenv("APPIMAGE");
-  d.program = appimage && *appimage ? std::optional<std::string>(appimage) : own_executable();
+  d.program = choose_program_path(own_executable(), g_getenv("APPIMAGE"), g_getenv("APPDIR"));
   d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(d.app, "startup", G_CALLBACK(&Impl::on_startup), &d);
   g_signal_connect(d.app, "command-line", G_CALLBACK(&Impl::on_command_line), &d);
@@ -1614,9 +1618,10 @@ Status GtkShell::set_autostart(bool enabled) {
     if (ec) return make_err(ec.message());
     return ok_status();
   }
-  auto exe = own_executable();
-  if (!exe) return make_err("cannot find the program's own path");
-  std::vector<std::string> argv{std::move(*exe)};
+  // The file a restart starts: an update replaces it, and /proc/self/exe
+  // may name an AppImage's passing mount.
+  if (!impl_->program) return make_err("cannot find the program's own path");
+  std::vector<std::string> argv{*impl_->program};
   for (const auto& a : impl_->options.autostart_args) argv.push_back(a);
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return make_err(ec.message());

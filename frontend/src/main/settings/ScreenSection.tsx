@@ -4,7 +4,7 @@ import { playChime } from '../../card/chime';
 import { ipcCommands } from '../../lib/bridge';
 import { formatSnooze, snoozeChoices } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
-import { Segmented, Switch } from '../shared/controls';
+import { RadioGroup, Segmented, Switch } from '../shared/controls';
 import { Group, Row } from './rows';
 
 const corners = [
@@ -53,22 +53,19 @@ export function ScreenSection() {
     <>
       <Group title="Where reminders appear">
         <Row title="Position" hint="Where reminders float on your screen.">
-          <div className="corners" role="radiogroup" aria-label="Notification position">
-            {corners.map((c) => (
-              <button
-                key={c.value}
-                type="button"
-                role="radio"
-                aria-checked={settings.notificationPosition === c.value}
-                aria-label={c.label}
-                title={c.label}
-                className={`corner corner-${c.value}`}
-                onClick={() => void updateSettings({ notificationPosition: c.value })}
-              >
-                <span className="corner-card" aria-hidden="true" />
-              </button>
-            ))}
-          </div>
+          <RadioGroup
+            className="corners"
+            label="Notification position"
+            value={settings.notificationPosition}
+            onChange={(v) => void updateSettings({ notificationPosition: v })}
+            options={corners.map((c) => ({
+              value: c.value,
+              label: c.label,
+              title: c.label,
+              className: `corner corner-${c.value}`,
+              content: <span className="corner-card" aria-hidden="true" />,
+            }))}
+          />
         </Row>
         <Row title="Screen" hint="With several monitors, choose where reminders appear.">
           <Segmented
@@ -132,19 +129,13 @@ export function ScreenSection() {
 
       <Group title="Snoozing">
         <Row title="Default snooze" hint="Used when a reminder doesn't set its own.">
-          <div className="chips" role="group" aria-label="Default snooze">
-            {snoozeChoices.map((m) => (
-              <button
-                key={m}
-                type="button"
-                className="chip"
-                aria-pressed={settings.defaultSnooze === m}
-                onClick={() => void updateSettings({ defaultSnooze: m })}
-              >
-                {formatSnooze(m)}
-              </button>
-            ))}
-          </div>
+          <RadioGroup
+            className="chips"
+            label="Default snooze"
+            value={settings.defaultSnooze}
+            onChange={(m) => void updateSettings({ defaultSnooze: m })}
+            options={snoozeChoices.map((m) => ({ value: m, label: formatSnooze(m), className: 'chip', content: formatSnooze(m) }))}
+          />
         </Row>
         <Row
           title="Gentler snoozing"

@@ -8,7 +8,7 @@ import type { NotifySnapshot } from '../../lib/types';
 import { formatClock, formatLongDate, formatMinutes, formatTime, greeting, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon, Illustration } from '../../vocabulary/icons';
 import { reminderIdeas } from '../editor/draft';
-import { useEditor } from '../frame/editor';
+import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { GradientBox, ProgressRing } from '../shared/controls';
@@ -41,7 +41,7 @@ export function TodayScreen({ nav }: ScreenProps) {
   const { reminders, agenda, settings } = useStore();
   const nowMs = useNow(30_000);
   const now = new Date(nowMs);
-  const next = nextReminder(reminders);
+  const next = nextReminder(reminders, nowMs / 1000)?.reminder;
   const anyOn = reminders.some((r) => r.enabled);
 
   return (
@@ -172,7 +172,7 @@ function SupportNudge({ nowMs, welcomeShown }: { nowMs: number; welcomeShown: bo
 // changes, not on every turn of the screen's clock.
 const DayCard = memo(function DayCard({ nav, anyOn, nextId }: ScreenProps & { anyOn: boolean; nextId: number | null }) {
   const { agenda } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   const n = agenda.length;
   return (
     <section className="today-card day-card" aria-labelledby="day-title">
@@ -245,10 +245,10 @@ function usePeek(): [NotifySnapshot | null, () => void] {
 
 function NextCard({ nowMs }: { nowMs: number }) {
   const { reminders, agenda, settings, run, colorOf, categoryById } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   const [peek, poll] = usePeek();
   const card = peek?.item ?? null;
-  const next = nextReminder(reminders);
+  const coming = nextReminder(reminders, nowMs / 1000);
 
   if (card) {
     const known = reminders.find((r) => r.id === card.reminderId);
@@ -284,7 +284,7 @@ function NextCard({ nowMs }: { nowMs: number }) {
     );
   }
 
-  if (!next) {
+  if (!coming) {
     const allDone = agenda.length > 0 && !agenda.some((i) => i.status === 'upcoming');
     return (
       <section className="today-card next-card next-empty" aria-label="Up next">
@@ -299,8 +299,9 @@ function NextCard({ nowMs }: { nowMs: number }) {
     );
   }
 
-  const time = splitMeridiem(formatTime(next.nextFireAt!));
-  const tag = pausedTag(next, settings.pausedUntil, nowMs) ?? `Up next · ${relativeTime(next.nextFireAt!, nowMs / 1000)}`;
+  const { reminder: next, at } = coming;
+  const time = splitMeridiem(formatTime(at));
+  const tag = pausedTag(next, at, settings.pausedUntil, nowMs) ?? `Up next · ${relativeTime(at, nowMs / 1000)}`;
   return (
     <GradientBox as="section" gradientId={colorOf(next)} className="today-card next-card" label="Up next">
       <div className="next-top">
@@ -378,7 +379,7 @@ const FocusCard = memo(function FocusCard({ nav }: ScreenProps) {
 });
 
 const QuickAdd = memo(function QuickAdd() {
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   return (
     <section className="today-card quick-card" aria-labelledby="quick-title">
       <h2 id="quick-title">Quick add</h2>

@@ -1,6 +1,7 @@
 // One open tour: finds each step's element, rings it and places the card.
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { prefersReducedMotion } from '../../vocabulary/theme';
+import { keepTabInside } from '../shared/Modal';
 import type { Route } from '../frame/nav';
 import { placeCard, widen, type Box, type Placement } from './placement';
 import { tourSteps } from './steps';
@@ -28,6 +29,25 @@ function boxOf(el: Element): Box {
     }
   }
   return widen({ left: r.left, top: r.top - dy, width: r.width, height: r.height });
+}
+
+/**
+ * Scrolls the element's scrolling area the least that puts its ring wholly
+ * inside, measured without the entry movement (which ends a few frames on).
+ */
+function bringIntoView(el: Element): void {
+  const box = boxOf(el);
+  for (let area = el.parentElement; area; area = area.parentElement) {
+    const overflow = getComputedStyle(area).overflowY;
+    if (area.scrollHeight <= area.clientHeight || (overflow !== 'auto' && overflow !== 'scroll')) continue;
+    const top = area.getBoundingClientRect().top + area.clientTop;
+    const bottom = top + area.clientHeight;
+    let by = 0;
+    if (box.top < top) by = box.top - top;
+    else if (box.top + box.height > bottom) by = Math.min(box.top + box.height - bottom, box.top - top);
+    if (by !== 0) area.scrollBy({ top: by, behavior: 'instant' });
+    return;
+  }
 }
 
 const sameBox = (a: Box, b: Box) =>
@@ -77,9 +97,17 @@ export function TourView({ go, onClose }: TourViewProps) {
     go(step.route);
     let frame = 0;
     let seen: Box | null = null;
+    let scrolled = false;
     let raf = requestAnimationFrame(function look() {
       frame += 1;
       const el = document.querySelector(step.target);
+      if (el && !scrolled) {
+        // The screen may be scrolled away from the element (its scroll stays
+        // from the screen before): bring it into view, then take its box
+        // once it stands still.
+        scrolled = true;
+        bringIntoView(el);
+      }
       const found = el ? boxOf(el) : null;
       if (found && ((seen && sameBox(found, seen)) || frame > SETTLE_FRAME)) {
         setBox(found);
@@ -108,9 +136,11 @@ export function TourView({ go, onClose }: TourViewProps) {
     if (h && h !== cardHeight) setCardHeight(h);
   }, [index, cardHeight, win]);
 
+  // A hidden card takes no focus: the main button takes it once the card shows.
+  const shown = lostStep === index || box !== null;
   useEffect(() => {
-    mainRef.current?.focus();
-  }, [index]);
+    if (shown) mainRef.current?.focus();
+  }, [index, shown]);
 
   // Keys are the tour's while it is open.
   const keys = useRef({ next, back, onClose });
@@ -118,6 +148,11 @@ export function TourView({ go, onClose }: TourViewProps) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const k = keys.current;
+      if (e.key === 'Tab') {
+        // The page behind is inert; Tab stays on the card's buttons.
+        if (cardRef.current) keepTabInside(cardRef.current, e);
+        return;
+      }
       if (e.key === 'Escape') k.onClose();
       else if (e.key === 'ArrowRight') k.next();
       else if (e.key === 'ArrowLeft') k.back();
