@@ -1423,6 +1423,11 @@ int GtkShell::run(int argc, char** argv) {
   // collection (a tenth still collected several times a minute with the
   // main window open); a full young generation still collects.
   g_setenv("JSC_percentCPUPerMBForEdenTimer", "0.00001", FALSE);
+  // Its timer for whole collections, likewise: with the young one quiet, it
+  // still collected the whole main page about once a minute for the few
+  // kilobytes each poll leaves. A heap that grows past its limit still
+  // collects.
+  g_setenv("JSC_percentCPUPerMBForFullTimer", "0.00001", FALSE);
   // WebKit's memory-pressure monitor wakes every few seconds all day to read
   // the system's memory figures. Our three small pages have nothing worth
   // shedding under pressure, and the program lives in the tray all day.
