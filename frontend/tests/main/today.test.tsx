@@ -57,6 +57,31 @@ describe('Today', () => {
     expect(screen.getByText('Skipped this time.')).toBeTruthy();
   });
 
+  it('builds nothing from a poll that brings the same cards, and shows a changed answer', async () => {
+    let cards = [card('a', 'Stretch')];
+    const shell = mainShell({ reminders: [makeReminder({ id: 1, nextFireAt: sec('2026-12-16T11:00:00') })] });
+    shell.on('notify_peek', () => peek(cards));
+    await mountMain(shell);
+    const live = screen.getByRole('region', { name: 'On your screen now' });
+    const title = within(live).getByText('Stretch');
+
+    const parse = vi.spyOn(JSON, 'parse');
+    const polls = shell.callsOf('notify_peek').length;
+    shell.emit('pavix://data-changed');
+    await settle();
+    expect(shell.callsOf('notify_peek').length).toBe(polls + 1);
+    expect(parse).not.toHaveBeenCalled();
+    expect(within(live).getByText('Stretch')).toBe(title);
+
+    cards = [card('a', 'Stretch'), card('b', 'Rest your eyes')];
+    shell.emit('pavix://data-changed');
+    await settle();
+    parse.mockRestore();
+    const now = screen.getByRole('region', { name: 'On your screen now' });
+    expect(now.textContent).toContain('newest of 2');
+    expect(within(now).getByText('Rest your eyes')).toBeTruthy();
+  });
+
   it.each([
     ['a one-time reminder waits', 'once', 'Waits until you resume'],
     ['a daily one is skipped', 'daily', 'Skipped while paused'],

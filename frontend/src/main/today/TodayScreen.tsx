@@ -1,9 +1,8 @@
 // The start screen: what is on today, what is on screen now or comes next,
 // what is done, a quick focus or break, quick ideas and a tip.
 import { Check, Coffee, Lightbulb, Repeat, Target } from 'lucide-react';
-import { memo, useCallback, useEffect, useState } from 'react';
+import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
-import { keepSame } from '../../lib/sameJson';
 import { readStored, writeStored } from '../../lib/storage';
 import type { NotifySnapshot } from '../../lib/types';
 import { formatClock, formatLongDate, formatMinutes, formatTime, greeting, relativeTime } from '../../vocabulary/format';
@@ -222,13 +221,22 @@ const DayCard = memo(function DayCard({ nav, anyOn, nextId }: ScreenProps & { an
 
 function usePeek(): [NotifySnapshot | null, () => void] {
   const [peek, setPeek] = useState<NotifySnapshot | null>(null);
+  const shown = useRef<string | null>(null);
   const poll = useCallback(() => {
-    ipcCommands.notifyPeek().then(
-      // Most polls bring what is already shown: keeping the old value spares
-      // the screen a redraw every few seconds all day.
-      (snap) => snap && setPeek((prev) => (prev ? keepSame(prev, snap) : snap)),
-      () => {},
-    );
+    ipcCommands.notifyPeek().then((text) => {
+      // Nearly every poll brings what is already shown, all day long: the
+      // answer's text is compared with the last one before anything is
+      // built from it, so such a poll parses, allocates and draws nothing.
+      if (text === shown.current) return;
+      let snap: NotifySnapshot | null;
+      try {
+        snap = JSON.parse(text) as NotifySnapshot | null;
+      } catch {
+        return;
+      }
+      shown.current = text;
+      if (snap) setPeek(snap);
+    }, () => {});
   }, []);
   useEffect(() => {
     poll();
