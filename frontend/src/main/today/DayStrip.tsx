@@ -18,9 +18,12 @@ import { gradientVars } from '../../lib/gradients';
 import { isFinished, statusWords } from '../shared/status';
 import { drawnRanges, lookOf, splitMeridiem, stripStartIndex } from './logic';
 
+const COLUMN = 98;
 const STEP = 108;
 const DRAG_THRESHOLD = 5;
 const EDGE = 2;
+// The width of the fade at an edge of the row that has more beyond it.
+const FADE = 28;
 // The row's own padding: a column's place is PAD + index × STEP.
 const PAD = 2;
 // Columns drawn beyond each edge of the view, so that a drag or an arrow
@@ -28,6 +31,13 @@ const PAD = 2;
 const OVERSCAN = 8;
 // The view's width before the row is laid out (and in a page without layout).
 const GUESS_WIDTH = 1120;
+
+/** Scrolls the row at once, whatever its smooth scrolling. */
+function jump(el: HTMLElement, left: number) {
+  el.style.scrollBehavior = 'auto';
+  el.scrollLeft = left;
+  el.style.scrollBehavior = '';
+}
 
 export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: number | null }) {
   const { reminders, categoryById, colorOf } = useStore();
@@ -60,9 +70,7 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
     const el = ref.current;
     if (!el) return;
     // A jump, not a glide through the day: the columns on the way are not drawn.
-    el.style.scrollBehavior = 'auto';
-    el.scrollLeft = startLeft(agenda);
-    el.style.scrollBehavior = '';
+    jump(el, startLeft(agenda));
     measure();
     // Only a change in the number of items moves the strip.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -90,6 +98,15 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
       return;
     }
     setFocused(index);
+    // The webview leaves a column that shows in part (under a fade, say)
+    // where it is: bring the focused one wholly into view, at once (its own
+    // reveal after the focus would stop a glide).
+    const el = ref.current!;
+    if (!el.clientWidth) return;
+    const left = PAD + index * STEP;
+    const right = left + COLUMN;
+    if (left < el.scrollLeft + FADE) jump(el, Math.max(0, left - FADE));
+    else if (right > el.scrollLeft + el.clientWidth - FADE) jump(el, right - el.clientWidth + FADE);
   };
   const onBlur = (e: FocusEvent) => {
     if (indexOf(e.relatedTarget) == null) setFocused(null);
@@ -187,7 +204,7 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
   // The columns not drawn take their room as one empty stretch each; with the
   // row's gap after it, a stretch of n columns is n steps wide.
   const gap = (n: number, key: string) =>
-    n > 0 ? <div key={key} className="strip-gap" aria-hidden="true" style={{ width: n * STEP - (STEP - 98) }} /> : null;
+    n > 0 ? <div key={key} className="strip-gap" aria-hidden="true" style={{ width: n * STEP - (STEP - COLUMN) }} /> : null;
   const drawn: ReactNode[] = [];
   let drawnTo = 0;
   drawnRanges(count, view.left, view.width, STEP, OVERSCAN, focused).forEach(([from, to], k) => {
