@@ -23,10 +23,10 @@ async function tab(app, { shift = false } = {}) {
 
 // A zone where it is now a little past 01:00, so that every reminder of the
 // test (02:00 onwards, ten minutes apart) is still to come today, whenever
-// the test runs. POSIX zones count the offset west of UTC.
-const utc = new Date();
-const westHours = utc.getUTCHours() - 1;
-const TZ = `IVL${westHours}`;
+// the test runs. Named, so that the program and its web process read it alike
+// ("Etc/GMT-3" is three hours east of UTC).
+const east = ((1 - new Date().getUTCHours() + 36) % 24) - 12;
+const TZ = `Etc/GMT${east > 0 ? '-' : '+'}${Math.abs(east)}`;
 
 /** The focused element: its place in the row (or its label), and whether it lies inside the row's view. */
 const focused = (app) =>
