@@ -6,13 +6,13 @@
 //
 // It fills a fresh home with 1,000 reminders, then times, RUNS times each
 // (median and worst): switching from Reminders to Today until its day row
-// (which holds every reminder of the day) is painted, switching from Today
-// to Reminders until the list is painted, and from Focus to Reminders (what
-// leaving Today adds shows as the difference), one keystroke in the search field until the list shows it, a
-// burst of 47 keys typed 15 ms apart until the list shows the last, opening
-// the editor (over Today, whose day row holds every reminder of the day, and
-// over Reminders) until the dialog is painted, and each key typed into the
-// editor's title. "Painted" is the second animation frame after the change
+// (which stands for every reminder of the day) is painted, switching from
+// Today to Reminders until the list is painted, and from Focus to Reminders
+// (what leaving Today adds shows as the difference), one keystroke in the
+// search field until the list shows it, a burst of 47 keys typed 15 ms
+// apart until the list shows the last, opening the editor (over Today, whose
+// day row stands for every reminder of the day, and over Reminders) until
+// the dialog is painted, and each key typed into the editor's title. "Painted" is the second animation frame after the change
 // is in the document; a long list counts as painted once its first
 // screenful of tiles is (more are drawn as the list scrolls), and a
 // keystroke once the list shows only what matches. A key in the search and

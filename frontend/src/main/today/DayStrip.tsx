@@ -2,19 +2,19 @@
 // arrow buttons, or by dragging with the mouse.
 //
 // A day may hold a thousand items. Only the columns near the view are drawn;
-// the rest of the row is two stretches of empty space of the right width, so
+// the rest of the row is stretches of empty space of the right width, so
 // scrolling, the fades and the arrows behave as if every column were there.
 // The focused column keeps its neighbours drawn, so Tab and Shift+Tab still
 // walk through every item in order, and each column tells assistive
 // technology its place among all of them.
 import { Check, ChevronLeft, ChevronRight, Plus, Repeat, X } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type MouseEvent, type PointerEvent, type ReactNode } from 'react';
+import { gradientVars } from '../../lib/gradients';
 import type { AgendaItem } from '../../lib/types';
 import { formatTime } from '../../vocabulary/format';
 import { CategoryIcon } from '../../vocabulary/icons';
 import { useEditorOpener } from '../frame/editor';
 import { useStore } from '../frame/store';
-import { gradientVars } from '../../lib/gradients';
 import { isFinished, statusWords } from '../shared/status';
 import { drawnRanges, lookOf, splitMeridiem, stripStartIndex } from './logic';
 
