@@ -12,10 +12,11 @@
 // search field until the list shows it, a burst of 47 keys typed 15 ms
 // apart until the list shows the last, opening the editor (over Today, whose
 // day row stands for every reminder of the day, and over Reminders) until
-// the dialog is painted, and each key typed into the editor's title. "Painted" is the second animation frame after the change
-// is in the document; a long list counts as painted once its first
-// screenful of tiles is (more are drawn as the list scrolls), and a
-// keystroke once the list shows only what matches. A key in the search and
+// the dialog is painted, and each key typed into the editor's title.
+// "Painted" is the second animation frame after the change is in the
+// document; a long list counts as painted once its first screenful of tiles
+// is (more are drawn as the list scrolls), and a keystroke once the list
+// shows only what matches. A key in the search and
 // in the editor's title is also timed until the page shows it, laid out
 // ("shown": the list, or the title and the card preview), before the paint.
 // Beside them, in the same run, the reference: the same steps for a change
