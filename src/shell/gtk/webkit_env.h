@@ -1,13 +1,14 @@
 // The process environment WebKit and the toolkit start from: the settings
 // the web processes inherit (script engine, collector, allocator, memory
-// monitor), set before the first of them starts, and keeping OpenGL out of
-// this process until the web context exists.
+// monitor), set before the first of them starts, this process's allocators,
+// and keeping OpenGL out of this process until the web context exists.
 #pragma once
 
 namespace ivlora::shell::gtk {
 
-// Sets the variables the web processes inherit, and this process's own
-// allocator threshold. Values the user set stay.
+// Sets the variables the web processes inherit, this process's own
+// allocator threshold, and stops WebKit's allocator thread in this process.
+// Values the user set stay.
 void tune_webkit_environment();
 
 // Keeps OpenGL out of this process on X11, where nothing here draws with it:
