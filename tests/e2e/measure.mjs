@@ -15,6 +15,8 @@
 //      and a quiet minute with no window or card ever shown.
 // Startup mode: only the start-up time, over several later starts.
 // Main mode: only the quiet minute with the main window open on Today.
+// Memory mode: only the memory with every window loaded, over several starts
+// (VERBOSE=1 adds each process's largest mappings).
 //
 // Memory is reported three ways: the kernel's PSS (sum of smaps_rollup over
 // the program and all its descendants), which shrinks when other processes
@@ -513,7 +515,31 @@ async function mainOnly() {
   }
 }
 
+// Memory mode: only the memory with every window loaded (main shown, the
+// small windows' pages loaded hidden), over several starts on one home.
+async function memoryOnly() {
+  const home = await Home.create();
+  try {
+    for (let i = 0; i < COUNT; i++) {
+      const { run } = await startPainted(home);
+      await waitTreeSettled(run.pid);
+      await sleep(SETTLE_S * 1000);
+      reportMemory(`all windows loaded, run ${i + 1}`, run.pid);
+      await quit(home, run);
+    }
+    const mem = results.filter((r) => r.alone !== undefined);
+    console.log(
+      `all windows loaded: median alone with its X server ${mib(median(mem.map((r) => r.alone)))} MiB, ` +
+        `PSS ${mib(median(mem.map((r) => r.pss)))} MiB, own pages ${mib(median(mem.map((r) => r.own)))} MiB ` +
+        `over ${mem.length} runs`,
+    );
+  } finally {
+    home.remove();
+  }
+}
+
 if (MODE === 'startup') await startupOnly();
+else if (MODE === 'memory') await memoryOnly();
 else if (MODE === 'focus') await focusOnly();
 else if (MODE === 'main') await mainOnly();
 else await full();
