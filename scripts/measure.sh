@@ -14,7 +14,7 @@
 #                                           # the same under a compositing manager (xcompmgr -n)
 #   scripts/measure.sh BUILD_DIR main N     # only the main window left open on Today, N runs
 #   scripts/measure.sh BUILD_DIR memory N   # only the memory with every window loaded, N runs
-#                                           # (VERBOSE=1: each process's largest mappings)
+#                                           # (VERBOSE=1: the largest mappings, by process and tree-wide)
 #
 # It builds a small X11 helper (finding windows, watching for the first
 # paint, sending a window manager's close request) next to the program, and
