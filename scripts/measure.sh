@@ -17,7 +17,8 @@
 #                                           # (VERBOSE=1: the largest mappings, by process and tree-wide)
 #
 # It builds a small X11 helper (finding windows, watching for the first
-# paint, sending a window manager's close request) next to the program, and
+# paint, sending a window manager's close request) and a bare WebKit page
+# (the reference printed beside each figure) next to the program, and
 # runs tests/e2e/measure.mjs under a private X server. The program is started
 # directly, without WebDriver; the tray's menu is driven over the session bus.
 set -eu
@@ -249,6 +250,75 @@ EOF
   cc -O2 -Wall -o "$HELPER" "$BUILD/measure-x11.c" -lX11
 fi
 
-export IVLORA_BUILD_DIR="$BUILD" IVLORA_X11_HELPER="$HELPER" IVLORA_MEASURE_MODE="$MODE" \
+# The reference beside each figure: a bare WebKit page in a window of its
+# own, with the web settings the program uses and nothing of the program,
+# measured in the same run as the program's figure.
+REFERENCE="$BUILD/measure-webkit"
+if [ ! -x "$REFERENCE" ] || [ "$0" -nt "$REFERENCE" ]; then
+  cat >"$BUILD/measure-webkit.c" <<'EOF'
+/* measure-webkit: a bare WebKit page, the reference beside the program.
+ *   measure-webkit page
+ *       a 960x640 window "Ivlora reference" showing a small static page:
+ *       a heading, a line of text and a coloured box.
+ *   measure-webkit tick
+ *       a 232x60 window "Ivlora reference" whose page writes a countdown
+ *       into itself once a second, as the timer widget does.
+ * Both render in software with the script engine's compiler off, like the
+ * program's windows, and run until they are ended.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static const char *STILL =
+    "<!doctype html><html><body style='margin:0;font:15px sans-serif;background:#f6f1ea;color:#2b2620'>"
+    "<h1 style='margin:32px'>Good morning</h1><p style='margin:0 32px'>A clear day. Add a water break "
+    "or a stretch to keep your energy up.</p><div style='margin:32px;width:320px;height:160px;"
+    "border-radius:24px;background:linear-gradient(135deg,#c9b8f0,#f0b8c9)'></div></body></html>";
+
+static const char *TICK =
+    "<!doctype html><html><body style='margin:0;font:650 16px sans-serif;background:#c9b8f0;color:#2b2620'>"
+    "<div style='display:flex;align-items:center;height:60px;padding-left:64px'>"
+    "<span id=t style='font-variant-numeric:tabular-nums'>25:00</span></div><script>"
+    "const end=Date.now()+1500000,t=document.getElementById('t');"
+    "function tick(){const left=Math.max(0,Math.ceil((end-Date.now())/1000));"
+    "t.replaceChildren(document.createTextNode(String(Math.floor(left/60)).padStart(2,'0')+':'+"
+    "String(left%60).padStart(2,'0')));if(left>0)setTimeout(tick,(end-Date.now())%1000+10);}"
+    "tick();</script></body></html>";
+
+int main(int argc, char **argv) {
+  const int tick = argc > 1 && strcmp(argv[1], "tick") == 0;
+  g_setenv("JSC_useJIT", "false", FALSE);
+  g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+  g_setenv("Malloc", "1", FALSE);
+  g_setenv("GLIBC_TUNABLES", "glibc.malloc.trim_threshold=131072", FALSE);
+  void (*stop_scavenger)(void) = (void (*)(void))dlsym(RTLD_DEFAULT, "_ZN3WTF20fastDisableScavengerEv");
+  if (stop_scavenger) stop_scavenger();
+  gtk_init(&argc, &argv);
+  webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  GtkWidget *win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(win), "Ivlora reference");
+  WebKitWebView *view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  WebKitSettings *settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  gtk_widget_set_size_request(GTK_WIDGET(view), tick ? 232 : 960, tick ? 60 : 640);
+  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
+  webkit_web_view_load_html(view, tick ? TICK : STILL, NULL);
+  g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  gtk_widget_show_all(win);
+  gtk_main();
+  return 0;
+}
+EOF
+  # shellcheck disable=SC2046
+  cc -O2 -Wall -o "$REFERENCE" "$BUILD/measure-webkit.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
+fi
+
+export IVLORA_BUILD_DIR="$BUILD" IVLORA_X11_HELPER="$HELPER" IVLORA_REFERENCE="$REFERENCE" \
+  IVLORA_MEASURE_MODE="$MODE" \
   IVLORA_MEASURE_COUNT="$COUNT" IVLORA_MEASURE_FILL="${IVLORA_MEASURE_FILL:-0}"
 exec xvfb-run -a -s "-screen 0 1920x1080x24" node tests/e2e/measure.mjs

@@ -6,6 +6,8 @@ export type ShellMenuItem = { id: string; text: string } | { separator: true };
 export interface IvloraShell {
   /** Runs a back-end command; rejects with the back end's error text. */
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  /** The same call, resolving with the reply's JSON text unparsed. */
+  invokeText(command: string, args: Record<string, unknown>): Promise<string>;
   /** Registers a handler for an event; resolves with the listener id. */
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
   unlisten(event: string, id: number): Promise<void>;

@@ -70,6 +70,10 @@ export class FakeShell implements IvloraShell {
     }
   }
 
+  invokeText(command: string, args: Record<string, unknown>): Promise<string> {
+    return this.invoke(command, args).then((value) => JSON.stringify(value ?? null));
+  }
+
   async listen(event: string, handler: (payload: unknown) => void): Promise<number> {
     if (this.listenGate) await this.listenGate;
     const id = this.nextId++;

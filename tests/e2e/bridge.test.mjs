@@ -22,6 +22,15 @@ describe('page bridge', () => {
     assert.deepEqual(r.ok.settingsKeys, ['theme', 'gradientId', 'ambientBackground']);
   });
 
+  it('answers invokeText with the reply as JSON text, and its failures as invoke does', async () => {
+    const r = await app.evalPromise(`Promise.all([
+        window.__IVLORA_SHELL__.invokeText('notify_peek', {}),
+        window.__IVLORA_SHELL__.invoke('notify_peek', {}),
+        window.__IVLORA_SHELL__.invokeText('no_such_command', {}).then(() => 'resolved', (e) => e),
+      ]).then(([text, value, failure]) => ({ type: typeof text, same: JSON.stringify(JSON.parse(text)) === JSON.stringify(value), failure }))`);
+    assert.deepEqual(r.ok, { type: 'string', same: true, failure: 'Command no_such_command not found' });
+  });
+
   it('rejects an unknown command with a plain string', async () => {
     const r = await app.invoke('no_such_command');
     assert.deepEqual(r, { err: 'Command no_such_command not found', type: 'string', isError: false });

@@ -1,6 +1,7 @@
 // The main window with the keyboard alone, in the real webview: the guided
 // tour takes the focus on its card, keeps Tab there and gives the focus back
-// when it ends; Tab passes the editor's card preview by. The keys are real
+// when it ends; Tab passes the editor's card preview by; an action that
+// removes the focused button leaves the focus on a control nearby. The keys are real
 // key presses (WebDriver actions), so Tab moves the focus the way the
 // browser does, hidden and inert elements included.
 import assert from 'node:assert/strict';
@@ -10,7 +11,7 @@ import { sleep, startApp, stopApp, waitFor } from './harness.mjs';
 import { ctrl, hasCommand, returningUser } from './screens-two.mjs';
 
 // Key values of the WebDriver protocol.
-const KEYS = { Tab: '\uE004', Shift: '\uE008', Escape: '\uE00C', ArrowRight: '\uE014' };
+const KEYS = { Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', ArrowRight: '\uE014' };
 
 /** Presses a key for real, with Shift held when asked. */
 async function key(app, name, { shift = false } = {}) {
@@ -114,6 +115,86 @@ describe('keyboard', () => {
     );
     await key(app, 'Escape');
     await waitFor(() => app.execute(`return !document.querySelector('.editor-preview')`), { what: 'the editor to close' });
+  });
+
+  // Where the action takes away the pressed button (or disables it while it
+  // runs, which the webview answers by dropping the focus), the next Tab
+  // must not start again from the top of the window.
+  const focusOn = (app, selector, text) =>
+    app.execute(
+      `const b = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]); b.focus(); return document.activeElement === b;`,
+      [selector, text],
+    );
+  const focusName = async (app) => (await focus(app)).name;
+
+  it('Clear History with the keyboard: Cancel after asking, the button again after clearing', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
+    await app.execute(`localStorage.setItem('pavix.settings.section', 'data')`);
+    await ctrl(app, '5');
+    await waitFor(() => focusOn(app, '.settings-pane button, button', 'Clear History'), { what: 'the Clear History button' });
+    await key(app, 'Enter');
+    await waitFor(async () => (await focusName(app)) === 'Cancel', { timeout: 2000, what: 'the focus on Cancel' });
+    await key(app, 'Tab', { shift: true });
+    assert.equal(await focusName(app), 'Clear History');
+    await key(app, 'Enter');
+    await waitFor(() => app.execute(`return document.body.textContent.includes('History cleared')`), { what: 'the history cleared' });
+    await sleep(200);
+    assert.deepEqual(
+      await app.execute(`const a = document.activeElement; return [a.textContent.trim(), !!a.closest('.main-area'), document.querySelectorAll('.main-area button.button-danger').length]`),
+      ['Clear History', true, 0],
+    );
+  });
+
+  it('saving a type with the keyboard leaves the focus on it in the types dialog', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
+    await ctrl(app, '2');
+    await waitFor(() => focusOn(app, 'button', 'Types'), { what: 'the Types button' });
+    await key(app, 'Enter');
+    await waitFor(() => focusOn(app, '[role=dialog] button', 'New Type'), { what: 'the types dialog' });
+    await key(app, 'Enter');
+    await waitFor(async () => (await focus(app)).name === 'INPUT', { timeout: 2000, what: 'the focus on the name' });
+    await app.cmd('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...'Lawn'].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }]) }],
+    });
+    await app.cmd('DELETE', '/actions');
+    assert.ok(await focusOn(app, '[role=dialog] button', 'Save'));
+    await key(app, 'Enter');
+    await waitFor(() => app.execute(`return document.body.textContent.includes('Type added')`), { what: 'the type saved' });
+    await sleep(200);
+    assert.deepEqual(
+      await app.execute(`const a = document.activeElement; return [a.getAttribute('aria-label'), !!a.closest('[role=dialog]')]`),
+      ['Edit Lawn', true],
+    );
+    await key(app, 'Escape');
+    await waitFor(() => app.execute(`return !document.querySelector('[role=dialog]')`), { what: 'the dialog to close' });
+  });
+
+  it('switching a reminder off from its tile leaves the focus on the next tile', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
+    const base = {
+      description: '', categoryId: null, recurrenceType: 'daily', scheduledDate: null, recurrenceDays: [], intervalMinutes: null,
+      windowStart: null, windowEnd: null, gradientId: null, snoozeDuration: null, icon: null, ringInQuiet: false,
+    };
+    // Every day at two times, so that each has a next time whatever the hour.
+    for (const [title, times] of [['Walk', ['00:01', '23:58']], ['Nap', ['00:02', '23:59']]]) {
+      const saved = await app.invoke('save_reminder', { input: { ...base, title, scheduledTimes: times } });
+      assert.equal(saved.err, undefined, saved.err);
+    }
+    await ctrl(app, '2');
+    await waitFor(() => focusOn(app, '.rem-tools button', 'List'), { what: 'the List view button' });
+    await key(app, 'Enter');
+    const label = 'Turn off Walk';
+    await waitFor(
+      () => app.execute(`const s = document.querySelector('[aria-label="' + arguments[0] + '"]'); s?.focus(); return !!s && document.activeElement === s`, [label]),
+      { what: 'the switch of Walk' },
+    );
+    await key(app, 'Enter');
+    await waitFor(() => app.execute(`return !document.querySelector('[aria-label="Turn off Walk"]')`), { what: 'Walk to rest' });
+    await sleep(200);
+    assert.deepEqual(
+      await app.execute(`const a = document.activeElement; return [a.className, a.closest('.rem-tile')?.querySelector('.rem-tile-title')?.textContent ?? null]`),
+      ['rem-tile-main', 'Nap'],
+    );
   });
 
   it('brings a step\'s element into view at the smallest window, the screen being scrolled away from it', async () => {

@@ -1,11 +1,11 @@
 // Starting, single instance, hidden starts, closing the main window, quitting,
 // unclean exits and a start that cannot open its database.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, it } from 'node:test';
 
-import { Home, alive, children, launch, seedSettings, showsPage, startApp, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
+import { Home, alive, children, launch, seedSettings, showsPage, sleep, startApp, stopApp, trayClick, trayMenu, waitFor } from './harness.mjs';
 
 const visibility = (app) => app.execute('return document.visibilityState');
 
@@ -49,6 +49,39 @@ describe('program lifecycle', () => {
     await app.switchTo('index.html');
     await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the new main window' });
     assert.ok(alive(pid));
+  });
+
+  it('starts no thread of its own while it sits with the main window open on Today', async () => {
+    ({ home, app } = await startApp());
+    const pid = app.pid();
+    await waitFor(() => app.execute('return !!document.querySelector(".screen-today")'), { what: 'Today' });
+    const threads = () => {
+      try {
+        return readdirSync(`/proc/${pid}/task`);
+      } catch {
+        return [];
+      }
+    };
+    // Start-up's own threads have come by now; the card poll runs every
+    // few seconds meanwhile, and its answers are freed in this process.
+    await sleep(3000);
+    const known = new Set(threads());
+    const born = new Set();
+    const end = Date.now() + 25000;
+    while (Date.now() < end) {
+      for (const tid of threads()) {
+        if (known.has(tid)) continue;
+        let name = '(ended)';
+        try {
+          name = readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim();
+        } catch {
+          // it ended between the two reads
+        }
+        born.add(`${tid} ${name}`);
+      }
+      await sleep(100);
+    }
+    assert.deepEqual([...born], []);
   });
 
   it('moves the small windows to a fresh web process once the main window closed and its hint went', async () => {

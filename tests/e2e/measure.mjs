@@ -288,8 +288,7 @@ function processTicks(root) {
 
 // Samples every second, so that a thread that ends inside the window still
 // counts up to its last sample; a thread born inside it counts from zero.
-async function idleCost(label, root, seconds = IDLE_S) {
-  if (seconds <= 0) return;
+async function sampleIdle(root, seconds) {
   const first = threadCounters(root);
   const last = new Map(first);
   const ticks0 = processTicks(root);
@@ -321,15 +320,67 @@ async function idleCost(label, root, seconds = IDLE_S) {
     .slice(0, 8)
     .map(([n, [c, ns]]) => `${n} ${Math.round(c * scale)} (${(ns * 1e-6 * scale).toFixed(1)} ms)`)
     .join(', ');
-  const perMin = Math.round(switches * scale);
-  const cpuMs = runNs * 1e-6 * scale;
-  console.log(
-    `idle, ${label}: ${perMin} context switches/min, CPU ${cpuMs.toFixed(1)} ms/min ` +
-      `(utime+stime ${Math.round(ticks * TICK_MS * scale)} ms/min) over ${seconds} s; ` +
-      `by thread, switches (CPU) a minute: ${busiest || 'none'}`,
-  );
-  results.push({ label: `idle, ${label}`, switches: perMin, cpuMs });
+  return {
+    switches: Math.round(switches * scale),
+    cpuMs: runNs * 1e-6 * scale,
+    tickMs: Math.round(ticks * TICK_MS * scale),
+    busiest: busiest || 'none',
+  };
 }
+
+const idleText = (m) => `${m.switches} context switches/min, CPU ${m.cpuMs.toFixed(1)} ms/min`;
+
+async function idleCost(label, root, seconds = IDLE_S) {
+  if (seconds <= 0) return;
+  const m = await sampleIdle(root, seconds);
+  console.log(
+    `idle, ${label}: ${idleText(m)} (utime+stime ${m.tickMs} ms/min) over ${seconds} s; ` +
+      `by thread, switches (CPU) a minute: ${m.busiest}`,
+  );
+  results.push({ label: `idle, ${label}`, switches: m.switches, cpuMs: m.cpuMs });
+}
+
+// ---- the reference: a bare WebKit page ----
+//
+// Beside each figure of the program, the same figure of a bare WebKit page
+// (scripts/measure.sh builds it) with the web settings the program uses,
+// measured in the same run: timings on a shared machine move by more than
+// most changes do, and WebKit's own share sets the floor.
+const REFERENCE = process.env.IVLORA_REFERENCE;
+const REFERENCE_TITLE = 'Ivlora reference';
+const references = [];
+
+// Start to the bare page painted in its window.
+function referenceStart(home) {
+  return Number(x11(['firstpaint', REFERENCE_TITLE, '--', REFERENCE, 'page'], home.env()));
+}
+
+// The idle cost of the bare page: "page" sits still in a main-window-sized
+// window, "tick" writes a countdown once a second into a widget-sized one.
+async function referenceIdle(label, home, kind, seconds = IDLE_S) {
+  if (seconds <= 0 || !REFERENCE) return;
+  const ref = spawn(REFERENCE, [kind], { env: home.env(), stdio: 'ignore' });
+  const ended = new Promise((res) => ref.on('exit', res));
+  try {
+    await waitFor(() => tree(ref.pid).length >= 3, { timeout: 20000, what: 'the reference page' });
+    await sleep(SETTLE_S * 1000);
+    const m = await sampleIdle(ref.pid, seconds);
+    console.log(
+      `idle, reference for ${label} (a bare WebKit page${kind === 'tick' ? ' counting down once a second' : ''}): ` +
+        `${idleText(m)}; by thread, switches (CPU) a minute: ${m.busiest}`,
+    );
+    references.push({ label, switches: m.switches, cpuMs: m.cpuMs });
+  } finally {
+    ref.kill('SIGTERM');
+    await Promise.race([ended, sleep(5000)]);
+  }
+}
+
+const referenceSummary = () => {
+  if (references.length === 0) return '';
+  return `; reference (a bare WebKit page, same runs): median ${median(references.map((r) => r.switches))} context switches/min, ` +
+    `CPU ${median(references.map((r) => r.cpuMs)).toFixed(1)} ms/min`;
+};
 
 // ---- driving the program ----
 
@@ -412,14 +463,17 @@ async function startupOnly() {
     await first.run.stop();
     if (FILL > 0) fillDatabase(home, FILL);
     const times = [];
+    const refs = [];
     for (let i = 0; i < COUNT; i++) {
       const ms = Number(x11(['firstpaint', TITLE, '--', BINARY], home.env(EXTRA_ENV)));
       times.push(ms);
+      if (REFERENCE) refs.push(referenceStart(home));
     }
-    console.log(
-      `start-up, later starts: median ${median(times).toFixed(0)} ms (min ${Math.min(...times).toFixed(0)}, ` +
-        `max ${Math.max(...times).toFixed(0)}) over ${times.length}: ${times.map((t) => t.toFixed(0)).join(' ')}`,
-    );
+    const spread = (xs) =>
+      `median ${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, ` +
+      `max ${Math.max(...xs).toFixed(0)}) over ${xs.length}: ${xs.map((t) => t.toFixed(0)).join(' ')}`;
+    console.log(`start-up, later starts: ${spread(times)}`);
+    if (refs.length) console.log(`start-up, reference (a bare WebKit page, after each start): ${spread(refs)}`);
   } finally {
     home.remove();
   }
@@ -430,11 +484,13 @@ async function full() {
   try {
     const { run, ms } = await startPainted(home);
     console.log(`start-up, first start (new database): ${ms.toFixed(0)} ms to a painted main window`);
+    if (REFERENCE) console.log(`start-up, reference (a bare WebKit page): ${referenceStart(home).toFixed(0)} ms to a painted window`);
     const pid = run.pid;
     await waitTreeSettled(pid);
     await sleep(SETTLE_S * 1000);
     reportMemory('all windows loaded', pid);
     await idleCost('main window open', pid);
+    await referenceIdle('main window open', home, 'page');
 
     x11(['close', TITLE], home.env());
     await waitFor(() => !x11Has(home), { what: 'the main window to close' });
@@ -453,6 +509,7 @@ async function full() {
     trayClick(home, 'Start a Focus Session');
     await sleep(2000);
     await idleCost('focus phase running (timer widget shown)', pid);
+    await referenceIdle('focus phase running', home, 'tick');
     await quit(home, run);
 
     // The same home again, started into the tray: no main window and no card
@@ -495,6 +552,7 @@ async function focusOnly() {
       reportMemory(`focus phase running (timer widget shown), run ${i + 1}`, run.pid);
       await idleCost(`focus phase running (timer widget shown), run ${i + 1}`, run.pid);
       await quit(home, run);
+      await referenceIdle(`run ${i + 1}`, home, 'tick');
     }
     const idle = results.filter((r) => r.switches !== undefined);
     const s = idle.map((r) => r.switches);
@@ -502,7 +560,7 @@ async function focusOnly() {
     const pss = results.filter((r) => r.pss !== undefined).map((r) => r.pss);
     console.log(
       `focus phase running${compositor ? ' (compositing manager)' : ''}: median ${median(s)} context switches/min, ` +
-        `CPU ${median(c).toFixed(1)} ms/min, PSS ${mib(median(pss))} MiB`,
+        `CPU ${median(c).toFixed(1)} ms/min, PSS ${mib(median(pss))} MiB over ${idle.length} runs${referenceSummary()}`,
     );
   } finally {
     compositor?.kill('SIGTERM');
@@ -521,11 +579,12 @@ async function mainOnly() {
       await sleep(SETTLE_S * 1000);
       await idleCost(`main window open on Today, run ${i + 1}`, run.pid);
       await quit(home, run);
+      await referenceIdle(`run ${i + 1}`, home, 'page');
     }
     const idle = results.filter((r) => r.switches !== undefined);
     console.log(
       `main window open on Today: median ${median(idle.map((r) => r.switches))} context switches/min, ` +
-        `CPU ${median(idle.map((r) => r.cpuMs)).toFixed(1)} ms/min`,
+        `CPU ${median(idle.map((r) => r.cpuMs)).toFixed(1)} ms/min over ${idle.length} runs${referenceSummary()}`,
     );
   } finally {
     home.remove();

@@ -59,6 +59,15 @@ export function invoke<T = unknown>(
   return viaShell((s) => s.invoke(command, args(values)) as Promise<T>);
 }
 
+/**
+ * Calls a command by name and resolves with its reply's JSON text: a poll
+ * whose answer is mostly the same compares the text with the last one and
+ * parses only a change.
+ */
+export function invokeText(command: string, values: Record<string, unknown> = {}): Promise<string> {
+  return viaShell((s) => s.invokeText(command, args(values)));
+}
+
 export const ipcCommands = {
   bootstrap: () => invoke<BootstrapReply>('bootstrap'),
   listReminders: () => invoke<Reminder[]>('list_reminders'),
@@ -87,7 +96,8 @@ export const ipcCommands = {
   updateSettings: (settings: Settings) => invoke<Settings>('update_settings', { settings }),
   togglePause: () => invoke<Settings>('toggle_pause'),
   pause: (length: string) => invoke<Settings>('pause', { length }),
-  notifyPeek: () => invoke<NotifySnapshot>('notify_peek'),
+  /** `notify_peek`'s `NotifySnapshot` as JSON text: the main window polls it and compares the text. */
+  notifyPeek: () => invokeText('notify_peek'),
   notifyAction: (key: string, action: string, minutes?: number) =>
     invoke<null>('notify_action', { key, action, minutes }),
   notifyAll: (action: string) => invoke<null>('notify_all', { action }),

@@ -174,3 +174,14 @@ export async function mountMain(shell?: FakeShell) {
   await settle();
   return { shell, ...view };
 }
+
+/**
+ * Drops the focus to the page body, as the webview does when the focused
+ * control is disabled; the test page keeps the focus there, so it is moved
+ * to a passing field that then goes away.
+ */
+export function dropFocus(): void {
+  const elsewhere = document.body.appendChild(document.createElement('input'));
+  elsewhere.focus();
+  elsewhere.remove();
+}

@@ -5,7 +5,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaDay, Reminder, ReminderInput } from '../../src/lib/types';
 import type { FakeShell } from '../fakeShell';
-import { builtinCategories, makeReminder, mainShell, mountMain, settle } from './fixtures';
+import { builtinCategories, dropFocus, makeReminder, mainShell, mountMain, settle } from './fixtures';
 
 const sec = (iso: string) => new Date(iso).getTime() / 1000;
 
@@ -154,6 +154,163 @@ describe('actions', () => {
     fireEvent.click(screen.getByRole('button', { name: 'More actions for Sip' }));
     await settle();
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+describe('actions with the keyboard', () => {
+  const two = (n: number) => String(n).padStart(2, '0');
+  const at = (hour: number, day = 16) => sec(`2026-12-${two(day)}T${two(hour)}:00:00`);
+  const tiles = ['Sip', 'Walk', 'Nap'].map((title, i) => makeReminder({ id: 11 + i, title, nextFireAt: at(11 + i) }));
+  const rests = ['Read', 'Write'].map((title, i) => makeReminder({ id: 21 + i, title, enabled: false }));
+  const past = ['Rent', 'Tax'].map((title, i) =>
+    makeReminder({ id: 31 + i, title, recurrenceType: 'once', scheduledDate: '2026-12-01', scheduledTimes: ['09:00'], lastFiredAt: at(9 - i, 1) }),
+  );
+
+  /** The reminder list of a fake back end that answers the actions the way the store would. */
+  function backEnd(list: Reminder[]) {
+    let stored = [...list];
+    const shell = mainShell({ reminders: stored });
+    shell
+      .on('list_reminders', () => stored)
+      .on('set_reminder_enabled', (a) => {
+        stored = stored.map((r) => (r.id === a.id ? { ...r, enabled: a.enabled as boolean, nextFireAt: a.enabled ? r.nextFireAt : null } : r));
+        return stored.find((r) => r.id === a.id);
+      })
+      .on('delete_reminder', (a) => {
+        stored = stored.filter((r) => r.id !== a.id);
+        return null;
+      });
+    return shell;
+  }
+
+  // What holds the focus: the title of its tile or row, or the screen.
+  const focusedOn = () => {
+    const a = document.activeElement as HTMLElement;
+    const item = a.closest('.rem-tile-inner, .rem-row');
+    return item ? item.querySelector('.rem-tile-title, .rem-row-title')!.textContent : a.tagName;
+  };
+
+  it.each([
+    ['switching off a tile', tiles, { switch: 'Turn off Walk' }, 'Nap'],
+    ['switching off the last tile', tiles, { switch: 'Turn off Nap' }, 'Walk'],
+    ['switching off the only tile', tiles.slice(0, 1), { switch: 'Turn off Sip' }, 'MAIN'],
+    ['deleting a tile from its menu', tiles, { menu: 'More actions for Sip', choice: 'delete' }, 'Walk'],
+    ['switching off a tile from its menu', tiles, { menu: 'More actions for Walk', choice: 'toggle' }, 'Nap'],
+    ['switching on a resting reminder', [...tiles, ...rests], { switch: 'Turn on Read' }, 'Write'],
+    ['deleting a past reminder', past, { button: 'Delete Rent' }, 'Tax'],
+  ])('%s leaves the focus on the reminder now in its place', async (_, list, how, landing) => {
+    const press: { switch?: string; menu?: string; choice?: string; button?: string } = how;
+    const shell = backEnd(list);
+    await openReminders(list, 'list', shell);
+    const name = press.switch ?? press.menu ?? press.button;
+    const control = screen.getByRole(press.switch ? 'switch' : 'button', { name });
+    if (press.choice) vi.spyOn(shell, 'popupMenu').mockResolvedValue(press.choice);
+    control.focus();
+    fireEvent.click(control);
+    await settle(10);
+    expect(screen.queryByRole(press.switch ? 'switch' : 'button', { name })).toBeNull();
+    expect(focusedOn()).toBe(landing);
+  });
+
+  it('leaves a focus the user moved meanwhile where it is', async () => {
+    const shell = backEnd(tiles);
+    await openReminders(tiles, 'list', shell);
+    const held = shell.hold('delete_reminder');
+    vi.spyOn(shell, 'popupMenu').mockResolvedValue('delete');
+    const more = screen.getByRole('button', { name: 'More actions for Sip' });
+    more.focus();
+    fireEvent.click(more);
+    await settle();
+    const search = screen.getByRole('searchbox');
+    search.focus();
+    held[0].resolve(null);
+    await settle(10);
+    expect(document.activeElement).toBe(search);
+  });
+});
+
+describe('dialogs opened from a reminder, with the keyboard', () => {
+  const at = (hour: number) => sec(`2026-12-16T${String(hour).padStart(2, '0')}:00:00`);
+  const sip = makeReminder({ id: 11, title: 'Sip', nextFireAt: at(11) });
+  const walk = makeReminder({ id: 12, title: 'Walk', nextFireAt: at(12) });
+  const rent = makeReminder({ id: 31, title: 'Rent', recurrenceType: 'once', scheduledDate: '2026-12-01', scheduledTimes: ['09:00'], lastFiredAt: at(9) - 86400 * 15 });
+
+  function backEnd(list: Reminder[], saved: (input: ReminderInput) => Partial<Reminder> = () => ({})) {
+    let stored = [...list];
+    const shell = mainShell({ reminders: stored });
+    shell
+      .on('list_reminders', () => stored)
+      .on('save_reminder', (a) => {
+        const input = a.input as ReminderInput;
+        const r = { ...stored.find((x) => x.id === input.id)!, ...input, ...saved(input) } as Reminder;
+        stored = [...stored.filter((x) => x.id !== r.id), r];
+        return r;
+      })
+      .on('delete_reminder', (a) => {
+        stored = stored.filter((r) => r.id !== a.id);
+        return null;
+      })
+      .on('set_reminder_enabled', (a) => {
+        stored = stored.map((r) => (r.id === a.id ? { ...r, enabled: a.enabled as boolean } : r));
+        return stored.find((r) => r.id === a.id);
+      });
+    return shell;
+  }
+  const press = (el: HTMLElement) => {
+    el.focus();
+    fireEvent.click(el);
+  };
+  const focusedTile = () => {
+    const a = document.activeElement as HTMLElement;
+    return a.closest('.rem-tile-inner')?.querySelector('.rem-tile-title')?.textContent ?? a.tagName;
+  };
+
+  it('saving a past reminder again leaves the focus on its tile, the row it was opened from being gone', async () => {
+    const shell = backEnd([sip, rent], () => ({ nextFireAt: at(13), lastFiredAt: null }));
+    await openReminders([], 'list', shell);
+    press(screen.getByTitle('Use again'));
+    await settle();
+    press(within(screen.getByRole('dialog', { name: 'Use again' })).getByRole('button', { name: /Save/ }));
+    await settle(10);
+    expect(screen.queryByTitle('Use again')).toBeNull();
+    expect(focusedTile()).toBe('Rent');
+  });
+
+  it('an edit that moves the reminder to another place leaves the focus on its tile', async () => {
+    const shell = backEnd([sip, walk], () => ({ nextFireAt: at(14) }));
+    await openReminders([], 'list', shell);
+    press(within(screen.getAllByTitle('Edit')[0].closest('.rem-tile-inner') as HTMLElement).getByTitle('Edit'));
+    await settle();
+    press(within(screen.getByRole('dialog', { name: 'Edit reminder' })).getByRole('button', { name: /Save/ }));
+    await settle(10);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect([...document.querySelectorAll('.rem-tile-title')].map((t) => t.textContent)).toEqual(['Walk', 'Sip']);
+    expect(focusedTile()).toBe('Sip');
+  });
+
+  it('deleting the only reminder in its editor leaves the focus on the screen', async () => {
+    const shell = backEnd([sip]);
+    await openReminders([], 'list', shell);
+    press(screen.getByTitle('Edit'));
+    await settle();
+    press(within(screen.getByRole('dialog', { name: 'Edit reminder' })).getByRole('button', { name: 'Delete' }));
+    await settle(10);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('main'));
+  });
+
+  it('finishing the chooser, whose button goes once a reminder is on, leaves the focus on the screen', async () => {
+    const shell = backEnd([{ ...sip, enabled: false }]);
+    await openReminders([], 'list', shell);
+    press(screen.getByRole('button', { name: 'Choose Reminders' }));
+    await settle();
+    fireEvent.click(screen.getByRole('switch', { name: 'Sip' }));
+    press(screen.getByRole('button', { name: 'Next' }));
+    press(screen.getByRole('button', { name: 'Finish' }));
+    await settle(15);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Choose Reminders' })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('main'));
   });
 });
 
@@ -369,5 +526,61 @@ describe('types dialog', () => {
     fireEvent.click(within(form).getByRole('button', { name: 'Save' }));
     await settle();
     expect(shell.callsOf('save_category')).toEqual([{ input: { id: null, name: 'Garden', icon: next, gradientId: 'aqua' } }]);
+  });
+});
+
+describe('types dialog, with the keyboard', () => {
+  const garden = { id: 9, name: 'Garden', icon: 'sprout', gradientId: 'lime', builtin: false, sortOrder: 7 };
+  const pond = { id: 10, name: 'Pond', icon: 'droplet', gradientId: 'sky', builtin: false, sortOrder: 8 };
+  const dialog = () => within(screen.getByRole('dialog', { name: 'Reminder types' }));
+  const press = (name: string) => {
+    const button = screen.getAllByRole('button', { name }).at(-1)!;
+    button.focus();
+    fireEvent.click(button);
+  };
+
+  it('a refused save leaves the focus on the name, the webview having dropped it from the disabled Save', async () => {
+    const shell = await openReminders([]);
+    const held = shell.hold('save_category');
+    press('Types');
+    press('New Type');
+    fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Garden' } });
+    press('Save');
+    await settle();
+    dropFocus();
+    expect(document.activeElement).toBe(document.body);
+    held[0].reject('That name is taken.');
+    await settle();
+    expect(document.activeElement).toBe(screen.getByLabelText('Name'));
+  });
+
+  // Each step removes the button that has the focus; the focus must stay in the dialog, on the control named.
+  it.each([
+    ['saving a new type', ['New Type', 'Save'], 'Edit Lawn'],
+    ['cancelling a new type', ['New Type', 'Cancel'], 'New Type'],
+    ['saving an edited type', ['Edit Pond', 'Save'], 'Edit Pond'],
+    ['cancelling an edit', ['Edit Pond', 'Cancel'], 'Edit Pond'],
+    ['deleting a type', ['Delete Garden', 'Delete Type'], 'Edit Pond'],
+    ['deleting the last type', ['Delete Pond', 'Delete Type'], 'Edit Garden'],
+    ['not deleting a type', ['Delete Garden', 'Cancel'], 'Delete Garden'],
+  ])('%s leaves the focus on a control of the dialog', async (_, steps, landing) => {
+    const shell = mainShell();
+    let list = [...builtinCategories, garden, pond];
+    shell
+      .on('list_categories', () => list)
+      .on('save_category', (a) => {
+        const input = a.input as { id: number | null; name: string };
+        if (input.id == null) list = [...list, { ...garden, id: 11, name: input.name }];
+        return list;
+      })
+      .on('delete_category', (a) => (list = list.filter((c) => c.id !== a.id)));
+    await openReminders([], 'list', shell);
+    press('Types');
+    for (const step of steps) {
+      if (step === 'Save') fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Lawn' } });
+      press(step);
+      await settle();
+    }
+    expect(document.activeElement).toBe(dialog().getByRole('button', { name: landing }));
   });
 });

@@ -5,7 +5,7 @@ import { CONTACT_EMAIL } from '../../src/lib/bridge';
 import type { Settings } from '../../src/lib/types';
 import { type FakeShell } from '../fakeShell';
 import type { ScreenProps } from '../../src/main/frame/nav';
-import { mainShell, makeReminder, mountMain, settle } from './fixtures';
+import { dropFocus, mainShell, makeReminder, mountMain, settle } from './fixtures';
 
 // Today stands in only as the chooser's opener.
 vi.mock('../../src/main/today/TodayScreen', () => ({
@@ -203,6 +203,49 @@ describe('data actions pressed twice', () => {
   });
 });
 
+describe('data actions with the keyboard', () => {
+  const press = (name: string) => {
+    const button = screen.getByRole('button', { name });
+    button.focus();
+    fireEvent.click(button);
+  };
+  const focused = () => document.activeElement?.textContent?.trim();
+
+  // Asking, cancelling and confirming each take away the pressed button.
+  it.each([
+    ['Clear History', 'Clear History', 'clear_history'],
+    ['Reset Ivlora…', 'Reset Everything', 'reset_all'],
+  ])('%s: the focus goes to Cancel when asking, and back to the button after cancelling or confirming', async (ask, confirm, command) => {
+    const { shell } = await openSettings('data');
+    shell.on(command, () => null);
+    press(ask);
+    expect(focused()).toBe('Cancel');
+    press('Cancel');
+    expect(focused()).toBe(ask);
+    press(ask);
+    const held = shell.hold(command);
+    press(confirm);
+    await settle();
+    // The webview lets go of a focused button once it is disabled.
+    dropFocus();
+    expect(document.activeElement).toBe(document.body);
+    held[0].resolve(null);
+    await settle();
+    expect(shell.callsOf(command)).toHaveLength(1);
+    expect(focused()).toBe(ask);
+    expect(document.activeElement?.closest('.main-area')).toBeTruthy();
+  });
+
+  it('asking for the other confirmation moves the focus to its Cancel', async () => {
+    await openSettings('data');
+    press('Clear History');
+    press('Reset Ivlora…');
+    expect(screen.getAllByRole('button', { name: 'Cancel' })).toHaveLength(1);
+    expect(focused()).toBe('Cancel');
+    expect(screen.getByRole('button', { name: 'Reset Everything' })).toBeTruthy();
+  });
+});
+
 describe('app section', () => {
   it('counts crash notes and offers to clear them', async () => {
     const shell = mainShell();
@@ -214,6 +257,18 @@ describe('app section', () => {
     await settle();
     expect(shell.callsOf('crash_notes_clear')).toEqual([{}]);
     expect(screen.queryByText('Crash notes')).toBeNull();
+  });
+
+  it('clearing the crash notes with the keyboard leaves the focus on the control before them, not on Quit', async () => {
+    const shell = mainShell();
+    shell.on('crash_notes', () => '== 2026-06-01 10:00 Ivlora 1.1.0\nend\n');
+    await openSettings('app', shell);
+    const clear = screen.getByRole('button', { name: 'Clear' });
+    clear.focus();
+    fireEvent.click(clear);
+    await settle();
+    expect(screen.queryByText('Crash notes')).toBeNull();
+    expect(document.activeElement?.closest('.settings-row')?.textContent).toContain('Contact the developer');
   });
 
   it('without a mail app copies the address and offers to copy it again', async () => {

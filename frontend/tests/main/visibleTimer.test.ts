@@ -11,6 +11,9 @@ function setVisibility(next: DocumentVisibilityState) {
 describe('periodic work while the window can be seen', () => {
   beforeEach(() => {
     vi.useFakeTimers();
+    // Half way through a second: the clock the tests start from must not lie
+    // within the slack before a period's end, where a tick moves to the next.
+    vi.setSystemTime(new Date('2026-12-16T10:00:00.500'));
     state = 'visible';
     vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
   });

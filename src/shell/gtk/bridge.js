@@ -7,6 +7,10 @@
  *       value is undefined are left out). Resolves with the reply value;
  *       rejects with the back end's error text as a plain string, e.g.
  *       "Command nope not found".
+ *   invokeText(command, args?) -> Promise<string>
+ *       The same call, resolving with the reply's JSON text unparsed: a
+ *       page that polls compares it with the last one and parses a change
+ *       only.
  *   listen(event, handler) -> Promise<number>
  *       Subscribes to an event sent to all windows or to this one. The
  *       handler receives the event's payload (the parsed JSON value) only.
@@ -87,29 +91,35 @@ function (label) {
     return long.length === 0 ? post(text) : sendWithParts(text, long);
   };
 
-  const invoke = (command, args) => {
+  // A reply's JSON text; a failure's text is thrown.
+  const textOf = (reply) => {
+    if (typeof reply === 'string') return reply;
+    if (isArray(reply)) return join.call(reply, '');
+    if (reply !== null && typeof reply === 'object' && 'err' in reply) throw reply.err;
+    return 'null';
+  };
+  const failed = (e) => {
+    throw errorString(e);
+  };
+  const call = (command, args, onReply) => {
     let sent;
     try {
       sent = send(command, args === undefined ? {} : args);
     } catch (e) {
       return Promise.reject(errorString(e));
     }
-    return sent.then(
-        (reply) => {
-          if (typeof reply === 'string' || isArray(reply)) {
-            try {
-              return parse(typeof reply === 'string' ? reply : join.call(reply, ''));
-            } catch (e) {
-              throw errorString(e);
-            }
-          }
-          if (reply !== null && typeof reply === 'object' && 'err' in reply) throw reply.err;
-          return null;
-        },
-        (e) => {
-          throw errorString(e);
-        });
+    return sent.then(onReply, failed);
   };
+
+  const invoke = (command, args) => call(command, args, (reply) => {
+    const text = textOf(reply);
+    try {
+      return parse(text);
+    } catch (e) {
+      throw errorString(e);
+    }
+  });
+  const invokeText = (command, args) => call(command, args, textOf);
 
   // event name -> Map(id -> handler)
   const listeners = new Map();
@@ -159,6 +169,7 @@ function (label) {
   const shell = {
     label,
     invoke,
+    invokeText,
     listen,
     unlisten,
     startDragging: () => invoke('shell:window|start_dragging', {}).then(() => undefined),

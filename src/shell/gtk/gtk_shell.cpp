@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include <dlfcn.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -192,6 +193,21 @@ bool keep_gl_out_of_this_process() {
   // frames from shared memory.
   g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent", TRUE);
   return true;
+}
+
+// WebKit's allocator in this process hands freed memory back from a thread
+// of its own, which ends a few seconds after each burst of frees and is
+// started again by the next one: with the main window open (a card poll
+// every few seconds) or the timer widget counting down (a frame each
+// second), a thread came and went several times a minute and woke every
+// few milliseconds while it lived. It is stopped for good here: what this
+// process frees it keeps for its next allocations (about half a megabyte
+// more with every window loaded). The library exports the switch but
+// declares it in no public header, so it is looked up by name and left
+// alone where a build lacks it.
+void stop_allocator_thread() {
+  using Fn = void (*)();
+  if (auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "_ZN3WTF20fastDisableScavengerEv"))) fn();
 }
 
 // The path of the running program's file, for starting it again.
@@ -1631,10 +1647,17 @@ int GtkShell::run(int argc, char** argv) {
   g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
   // The collector's timer for young objects fires a few seconds after any
   // allocation, so a page that answers a poll every few seconds collected
-  // after nearly every one (each a wake of the page's thread and the
-  // marker's). A tenth of the default time share lets those few kilobytes
-  // wait for a later collection; a full young generation still collects.
-  g_setenv("JSC_percentCPUPerMBForEdenTimer", "0.0003", FALSE);
+  // after nearly every one (each a wake of the page's thread and a marker
+  // thread started for it, which ended again after it). A three-hundredth
+  // of the default time share lets those few kilobytes wait for a later
+  // collection (a tenth still collected several times a minute with the
+  // main window open); a full young generation still collects.
+  g_setenv("JSC_percentCPUPerMBForEdenTimer", "0.00001", FALSE);
+  // Its timer for whole collections, likewise: with the young one quiet, it
+  // still collected the whole main page about once a minute for the few
+  // kilobytes each poll leaves. A heap that grows past its limit still
+  // collects.
+  g_setenv("JSC_percentCPUPerMBForFullTimer", "0.00001", FALSE);
   // WebKit's memory-pressure monitor wakes every few seconds all day to read
   // the system's memory figures. Our three small pages have nothing worth
   // shedding under pressure, and the program lives in the tray all day.
@@ -1655,6 +1678,7 @@ int GtkShell::run(int argc, char** argv) {
   // through mallopt below.)
   g_setenv("GLIBC_TUNABLES", "glibc.malloc.trim_threshold=131072", FALSE);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  stop_allocator_thread();
   d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
   d.program = choose_program_path(own_executable(), g_getenv("APPIMAGE"), g_getenv("APPDIR"));

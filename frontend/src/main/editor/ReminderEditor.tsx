@@ -117,7 +117,10 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
           : ". It won't ring during quiet hours.";
     }
     toast(text);
-    void refresh();
+    // Closed once the lists are drawn anew, so that the focus goes back to
+    // the reminder's control where it is now (a reused reminder leaves the
+    // past ones for its tile).
+    await refresh();
     onClose();
   }
 

@@ -13,6 +13,7 @@ import { TodayScreen } from '../today/TodayScreen';
 import { TopBar } from '../topbar/TopBar';
 import { UsageConsent } from '../topbar/UsageConsent';
 import { TourHost } from '../tour/TourHost';
+import { focusFirst, focusLost } from '../shared/focus';
 import { EditorHost, useEditor } from './editor';
 import { routeLabel, type Nav, type Route, type ScreenProps, type TypeFilter } from './nav';
 import { shortcutFor } from './shortcuts';
@@ -182,6 +183,15 @@ export function MainShell() {
     }
     mainRef.current?.focus({ preventScroll: true });
   }, [touring]);
+
+  // The editor and the chooser give the focus back to the control that
+  // opened them; when what they did took that control away, to the screen.
+  const overlay = editor.args !== null || chooserOpen;
+  const hadOverlay = useRef(overlay);
+  useLayoutEffect(() => {
+    if (hadOverlay.current && !overlay && focusLost()) focusFirst([mainRef.current]);
+    hadOverlay.current = overlay;
+  }, [overlay]);
 
   const entered = useEntered(route);
   const Screen = screens[route];

@@ -11,10 +11,11 @@ import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox, Segmented, Switch } from '../shared/controls';
+import { focusFirst, focusLost } from '../shared/focus';
 import { dialogOpen } from '../shared/Modal';
 import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
-import { deleteWithUndo, preview, setEnabled } from './actions';
+import { preview } from './actions';
 import { countLine, dayGroups, partsSize, searchGroups, searchParts, typeParts, type ListGroup } from './logic';
 import { ReminderCalendar } from './ReminderCalendar';
 import { TypesDialog } from './TypesDialog';
@@ -25,6 +26,9 @@ import './reminders.css';
 type View = 'calendar' | 'list';
 const PAST_FOLDED = 5;
 
+/** Names the control that opens a reminder, wherever its tile or row is drawn. */
+const reminderKey = (id: number) => `reminder-${id}`;
+
 function readView(): View {
   return readStored(storageKeys.remindersView) === 'list' ? 'list' : 'calendar';
 }
@@ -32,7 +36,7 @@ function readView(): View {
 export function RemindersScreen({ nav }: ScreenProps) {
   const { reminders, categories, categoryById, colorOf, settings } = useStore();
   const { open } = useEditorOpener();
-  const { deps, menu } = useReminderActions();
+  const { deps, menu, toggle, remove } = useReminderActions();
   const [view, setView] = useState<View>(readView);
   const [query, setQuery] = useState('');
   const [showAllPast, setShowAllPast] = useState(false);
@@ -76,17 +80,30 @@ export function RemindersScreen({ nav }: ScreenProps) {
   const sentinel = useRef<HTMLDivElement>(null);
   const limit = useGrowingLimit(view === 'list' ? parts.active.length : 0, `${filter} ${query}`, sentinel);
   const drawn = useMemo(() => tilesWithin(groups, limit), [groups, limit]);
+  // A tile that let go of the focus when a reload moved its reminder: the
+  // focus follows the reminder to its new tile (not to a row below, where
+  // switching it off took it).
+  const lostFor = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const id = lostFor.current;
+    if (id == null) return;
+    lostFor.current = null;
+    if (focusLost()) focusFirst([document.querySelector(`.rem-tile-main[data-focus-key="${reminderKey(id)}"]`)]);
+  });
   const tileActions = useMemo<TileActions>(
     () => ({
+      lostFocus: (id) => {
+        lostFor.current = id;
+      },
       edit: (r) => open({ reminder: r }),
       preview: (r) => void preview(r, deps),
       menu,
-      toggle: (r, on) => void setEnabled(r, on, deps),
+      toggle,
       gradientOf: colorOf,
       pictureOf: (r) => r.icon || categoryById(r.categoryId)?.icon || 'bell',
       summaryOf: summary,
     }),
-    [open, deps, menu, colorOf, categoryById, summary],
+    [open, deps, menu, toggle, colorOf, categoryById, summary],
   );
 
   return (
@@ -220,8 +237,8 @@ export function RemindersScreen({ nav }: ScreenProps) {
               </header>
               <ul className="rem-rows">
                 {parts.resting.map((r) => (
-                  <li key={r.id} className="rem-row" onContextMenu={(e) => menu(r, e)}>
-                    <button type="button" className="rem-row-main" title="Edit" onClick={() => open({ reminder: r })}>
+                  <li key={r.id} className="rem-row" data-focus-item="resting" onContextMenu={(e) => menu(r, e)}>
+                    <button type="button" className="rem-row-main" title="Edit" data-focus-key={reminderKey(r.id)} onClick={() => open({ reminder: r })}>
                       <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
                         <CategoryIcon name={pictureOf(r)} art size={24} />
                       </GradientBox>
@@ -230,7 +247,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
                         <span className="rem-row-sub">{summary(r)}</span>
                       </span>
                     </button>
-                    <Switch checked={false} onChange={() => void setEnabled(r, true, deps)} label={`Turn on ${r.title}`} />
+                    <Switch checked={false} onChange={() => toggle(r, true)} label={`Turn on ${r.title}`} />
                   </li>
                 ))}
               </ul>
@@ -246,8 +263,14 @@ export function RemindersScreen({ nav }: ScreenProps) {
               </header>
               <ul className="rem-rows">
                 {past.map((r) => (
-                  <li key={r.id} className="rem-row" onContextMenu={(e) => menu(r, e)}>
-                    <button type="button" className="rem-row-main" title="Use again" onClick={() => open({ reminder: r, reuse: true })}>
+                  <li key={r.id} className="rem-row" data-focus-item="past" onContextMenu={(e) => menu(r, e)}>
+                    <button
+                      type="button"
+                      className="rem-row-main"
+                      title="Use again"
+                      data-focus-key={reminderKey(r.id)}
+                      onClick={() => open({ reminder: r, reuse: true })}
+                    >
                       <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
                         <CategoryIcon name={pictureOf(r)} art size={24} />
                       </GradientBox>
@@ -269,7 +292,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
                       className="icon-button"
                       aria-label={`Delete ${r.title}`}
                       title="Delete"
-                      onClick={() => void deleteWithUndo(r, deps)}
+                      onClick={() => remove(r)}
                     >
                       <Trash2 size={16} aria-hidden="true" />
                     </button>
@@ -352,6 +375,7 @@ function SearchField({
 }
 
 interface TileActions {
+  lostFocus: (id: number) => void;
   edit: (r: Reminder) => void;
   preview: (r: Reminder) => void;
   menu: (r: Reminder, e?: MouseEvent) => void;
@@ -425,12 +449,28 @@ const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r:
   // press must not act on a reminder the user never chose.
   const inner = useRef<HTMLDivElement>(null);
   const shown = useRef(r.id);
+  // The reminder the tile showed when the focus came: a dialog closing in the
+  // same drawing may give it the focus for the reminder it shows now.
+  const focusedFor = useRef<string | null>(null);
+  useEffect(() => {
+    const el = inner.current!;
+    const onFocusIn = () => {
+      focusedFor.current = el.querySelector('.rem-tile-main')?.getAttribute('data-focus-key') ?? null;
+    };
+    el.addEventListener('focusin', onFocusIn);
+    return () => el.removeEventListener('focusin', onFocusIn);
+  }, []);
+  // When that reminder is drawn in another tile (a reload moved it), the
+  // screen moves the focus after it once every tile is drawn.
   useLayoutEffect(() => {
-    if (shown.current === r.id) return;
+    const before = shown.current;
+    if (before === r.id) return;
     shown.current = r.id;
     const focused = document.activeElement;
-    if (focused instanceof HTMLElement && inner.current?.contains(focused)) focused.blur();
-  }, [r.id]);
+    if (!(focused instanceof HTMLElement) || !inner.current?.contains(focused) || focusedFor.current === reminderKey(r.id)) return;
+    focused.blur();
+    a.lostFocus(before);
+  }, [r.id, a]);
   const foot =
     r.snoozedUntil != null
       ? `Snoozed · ${formatTime(r.snoozedUntil)}`
@@ -440,8 +480,8 @@ const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r:
   const onMenu = (e?: MouseEvent) => a.menu(r, e);
   return (
     <GradientBox gradientId={a.gradientOf(r)} className="rem-tile">
-      <div ref={inner} className="rem-tile-inner" onContextMenu={onMenu}>
-        <button type="button" className="rem-tile-main" title="Edit" onClick={() => a.edit(r)}>
+      <div ref={inner} className="rem-tile-inner" data-focus-item="tile" onContextMenu={onMenu}>
+        <button type="button" className="rem-tile-main" title="Edit" data-focus-key={reminderKey(r.id)} onClick={() => a.edit(r)}>
           <span className="rem-tile-pic">
             <CategoryIcon name={a.pictureOf(r)} art size={30} />
           </span>

@@ -34,7 +34,8 @@ export function needsNewTime(r: Reminder, now: Date): boolean {
 export async function setEnabled(r: Reminder, enabled: boolean, deps: ActionDeps): Promise<void> {
   const done = await deps.run(ipcCommands.setReminderEnabled(r.id, enabled));
   if (done === undefined) return;
-  void deps.refresh();
+  // Awaited, so that the caller knows when the reminder has left its place.
+  await deps.refresh();
   if (enabled) return;
   deps.toast(`${quoted(r.title)} is resting`, 'info', {
     label: 'Undo',
@@ -51,7 +52,7 @@ export async function deleteWithUndo(r: Reminder, deps: ActionDeps): Promise<boo
   const kept = reminderToInput(r);
   const done = await deps.run(ipcCommands.deleteReminder(r.id));
   if (done === undefined) return false;
-  void deps.refresh();
+  await deps.refresh();
   const now = deps.now?.() ?? new Date();
   const action = needsNewTime(r, now)
     ? { label: 'Use Again', run: () => deps.openEditor({ reminder: r, reuse: true }) }

@@ -5,6 +5,7 @@ import { popupMenu } from '../../lib/bridge';
 import type { Reminder } from '../../lib/types';
 import { useEditorOpener } from '../frame/editor';
 import { useStore } from '../frame/store';
+import { focusLost, samePlace, useFocusLanding } from '../shared/focus';
 import { type ActionDeps, deleteWithUndo, duplicate, needsNewTime, preview, setEnabled } from './actions';
 import { type MenuChoice, reminderMenu } from './menu';
 
@@ -12,6 +13,23 @@ export function useReminderActions() {
   const { run, toast, refresh } = useStore();
   const { open } = useEditorOpener();
   const deps = useMemo<ActionDeps>(() => ({ run, toast, refresh, openEditor: open }), [run, toast, refresh, open]);
+
+  // Switching off or on and deleting take the reminder away from where its
+  // focused control was: the focus goes to the reminder now in that place,
+  // else the one before it, else the screen.
+  const land = useFocusLanding();
+  const leaving = useCallback(
+    (action: Promise<unknown>) => {
+      const from = focusLost() ? null : document.activeElement;
+      const place = samePlace(from);
+      void action.then(() => {
+        if (from) land(place, () => document.querySelector('main'));
+      });
+    },
+    [land],
+  );
+  const toggle = useCallback((r: Reminder, on: boolean) => leaving(setEnabled(r, on, deps)), [leaving, deps]);
+  const remove = useCallback((r: Reminder) => leaving(deleteWithUndo(r, deps)), [leaving, deps]);
 
   const choose = useCallback(
     (r: Reminder, choice: MenuChoice) => {
@@ -25,12 +43,12 @@ export function useReminderActions() {
         case 'duplicate':
           return void duplicate(r, deps);
         case 'toggle':
-          return void setEnabled(r, !r.enabled, deps);
+          return toggle(r, !r.enabled);
         case 'delete':
-          return void deleteWithUndo(r, deps);
+          return remove(r);
       }
     },
-    [deps, open],
+    [deps, open, toggle, remove],
   );
 
   const menu = useCallback(
@@ -47,5 +65,5 @@ export function useReminderActions() {
     [choose],
   );
 
-  return { deps, choose, menu };
+  return { deps, choose, menu, toggle, remove };
 }

@@ -5,6 +5,7 @@ import { useBackendValue } from '../../lib/useBackendValue';
 import { useStore } from '../frame/store';
 import type { UpdateControls } from '../topbar/update';
 import { Segmented, Switch } from '../shared/controls';
+import { controlBefore, useFocusLanding } from '../shared/focus';
 import { ContactMenu } from './ContactMenu';
 import { Group, Row } from './rows';
 import { crashNoteCount, crashNotesHint, updateRow } from './settingsRules';
@@ -123,6 +124,8 @@ function CrashNotesRow() {
   // A failed read counts as no notes.
   const { value } = useBackendValue(ipcCommands.crashNotes, noEvents);
   const [cleared, setCleared] = useState(false);
+  // Clearing takes the row away with the pressed button.
+  const land = useFocusLanding();
   const notes = cleared || typeof value !== 'string' ? '' : value;
   if (notes.trim() === '') return null;
   return (
@@ -131,7 +134,8 @@ function CrashNotesRow() {
       <button
         type="button"
         className="button"
-        onClick={() => {
+        onClick={(e) => {
+          land(controlBefore(e.currentTarget.closest('.settings-row')));
           setCleared(true);
           void ipcCommands.crashNotesClear().catch(() => {});
         }}

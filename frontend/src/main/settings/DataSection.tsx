@@ -1,14 +1,17 @@
 // Settings, "Your data": export, import, clearing the history and resetting.
-import { useRef, useState, type ChangeEvent } from 'react';
+import { Fragment, useRef, useState, type ChangeEvent } from 'react';
 import { ipcCommands } from '../../lib/bridge';
 import { useStore } from '../frame/store';
 import { Modal } from '../shared/Modal';
+import { byFocusKey, useFocusLanding } from '../shared/focus';
 import { checkBackupFile } from './backupCheck';
 import { Group, Row } from './rows';
 
 type Confirming = 'none' | 'clear' | 'reset';
 
 interface ConfirmableProps {
+  /** Names its buttons, so the focus can be handed to them. */
+  id: Exclude<Confirming, 'none'>;
   open: boolean;
   /** The confirmed action is on its way: neither button can be pressed again. */
   busy: boolean;
@@ -19,24 +22,31 @@ interface ConfirmableProps {
   onCancel: () => void;
 }
 
-/** A button that turns into a confirm and a Cancel button before acting. */
-function Confirmable({ open, busy, ask, confirm, onAsk, onConfirm, onCancel }: ConfirmableProps) {
+const askKey = (id: Confirming) => `${id}-ask`;
+const cancelKey = (id: Confirming) => `${id}-cancel`;
+
+/**
+ * A button that turns into a confirm and a Cancel button before acting. The
+ * two states are told apart by key: the confirm button is never the asking
+ * button drawn over, so a second press of Enter does not confirm at once.
+ */
+function Confirmable({ id, open, busy, ask, confirm, onAsk, onConfirm, onCancel }: ConfirmableProps) {
   if (!open) {
     return (
-      <button type="button" className="button" onClick={onAsk}>
+      <button key="ask" type="button" className="button" data-focus-key={askKey(id)} onClick={onAsk}>
         {ask}
       </button>
     );
   }
   return (
-    <>
+    <Fragment key="confirm">
       <button type="button" className="button button-danger" disabled={busy} onClick={onConfirm}>
         {confirm}
       </button>
-      <button type="button" className="button" disabled={busy} onClick={onCancel}>
+      <button type="button" className="button" disabled={busy} data-focus-key={cancelKey(id)} onClick={onCancel}>
         Cancel
       </button>
-    </>
+    </Fragment>
   );
 }
 
@@ -46,6 +56,17 @@ export function DataSection() {
   const [restore, setRestore] = useState<{ name: string; text: string } | null>(null);
   const [restoring, setRestoring] = useState(false);
   const [confirming, setConfirming] = useState<Confirming>('none');
+  // Asking, cancelling and confirming each take away the focused button: the
+  // focus goes to Cancel while asking, and back to the asking button after.
+  const land = useFocusLanding();
+  const askFor = (id: Confirming) => {
+    setConfirming(id);
+    land(byFocusKey(cancelKey(id)));
+  };
+  const closePair = () => {
+    setConfirming('none');
+    land(byFocusKey(askKey(confirming)));
+  };
 
   const exportData = async () => {
     const path = await run(ipcCommands.exportData());
@@ -85,7 +106,7 @@ export function DataSection() {
     setBusy(true);
     const done = await run(call(), successText);
     setBusy(false);
-    setConfirming('none');
+    closePair();
     if (done !== undefined) await refresh();
   };
   const clearHistory = () => confirmed(() => ipcCommands.clearHistory(), 'History cleared');
@@ -125,24 +146,26 @@ export function DataSection() {
           hint="Removes completed, snoozed and missed records and focus sessions. Reminders stay."
         >
           <Confirmable
+            id="clear"
             open={confirming === 'clear'}
             busy={busy}
             ask="Clear History"
             confirm="Clear History"
-            onAsk={() => setConfirming('clear')}
+            onAsk={() => askFor('clear')}
             onConfirm={() => void clearHistory()}
-            onCancel={() => setConfirming('none')}
+            onCancel={closePair}
           />
         </Row>
         <Row title="Reset Ivlora" hint="Deletes everything and restores the starter reminders.">
           <Confirmable
+            id="reset"
             open={confirming === 'reset'}
             busy={busy}
             ask="Reset Ivlora…"
             confirm="Reset Everything"
-            onAsk={() => setConfirming('reset')}
+            onAsk={() => askFor('reset')}
             onConfirm={() => void resetAll()}
-            onCancel={() => setConfirming('none')}
+            onCancel={closePair}
           />
         </Row>
       </Group>

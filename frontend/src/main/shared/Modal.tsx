@@ -2,6 +2,7 @@
 // and gives the focus back to where it was when it goes away.
 import { X } from 'lucide-react';
 import { useEffect, useId, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { byFocusKey, focusFirst } from './focus';
 
 export interface ModalProps {
   title: ReactNode;
@@ -102,13 +103,16 @@ export function Modal({
   useLayoutEffect(() => {
     const dialog = dialogRef.current!;
     const before = document.activeElement as HTMLElement | null;
+    // A control that names what it stands for is looked for again by that
+    // name: what the dialog changed may have drawn it anew, or elsewhere.
+    const again = before?.getAttribute('data-focus-key');
     if (required) {
       dialog.focus();
     } else if (!dialog.contains(document.activeElement)) {
       (firstFocusable(dialog, closeRef.current) ?? dialog).focus();
     }
     return () => {
-      if (before && before !== document.body && document.contains(before)) before.focus();
+      focusFirst([again ? byFocusKey(again) : null, before]);
     };
   }, [required]);
 

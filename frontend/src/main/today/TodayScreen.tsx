@@ -1,9 +1,8 @@
 // The start screen: what is on today, what is on screen now or comes next,
 // what is done, a quick focus or break, quick ideas and a tip.
 import { Check, Coffee, Lightbulb, Repeat, Target } from 'lucide-react';
-import { memo, useCallback, useEffect, useState } from 'react';
+import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
-import { keepSame } from '../../lib/sameJson';
 import { readStored, writeStored } from '../../lib/storage';
 import type { NotifySnapshot } from '../../lib/types';
 import { formatClock, formatLongDate, formatMinutes, formatTime, greeting, relativeTime } from '../../vocabulary/format';
@@ -14,6 +13,7 @@ import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { GradientBox, ProgressRing } from '../shared/controls';
 import { quietUntil } from '../shared/quiet';
+import { useFocusStaysNear } from '../shared/focus';
 import { everyWhileVisible, useNow } from '../shared/time';
 import { useOpenSupportPage } from '../topbar/support';
 import { PauseMenu } from '../topbar/PauseMenu';
@@ -75,6 +75,7 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
   const quietEnd = paused ? undefined : quietUntil(settings, new Date(nowMs));
   const missed = agenda.filter((i) => i.status === 'missed').length;
   const missedClosed = closedDay === missedKey || readStored(missedKey) === '1';
+  const staysNear = useFocusStaysNear();
 
   const resume = async () => {
     const done = await run(ipcCommands.pause('resume'), 'Reminders are back on.');
@@ -83,7 +84,7 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
   const notices = [];
   if (paused) {
     notices.push(
-      <div className="notice" key="paused">
+      <div className="notice" key="paused" data-focus-item="notice">
         <ArtIcon name="status-paused" />
         <p className="notice-text">Taking a breather until {formatTime(settings.pausedUntil!)}. Reminders will wait.</p>
         <PauseMenu
@@ -101,7 +102,7 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
     );
   } else if (quietEnd) {
     notices.push(
-      <div className="notice" key="quiet">
+      <div className="notice" key="quiet" data-focus-item="notice">
         <ArtIcon name="status-quiet" />
         <p className="notice-text">Quiet hours until {formatClock(quietEnd)}. Repeating reminders rest; one-time ones wait.</p>
         <button type="button" className="button" onClick={() => void updateSettings({ quietEnabled: false })}>
@@ -112,7 +113,7 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
   }
   if (missed > 0 && !missedClosed) {
     notices.push(
-      <div className="notice" key="missed">
+      <div className="notice" key="missed" data-focus-item="notice">
         <ArtIcon name="status-missed" />
         <p className="notice-text">{missedLine(missed)}</p>
         <button
@@ -128,7 +129,11 @@ function TodayNotices({ nowMs }: { nowMs: number }) {
       </div>,
     );
   }
-  return notices.length > 0 ? <div className="notices">{notices}</div> : null;
+  return notices.length > 0 ? (
+    <div className="notices" onFocus={staysNear}>
+      {notices}
+    </div>
+  ) : null;
 }
 
 function SupportNudge({ nowMs, welcomeShown }: { nowMs: number; welcomeShown: boolean }) {
@@ -144,9 +149,10 @@ function SupportNudge({ nowMs, welcomeShown }: { nowMs: number; welcomeShown: bo
     writeStored(SUPPORT_KEY, JSON.stringify(merged));
     setState(merged);
   };
+  const staysNear = useFocusStaysNear();
   if (!showSupport(state, welcomeShown, nowMs)) return null;
   return (
-    <div className="notice support-nudge">
+    <div className="notice support-nudge" data-focus-item="notice" onFocus={staysNear}>
       <Coffee size={22} aria-hidden="true" />
       <p className="notice-text">Ivlora keeping you on track? Buy me a coffee to give it extra thrusters.</p>
       <button type="button" className="button button-quiet" onClick={() => change({ done: true })}>
@@ -215,13 +221,22 @@ const DayCard = memo(function DayCard({ nav, anyOn, nextId }: ScreenProps & { an
 
 function usePeek(): [NotifySnapshot | null, () => void] {
   const [peek, setPeek] = useState<NotifySnapshot | null>(null);
+  const shown = useRef<string | null>(null);
   const poll = useCallback(() => {
-    ipcCommands.notifyPeek().then(
-      // Most polls bring what is already shown: keeping the old value spares
-      // the screen a redraw every few seconds all day.
-      (snap) => snap && setPeek((prev) => (prev ? keepSame(prev, snap) : snap)),
-      () => {},
-    );
+    ipcCommands.notifyPeek().then((text) => {
+      // Nearly every poll brings what is already shown, all day long: the
+      // answer's text is compared with the last one before anything is
+      // built from it, so such a poll parses, allocates and draws nothing.
+      if (text === shown.current) return;
+      let snap: NotifySnapshot | null;
+      try {
+        snap = JSON.parse(text) as NotifySnapshot | null;
+      } catch {
+        return;
+      }
+      shown.current = text;
+      if (snap) setPeek(snap);
+    }, () => {});
   }, []);
   useEffect(() => {
     poll();
