@@ -592,9 +592,11 @@ async function mainOnly() {
 }
 
 // Memory mode: only the memory with every window loaded (main shown, the
-// small windows' pages loaded hidden), over several starts on one home.
+// small windows' pages loaded hidden), over several starts on one home; after
+// each, the bare WebKit page's memory in the same way.
 async function memoryOnly() {
   const home = await Home.create();
+  const refs = [];
   try {
     for (let i = 0; i < COUNT; i++) {
       const { run } = await startPainted(home);
@@ -602,15 +604,33 @@ async function memoryOnly() {
       await sleep(SETTLE_S * 1000);
       reportMemory(`all windows loaded, run ${i + 1}`, run.pid);
       await quit(home, run);
+      if (REFERENCE) refs.push(await referenceMemory(home, i + 1));
     }
-    const mem = results.filter((r) => r.alone !== undefined);
-    console.log(
-      `all windows loaded: median alone with its X server ${mib(median(mem.map((r) => r.alone)))} MiB, ` +
-        `PSS ${mib(median(mem.map((r) => r.pss)))} MiB, own pages ${mib(median(mem.map((r) => r.own)))} MiB ` +
-        `over ${mem.length} runs`,
-    );
+    const mem = results.filter((r) => r.alone !== undefined && !r.reference);
+    const line = (ms) =>
+      `median alone with its X server ${mib(median(ms.map((r) => r.alone)))} MiB, ` +
+      `PSS ${mib(median(ms.map((r) => r.pss)))} MiB, own pages ${mib(median(ms.map((r) => r.own)))} MiB ` +
+      `over ${ms.length} runs`;
+    console.log(`all windows loaded: ${line(mem)}`);
+    if (refs.length) console.log(`reference (a bare WebKit page, same runs): ${line(refs)}`);
   } finally {
     home.remove();
+  }
+}
+
+// The bare page's memory, settled as the program's is.
+async function referenceMemory(home, n) {
+  const ref = spawn(REFERENCE, ['page'], { env: home.env(), stdio: 'ignore' });
+  const ended = new Promise((res) => ref.on('exit', res));
+  try {
+    await waitFor(() => tree(ref.pid).length >= 3, { timeout: 20000, what: 'the reference page' });
+    await sleep(SETTLE_S * 1000);
+    const m = reportMemory(`reference (a bare WebKit page), run ${n}`, ref.pid);
+    results.at(-1).reference = true;
+    return m;
+  } finally {
+    ref.kill('SIGTERM');
+    await Promise.race([ended, sleep(5000)]);
   }
 }
 
