@@ -1,7 +1,19 @@
 // The toasts at the bottom of the window: the newest in front, the older
 // ones tucked behind it until the stack is hovered or focused.
-import type { CSSProperties } from 'react';
+import { Fragment, type CSSProperties, type ReactNode } from 'react';
 import { useStore } from './store';
+import { pathPieces } from './toasts';
+
+/** Paths wrap at their slashes; any other text is drawn as it is. */
+function toastText(text: string): ReactNode {
+  if (!text.includes('/')) return text;
+  return pathPieces(text).map((piece, i) => (
+    <Fragment key={i}>
+      {piece.keep ? <span className="toast-keep">{piece.text}</span> : piece.text}
+      {piece.text.endsWith('/') ? <wbr /> : null}
+    </Fragment>
+  ));
+}
 
 export function ToastStack() {
   const { toasts, dismissToast } = useStore();
@@ -18,7 +30,7 @@ export function ToastStack() {
           style={{ '--depth': depth } as CSSProperties}
         >
           <span className="toast-text" dir="auto">
-            {t.text}
+            {toastText(t.text)}
           </span>
           {t.action ? (
             <button
