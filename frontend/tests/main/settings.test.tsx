@@ -207,6 +207,14 @@ describe('app section', () => {
     expect(screen.getByRole('button', { name: button })).toBeTruthy();
   });
 
+  it('names the desktop and the tray, not a Mac or a menu bar', async () => {
+    await openSettings('app');
+    expect(screen.getByText("System follows your desktop's light or dark setting.")).toBeTruthy();
+    expect(screen.getByText('Open straight to the tray without showing this window.')).toBeTruthy();
+    const pane = document.querySelector('main')!.textContent!;
+    expect(pane).not.toMatch(/\bMac\b|menu bar/);
+  });
+
   it('release notes are text', async () => {
     const shell = mainShell();
     shell.on('update_status', () => ({ state: 'available', current: '1.1.0', version: '1.2.0', notes: '<img src=y>', progress: null, error: null }));
