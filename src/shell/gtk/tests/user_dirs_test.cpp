@@ -31,8 +31,8 @@ TEST_F(PickDownloadDir, FollowsTheDesktopElseTheHomeDownloadsFolderWhenItExists)
   struct Case {
     const char* what;
     const char* named;
-    bool make_downloads;      // ~/Downloads exists
-    bool downloads_is_file;   // something named Downloads that is no folder
+    bool make_downloads;     // ~/Downloads exists
+    bool downloads_is_file;  // something named Downloads that is no folder
     std::optional<fs::path> want;
   };
   const std::string named_dir = "/media/me/Fetched";
