@@ -79,6 +79,12 @@ int64_t now_unix(const AppState& st);
 // wake-up for the scheduler.
 void notify_data_changed(AppState& st);
 
+// What follows any change of the stored settings, whichever command made
+// it (an edit, an import, a reset): autostart, usage, the broadcast, and the
+// notification window, tray item, timer window and banner switch brought in
+// line with the new values.
+void apply_settings_change(AppState& st, const Settings& before, const Settings& after);
+
 // Replies: the value's JSON text, or the failure's text as the rejection.
 void reply_settings(Call& c, const Result<Settings>& r);
 void reply_reminders(Call& c, const Result<std::vector<Reminder>>& r);

@@ -69,6 +69,7 @@ void import_data(Call& c, AppState& st) {
   IVL_ARG(c, text, arg_string_ref(c, "json"));
   std::size_t count = 0;
   Result<Settings> stored = Err{};
+  Settings before;
   {
     // Checked and taken apart before the store is locked: a large file
     // costs the scheduler no wait until the writing starts.
@@ -76,6 +77,7 @@ void import_data(Call& c, AppState& st) {
     if (!content.ok()) return c.reject(content.error());
     count = content->reminders.size();
     const int64_t now = now_unix(st);
+    before = settings_snapshot(st);
     Status replaced = with_db(st, [&](db::Connection& db) -> Status {
       IVL_ASSIGN_OR_RETURN(const Settings current, load_settings(db));
       const Settings to_store = settings_for_import(content->settings, current);
@@ -90,16 +92,16 @@ void import_data(Call& c, AppState& st) {
   // someone else's occurrence.
   drop_occurrence_cards(st);
   if (!stored.ok()) return c.reject(stored.error());
-  // The settings in force hold no pause any more: the tray must not go on
-  // offering to resume one, whatever the re-planning below meets.
-  refresh_tray_pause_item(st);
-
+  // The settings in force are the backup's now: the windows, the tray's
+  // pause item and the banner switch follow them whatever the re-planning
+  // below meets.
   const Settings snapshot = settings_snapshot(st);
+  apply_settings_change(st, before, snapshot);
+
   Status planned = with_db(st, [&](db::Connection& db) {
     return reschedule_all(db, snapshot, local_or_utc(now_unix(st)));
   });
   if (!planned.ok()) return c.reject(planned.error());
-  (void)emit_settings_changed(st, snapshot);
   notify_data_changed(st);
   c.resolve(std::to_string(count));
 }
@@ -114,6 +116,7 @@ void clear_history(Call& c, AppState& st) {
 
 void reset_all(Call& c, AppState& st) {
   Result<Settings> stored = Err{};
+  const Settings before = settings_snapshot(st);
   Status r = with_db(st, [&](db::Connection& db) -> Status {
     IVL_TRY(reset_to_first_run(db, now_unix(st)));
     stored = load_settings(db);
@@ -126,8 +129,7 @@ void reset_all(Call& c, AppState& st) {
   if (!stored.ok()) return c.reject(stored.error());
   const Settings snapshot = settings_snapshot(st);
   sync_usage_state(st);
-  (void)emit_settings_changed(st, snapshot);
-  refresh_tray_pause_item(st);
+  apply_settings_change(st, before, snapshot);
   notify_data_changed(st);
   reply_settings(c, snapshot);
 }

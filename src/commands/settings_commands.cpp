@@ -21,35 +21,6 @@ bool working_hours_changed(const Settings& a, const Settings& b) {
          a.workingEnd != b.workingEnd || a.workingDays != b.workingDays;
 }
 
-// What follows a stored change: autostart, usage, the broadcast, and the
-// notification window, tray item, timer window and banner switch brought
-// in line with the new values.
-void apply_settings_change(AppState& st, const Settings& before, const Settings& after) {
-  if (before.launchAtStartup != after.launchAtStartup) {
-    Status r = st.shell.set_autostart(after.launchAtStartup);
-    if (!r.ok()) std::fprintf(stderr, "[pavix] autostart: %s\n", r.error().c_str());
-  }
-  if (before.usageChoice != after.usageChoice) sync_usage_state(st);
-  if (before.usageChoice == "unset" && after.usageChoice == "off") {
-    send_usage_event(st, "", "declined", "");
-  }
-  if (!before.quietEnabled && after.quietEnabled) track_usage(st, "quiet_hours_on", "");
-  (void)emit_settings_changed(st, after);
-
-  const double height = st.notify.lock()->layoutHeight;
-  if (auto w = st.shell.window("notify"); w && height > 0.0) {
-    auto visible = w->is_visible();
-    if (visible.ok() && *visible) place_notify_window(st, height);
-  }
-  refresh_tray_pause_item(st);
-  if (before.timerDisplay != after.timerDisplay) {
-    sync_timer_window(st);
-    // An idle countdown only looks again when told to.
-    wake_tray_countdown();
-  }
-  if (before.focusDnd != after.focusDnd) sync_focus_dnd(st);
-}
-
 void get_settings(Call& c, AppState& st) { reply_settings(c, settings_snapshot(st)); }
 
 void update_settings(Call& c, AppState& st) {
@@ -80,6 +51,32 @@ void update_settings(Call& c, AppState& st) {
 }
 
 }  // namespace
+
+void apply_settings_change(AppState& st, const Settings& before, const Settings& after) {
+  if (before.launchAtStartup != after.launchAtStartup) {
+    Status r = st.shell.set_autostart(after.launchAtStartup);
+    if (!r.ok()) std::fprintf(stderr, "[pavix] autostart: %s\n", r.error().c_str());
+  }
+  if (before.usageChoice != after.usageChoice) sync_usage_state(st);
+  if (before.usageChoice == "unset" && after.usageChoice == "off") {
+    send_usage_event(st, "", "declined", "");
+  }
+  if (!before.quietEnabled && after.quietEnabled) track_usage(st, "quiet_hours_on", "");
+  (void)emit_settings_changed(st, after);
+
+  const double height = st.notify.lock()->layoutHeight;
+  if (auto w = st.shell.window("notify"); w && height > 0.0) {
+    auto visible = w->is_visible();
+    if (visible.ok() && *visible) place_notify_window(st, height);
+  }
+  refresh_tray_pause_item(st);
+  if (before.timerDisplay != after.timerDisplay) {
+    sync_timer_window(st);
+    // An idle countdown only looks again when told to.
+    wake_tray_countdown();
+  }
+  if (before.focusDnd != after.focusDnd) sync_focus_dnd(st);
+}
 
 void register_settings_commands(CommandTable& t) {
   t.add("get_settings", get_settings);

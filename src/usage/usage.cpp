@@ -15,6 +15,7 @@
 #include "lib/files.h"
 #include "lib/https.h"
 #include "schedule/localtime.h"
+#include "schedule/saturate.h"
 
 // The events endpoint is a build setting (the CMake cache variable of the
 // same name), so there is one place that names it.
@@ -105,7 +106,7 @@ std::string joined_detail(AppState& st) {
     first = first_use_time(*db);
   }
   const int64_t now = st.clock.unix_seconds();
-  if (first.ok() && first.value() && now - *first.value() >= kExistingAfterSeconds) {
+  if (first.ok() && first.value() && sat_sub(now, *first.value()) >= kExistingAfterSeconds) {
     return "existing";
   }
   return "new";

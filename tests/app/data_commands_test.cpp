@@ -20,6 +20,7 @@
 #include "engine/journey.h"
 #include "engine/stats.h"
 #include "notify/cards.h"
+#include "notify/focus.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
 #include "scheduler/scheduler.h"
@@ -485,6 +486,28 @@ TEST_F(DataCommandsTest, ExtremeValuesSurviveImportAndLaterComputations) {
   EXPECT_EQ(again["focusSessions"][0]["plannedMinutes"], kMax);
 }
 
+// A sort order at the top of the range leaves room for the categories made
+// after the import, which land after it and read back as whole numbers.
+TEST_F(DataCommandsTest, ImportedSortOrderAtTheTopLeavesRoomForNewCategories) {
+  seed();
+  json doc = json::parse(exported_file());
+  doc["categories"][0]["sortOrder"] = INT64_MAX;
+  ASSERT_TRUE(call("import_data", {{"json", doc.dump()}}).ok);
+
+  for (const char* name : {"Garden", "Reading"}) {
+    const Answer a = call("save_category",
+                          {{"input", {{"name", name}, {"icon", "leaf"}, {"gradientId", "mint"}}}});
+    ASSERT_TRUE(a.ok) << a.text;
+  }
+  const Answer list = call("list_categories");
+  ASSERT_TRUE(list.ok) << list.text;
+  const json cats = list.value();
+  ASSERT_EQ(cats.size(), 9u);
+  EXPECT_EQ(cats[6]["sortOrder"], INT64_MAX);
+  EXPECT_EQ(cats[7]["name"], "Garden");
+  EXPECT_EQ(cats[8]["name"], "Reading");
+}
+
 // ---- clearing and reset ----
 
 TEST_F(DataCommandsTest, ClearHistoryKeepsOpenOccurrences) {
@@ -556,6 +579,26 @@ TEST_F(DataCommandsTest, ImportAndResetRewriteTheTrayPauseItem) {
     EXPECT_FALSE(settings_snapshot(*st).pausedUntil.has_value()) << command;
     EXPECT_EQ(sh.menu_texts["pause"], "Pause reminders for 1 hour") << command;
   }
+}
+
+// An import or a reset changes the settings as an edit does, so what hangs
+// on them follows as it does after an edit: here the timer widget of a
+// running focus phase.
+TEST_F(DataCommandsTest, ImportAndResetBringTheTimerWidgetInLine) {
+  auto timer = testing::build_hidden_window(sh, "timer");
+  ASSERT_TRUE(timer);
+  start_focus(*st, "focus", 25);
+  ASSERT_TRUE(timer->visible) << "the default display shows the widget";
+
+  json doc = testing::valid_doc();
+  doc["settings"]["timerDisplay"] = "off";
+  const Answer imported = call("import_data", {{"json", doc.dump()}});
+  ASSERT_TRUE(imported.ok) << imported.text;
+  EXPECT_FALSE(timer->visible) << "the backup switches the widget off";
+
+  const Answer reset = call("reset_all");
+  ASSERT_TRUE(reset.ok) << reset.text;
+  EXPECT_TRUE(timer->visible) << "the first-run display shows it again";
 }
 
 TEST_F(DataCommandsTest, FailedResetChangesNothing) {

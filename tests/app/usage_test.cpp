@@ -142,6 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinedCase{"future_record", -5 * kDay, std::nullopt, "new"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A backup may carry any creation time; one at the far end of the range is
+// simply very old, not a difference that wraps round to "new".
+TEST_F(UsageFixture, CreationTimeAtTheEndOfTheRangeCountsAsOld) {
+  add_category(INT64_MIN);
+  sync_usage_state(*st_);
+  EXPECT_EQ(bodies().front(), body("joined", "existing", stored_id()));
+}
+
 class UsageSyncTest : public UsageFixture {};
 
 TEST_F(UsageSyncTest, FirstSyncWritesTheStateFileAndPostsJson) {

@@ -262,5 +262,28 @@ TEST(OpenStore, WalFilesLiveBesideTheDatabase) {
   EXPECT_EQ(query_text(other, "SELECT value FROM settings WHERE key = 'theme'"), "\"dark\"");
 }
 
+// The checkpoint runs as the program quits: a reader on another connection
+// must not hold it in the busy handler (up to the busy timeout).
+TEST(OpenStore, CheckpointDoesNotWaitForAReader) {
+  TempDir dir;
+  auto c = open_store(dir.path());
+  ASSERT_TRUE(c.ok());
+  must_exec(*c, "INSERT INTO settings (key, value) VALUES ('theme', '\"dark\"')");
+  auto reader = raw_open(dir.path());
+  must_exec(reader, "BEGIN; SELECT COUNT(*) FROM settings;");
+  must_exec(*c, "INSERT INTO settings (key, value) VALUES ('gradientId', '\"mint\"')");
+  int waits = 0;
+  sqlite3_busy_handler(
+      c->raw(),
+      [](void* n, int) {
+        ++*static_cast<int*>(n);
+        return 0;
+      },
+      &waits);
+  checkpoint_wal(*c);
+  EXPECT_EQ(waits, 0);
+  must_exec(reader, "COMMIT");
+}
+
 }  // namespace
 }  // namespace ivlora

@@ -1,10 +1,13 @@
 #include "db/store.h"
 
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 namespace ivlora {
 
@@ -382,13 +385,16 @@ Result<std::optional<int64_t>> reminder_next_fire(db::Connection& c, int64_t id)
 
 Status insert_category(db::Connection& c, std::string_view name, std::string_view icon,
                        std::string_view gradient_id, int64_t now) {
+  // The next place is worked out here, not in SQL: an imported sort order at
+  // the top of the range would make SQLite's "+ 1" overflow into a real,
+  // which no category read accepts afterwards.
   int64_t position = 1;
   {
-    IVL_ASSIGN_OR_RETURN(auto st,
-                         c.prepare("SELECT COALESCE(MAX(sort_order), 0) + 1 FROM categories"));
+    IVL_ASSIGN_OR_RETURN(auto st, c.prepare("SELECT MAX(sort_order) FROM categories"));
     IVL_ASSIGN_OR_RETURN(const bool row, st.step());
     if (row) {
-      IVL_ASSIGN_OR_RETURN(position, st.get_int(0));
+      IVL_ASSIGN_OR_RETURN(const std::optional<int64_t> last, st.get_opt_int(0));
+      if (last) position = *last < std::numeric_limits<int64_t>::max() ? *last + 1 : *last;
     }
   }
   IVL_ASSIGN_OR_RETURN(auto st, c.prepare("INSERT INTO categories (name, icon, gradient_id, "
@@ -490,9 +496,19 @@ Result<std::optional<int64_t>> first_use_time(db::Connection& c) {
 }
 
 void checkpoint_wal(db::Connection& c) {
-  auto st = c.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!st.ok()) return;
-  (void)st->run();
+  // This runs as the program quits. Another connection in the middle of a
+  // read (a backup being written) would hold the checkpoint in the busy
+  // handler for the whole busy timeout; it is left to the next start
+  // instead, which finds the log and carries on from it.
+  int timeout_ms = 0;
+  if (auto q = c.prepare("PRAGMA busy_timeout"); q.ok()) {
+    if (auto row = q->step(); row.ok() && *row) {
+      if (auto v = q->get_int(0); v.ok()) timeout_ms = static_cast<int>(*v);
+    }
+  }
+  sqlite3_busy_timeout(c.raw(), 0);
+  if (auto st = c.prepare("PRAGMA wal_checkpoint(TRUNCATE)"); st.ok()) (void)st->run();
+  sqlite3_busy_timeout(c.raw(), timeout_ms);
 }
 
 }  // namespace ivlora

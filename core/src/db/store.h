@@ -135,7 +135,9 @@ Status write_settings_rows(db::Connection& c, const Settings& s);
 // The earliest creation time over categories and reminders; none when both
 // are empty.
 Result<std::optional<int64_t>> first_use_time(db::Connection& c);
-// "PRAGMA wal_checkpoint(TRUNCATE)"; errors are ignored.
+// "PRAGMA wal_checkpoint(TRUNCATE)" without waiting on the busy handler:
+// when another connection is reading, the log stays for the next start.
+// Errors are ignored.
 void checkpoint_wal(db::Connection& c);
 
 }  // namespace ivlora
