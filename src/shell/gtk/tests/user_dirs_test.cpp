@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -48,7 +48,7 @@ TEST_F(PickDownloadDir, FollowsTheDesktopElseTheHomeDownloadsFolderWhenItExists)
     std::error_code ec;
     fs::remove_all(home / "Downloads", ec);
     if (c.make_downloads) fs::create_directory(home / "Downloads");
-    if (c.downloads_is_file) std::fclose(std::fopen((home / "Downloads").c_str(), "w"));
+    if (c.downloads_is_file) std::ofstream(home / "Downloads") << "not a folder";
     EXPECT_EQ(pick_download_dir(c.named, home), c.want) << c.what;
   }
 }
