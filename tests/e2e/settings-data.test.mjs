@@ -109,7 +109,7 @@ describe('Settings and data', () => {
     assert.ok(existsSync(path), `${path} exists`);
 
     // The character before each line break of the toast's text, as drawn.
-    const before = await app.execute(`
+    const lineEnds = await app.execute(`
       const el = [...document.querySelectorAll('.toast-text')].find((e) => e.textContent.startsWith('Saved to '));
       const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
       const range = document.createRange();
@@ -127,8 +127,8 @@ describe('Settings and data', () => {
         }
       }
       return out;`);
-    assert.ok(before.length >= 1, 'the path is long enough to need a second line');
-    for (const c of before) assert.ok(c === '/' || c === ' ', `a line ends in ${JSON.stringify(c)}: ${before.join('')}`);
+    assert.ok(lineEnds.length >= 1, 'the path is long enough to need a second line');
+    for (const c of lineEnds) assert.ok(c === '/' || c === ' ', `a line ends in ${JSON.stringify(c)}: ${lineEnds.join('')}`);
   });
 
   it('a damaged file leaves everything as it was and says so', async () => {

@@ -2,6 +2,7 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { eventNames } from '../../src/lib/bridge';
+import type { Settings } from '../../src/lib/types';
 import type { ScreenProps } from '../../src/main/frame/nav';
 import { useStore } from '../../src/main/frame/store';
 import type { EditorArgs } from '../../src/main/frame/editor';
@@ -230,7 +231,7 @@ describe('shared state', () => {
   it('keeps every change when replies and events land between them', async () => {
     const { shell } = await mountMain();
     const held = shell.hold('update_settings');
-    const sent = () => shell.callsOf('update_settings').map((a) => a.settings as ReturnType<typeof makeSettings>);
+    const sent = () => shell.callsOf('update_settings').map((a) => a.settings as Settings);
     fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
     fireEvent.click(screen.getByRole('button', { name: 'quiet at nine' }));
     await settle();
