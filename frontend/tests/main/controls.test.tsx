@@ -1,9 +1,9 @@
 // Shared controls whose behaviour lives in the component: the dialog's focus
-// rules, the switch, the swatches and the progress ring.
+// rules, the switch, the radio group, the swatches and the progress ring.
 import { fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { GradientSwatches, ProgressRing, Switch, WeekdayChips } from '../../src/main/shared/controls';
+import { GradientSwatches, ProgressRing, RadioGroup, Switch, WeekdayChips, type RadioChoice } from '../../src/main/shared/controls';
 import { Modal } from '../../src/main/shared/Modal';
 
 // jsdom lays nothing out; every element counts as visible here.
@@ -102,6 +102,90 @@ describe('Modal', () => {
   });
 });
 
+const sizes: RadioChoice<string>[] = [
+  { value: 's', label: 'Small', text: 'Fits a corner.' },
+  { value: 'm', label: 'Medium', text: 'The usual.' },
+  { value: 'l', label: 'Large', text: 'Hard to miss.' },
+];
+
+/** A radio group that keeps its own value, as the screens do with theirs. */
+function Sizes({ start, inDialog = false }: { start: string | null; inDialog?: boolean }) {
+  const [value, setValue] = useState(start);
+  const group = <RadioGroup label="Size" value={value} onChange={setValue} options={sizes} />;
+  return inDialog ? (
+    <Modal title="Pick" onClose={() => {}}>
+      <input aria-label="name" />
+      {group}
+    </Modal>
+  ) : (
+    group
+  );
+}
+
+const stops = () => screen.getAllByRole('radio').map((r) => r.tabIndex);
+const checkedName = () =>
+  screen
+    .getAllByRole('radio')
+    .filter((r) => r.getAttribute('aria-checked') === 'true')
+    .map((r) => r.getAttribute('aria-label'));
+
+describe('RadioGroup', () => {
+  it('is one Tab stop, on the chosen option, else on the first', () => {
+    const { unmount } = render(<Sizes start="m" />);
+    expect(stops()).toEqual([-1, 0, -1]);
+    unmount();
+    render(<Sizes start={null} />);
+    expect(stops()).toEqual([0, -1, -1]);
+    expect(checkedName()).toEqual([]);
+  });
+
+  it.each([
+    ['ArrowRight', 'm', 'Large'],
+    ['ArrowDown', 'm', 'Large'],
+    ['ArrowLeft', 'm', 'Small'],
+    ['ArrowUp', 'm', 'Small'],
+    ['ArrowRight', 'l', 'Small'],
+    ['ArrowLeft', 's', 'Large'],
+    ['Home', 'l', 'Small'],
+    ['End', 's', 'Large'],
+  ])('%s from %s chooses %s and moves the focus and the Tab stop there', (key, start, name) => {
+    render(<Sizes start={start} />);
+    const from = screen.getAllByRole('radio').find((r) => r.tabIndex === 0)!;
+    from.focus();
+    fireEvent.keyDown(from, { key });
+    const to = screen.getByRole('radio', { name });
+    expect(checkedName()).toEqual([name]);
+    expect(document.activeElement).toBe(to);
+    expect(to.tabIndex).toBe(0);
+  });
+
+  it('leaves keys with Ctrl, Alt or Meta to others', () => {
+    render(<Sizes start="m" />);
+    const medium = screen.getByRole('radio', { name: 'Medium' });
+    medium.focus();
+    for (const mod of ['ctrlKey', 'altKey', 'metaKey']) fireEvent.keyDown(medium, { key: 'ArrowRight', [mod]: true });
+    expect(checkedName()).toEqual(['Medium']);
+  });
+
+  it('names an option by its label and describes it by its text', () => {
+    render(<Sizes start="m" />);
+    const large = screen.getByRole('radio', { name: 'Large' });
+    const described = large.getAttribute('aria-describedby');
+    expect(described).toBeTruthy();
+    expect(document.getElementById(described!)!.textContent).toBe('Hard to miss.');
+    expect(screen.getByRole('radiogroup', { name: 'Size' })).toBeTruthy();
+  });
+
+  it('in a dialog, Tab leaves the group for the next control rather than the next option', () => {
+    render(<Sizes start="s" inDialog />);
+    const small = screen.getByRole('radio', { name: 'Small' });
+    small.focus();
+    fireEvent.keyDown(small, { key: 'Tab' });
+    // The chosen option is the dialog's last Tab stop: Tab wraps to the first.
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Close' }));
+  });
+});
+
 describe('small controls', () => {
   it('Switch flips without the click reaching the row behind it', () => {
     const change = vi.fn();
@@ -127,6 +211,8 @@ describe('small controls', () => {
     expect(radios).toHaveLength(12);
     const checked = radios.filter((r) => r.getAttribute('aria-checked') === 'true').map((r) => r.getAttribute('aria-label'));
     expect(checked).toEqual(name ? [name] : []);
+    // One Tab stop: the marked swatch, else the first.
+    expect(radios.filter((r) => r.tabIndex === 0).map((r) => r.getAttribute('aria-label'))).toEqual([name ?? radios[0].getAttribute('aria-label')]);
   });
 
   it.each([

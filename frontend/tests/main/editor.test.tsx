@@ -152,3 +152,57 @@ describe('delete from the editor', () => {
     expect(input).toMatchObject({ title: 'Pay rent', recurrenceType: 'once', scheduledDate: '2026-12-16', scheduledTimes: ['10:30'], enabled: true });
   });
 });
+
+describe('editor choice groups', () => {
+  const group = (dialog: HTMLElement, name: string) => within(dialog).getByRole('radiogroup', { name });
+  const tabStops = (g: HTMLElement) =>
+    within(g)
+      .getAllByRole('radio')
+      .filter((r) => r.tabIndex === 0)
+      .map((r) => r.getAttribute('aria-label'));
+  const press = (g: HTMLElement, key: string) => {
+    const from = within(g).getAllByRole('radio').find((r) => r.tabIndex === 0)!;
+    from.focus();
+    fireEvent.keyDown(from, { key });
+  };
+
+  it.each([
+    ['Picture', 13, 'Custom'],
+    ['Type', 7, 'Custom'],
+    ['Snooze for', 9, 'Usual (10 min)'],
+    ['Card colour', 12, 'Butter'],
+  ])('%s is one Tab stop among its %d options, on the chosen one', async (name, count, chosen) => {
+    await mountMain();
+    const g = group(await openNew(), name);
+    expect(within(g).getAllByRole('radio')).toHaveLength(count);
+    expect(tabStops(g)).toEqual([chosen]);
+    expect(within(g).getByRole('radio', { name: chosen }).getAttribute('aria-checked')).toBe('true');
+  });
+
+  it('chooses picture, snooze and colour with the arrows, and saves what was chosen', async () => {
+    const shell = mainShell().on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Water');
+    press(group(dialog, 'Picture'), 'ArrowRight');
+    expect(document.activeElement).toBe(within(dialog).getByRole('radio', { name: 'Water' }));
+    press(group(dialog, 'Snooze for'), 'End');
+    press(group(dialog, 'Card colour'), 'ArrowLeft');
+    expect(tabStops(group(dialog, 'Card colour'))).toEqual(['Cloud']);
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
+    expect(input).toMatchObject({ icon: 'droplet', snoozeDuration: 120, gradientId: 'cloud', categoryId: 7 });
+  });
+
+  it('moves to another type with the arrows; the picture choice goes with Custom', async () => {
+    await mountMain();
+    const dialog = await openNew();
+    press(group(dialog, 'Type'), 'ArrowLeft');
+    expect(tabStops(group(dialog, 'Type'))).toEqual(['Personal']);
+    expect(document.activeElement).toBe(within(dialog).getByRole('radio', { name: 'Personal' }));
+    expect(within(dialog).queryByRole('radiogroup', { name: 'Picture' })).toBeNull();
+    // The colour follows the type until one is chosen by hand.
+    expect(tabStops(group(dialog, 'Card colour'))).toEqual(['Rose']);
+  });
+});

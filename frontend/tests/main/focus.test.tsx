@@ -140,6 +140,19 @@ describe('focus settings', () => {
     expect(document.activeElement).toBe(within(group).getByRole('radio', { name: /^Floating/ }));
   });
 
+  it('names each display card by its label and describes it by its text', async () => {
+    await openFocus(idle(), { timerDisplay: 'widget' });
+    const group = screen.getByRole('radiogroup', { name: 'Show the running timer' });
+    const described = within(group)
+      .getAllByRole('radio')
+      .map((r) => [r.getAttribute('aria-label'), document.getElementById(r.getAttribute('aria-describedby') ?? '')?.textContent]);
+    expect(described).toEqual([
+      ['Floating', 'A small timer over every app. Drag it anywhere.'],
+      ['Top bar', "The countdown next to Ivlora's icon in the top bar."],
+      ['Both', 'Floating timer and the top bar countdown.'],
+    ]);
+  });
+
   it('tries do-not-disturb and keeps the button off for 5 s after the answer', async () => {
     const { shell } = await openFocus(idle(), { focusDnd: true });
     const button = screen.getByRole('button', { name: 'Try It' });

@@ -231,6 +231,30 @@ describe('calendar', () => {
   });
 });
 
+describe('Ctrl+F', () => {
+  const ctrlF = () => fireEvent.keyDown(document.activeElement ?? document, { key: 'f', ctrlKey: true });
+
+  it('takes the focus to the search field', async () => {
+    await openReminders([water]);
+    ctrlF();
+    expect(document.activeElement).toBe(screen.getByRole('searchbox', { name: 'Search reminders' }));
+  });
+
+  it.each([
+    ['the types dialog', 'Types', 'Reminder types'],
+    ['the editor', 'New reminder', 'New reminder'],
+  ])('leaves the focus in %s open over the screen', async (_name, opener, dialogName) => {
+    await openReminders([water]);
+    fireEvent.click(screen.getAllByRole('button', { name: opener })[0]);
+    await settle();
+    const dialog = screen.getByRole('dialog', { name: dialogName });
+    const focused = document.activeElement;
+    expect(dialog.contains(focused)).toBe(true);
+    ctrlF();
+    expect(document.activeElement).toBe(focused);
+  });
+});
+
 describe('types dialog', () => {
   it('asks before deleting a type with reminders; built-in types have no delete', async () => {
     const custom = { id: 9, name: 'Garden', icon: 'sprout', gradientId: 'lime', builtin: false, sortOrder: 7 };

@@ -52,6 +52,23 @@ describe('sections', () => {
   });
 });
 
+describe('on screen', () => {
+  it('chooses the corner with the arrows, the corners being one Tab stop', async () => {
+    const shell = mainShell({ settings: { notificationPosition: 'top-right' } });
+    await openSettings('screen', shell);
+    const group = screen.getByRole('radiogroup', { name: 'Notification position' });
+    const stops = () => within(group).getAllByRole('radio').filter((r) => r.tabIndex === 0).map((r) => r.getAttribute('aria-label'));
+    expect(stops()).toEqual(['Top right']);
+    const from = within(group).getByRole('radio', { name: 'Top right' });
+    from.focus();
+    fireEvent.keyDown(from, { key: 'ArrowDown' });
+    await settle();
+    expect(sentSettings(shell).at(-1)!.notificationPosition).toBe('bottom-left');
+    expect(stops()).toEqual(['Bottom left']);
+    expect(document.activeElement).toBe(within(group).getByRole('radio', { name: 'Bottom left' }));
+  });
+});
+
 describe('schedule', () => {
   it('sends working hours only while the start comes before the end', async () => {
     const { shell } = await openSettings('schedule');

@@ -122,6 +122,27 @@ describe('pause menu', () => {
     fireEvent.mouseDown(document.body);
     expect(screen.queryByRole('menu')).toBeNull();
   });
+
+  it.each([
+    ['succeeds', () => makeSettings({ pausedUntil: Date.now() / 1000 + 3600 })],
+    ['fails', () => Promise.reject('The pause could not be saved.')],
+  ])('gives the focus back to the pill after a row is chosen and the pause %s', async (_name, answer) => {
+    const shell = mainShell().on('pause', answer);
+    await mountMain(shell);
+    const pill = screen.getByRole('button', { name: 'Reminders on' });
+    pill.focus();
+    fireEvent.click(pill);
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    const row = screen.getByRole('menuitem', { name: '2 Hours' });
+    expect(document.activeElement).toBe(row);
+    fireEvent.click(row);
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(pill);
+    await settle();
+    expect(shell.callsOf('pause')).toEqual([{ length: '120' }]);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: /^(Reminders on|Paused until )/ }));
+  });
 });
 
 describe('letters', () => {

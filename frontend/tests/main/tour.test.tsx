@@ -4,11 +4,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ScreenProps } from '../../src/main/frame/nav';
 import { mainShell, mountMain, settle } from './fixtures';
 
+// Whether Today draws the day card the first step points at.
+const today = vi.hoisted(() => ({ dayCard: true }));
+
 // Stand-ins carrying the elements the tour points at.
 vi.mock('../../src/main/today/TodayScreen', () => ({
   TodayScreen: ({ nav }: ScreenProps) => (
     <div>
-      <div className="day-card">Your day</div>
+      {today.dayCard ? <div className="day-card">Your day</div> : null}
       <button type="button" onClick={nav.openChooser}>
         Browse Ideas
       </button>
@@ -20,7 +23,10 @@ vi.mock('../../src/main/reminders/RemindersScreen', () => ({
   RemindersScreen: () => <div>Reminders</div>,
 }));
 
-beforeEach(() => localStorage.clear());
+beforeEach(() => {
+  localStorage.clear();
+  today.dayCard = true;
+});
 afterEach(() => localStorage.clear());
 
 const hash = () => window.location.hash;
@@ -167,5 +173,73 @@ describe('tour', () => {
     await advance(5000);
     expect(tourOpen()).toBe(false);
     vi.useRealTimers();
+  });
+});
+
+describe('tour and the keyboard', () => {
+  // jsdom lays nothing out; every element counts as visible here.
+  beforeEach(() => {
+    vi.spyOn(HTMLElement.prototype, 'getClientRects').mockImplementation(() => [{}] as unknown as DOMRectList);
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  const tab = (shiftKey = false) =>
+    act(() => {
+      fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Tab', shiftKey });
+    });
+  const focusedText = () => document.activeElement?.textContent;
+  const card = () => document.querySelector('.tour-card') as HTMLElement;
+  const cardShown = () => (document.querySelector('.tour-card') as HTMLElement).style.visibility !== 'hidden';
+
+  it('focuses the main button once the card shows, not while it is hidden', async () => {
+    today.dayCard = false;
+    await autoOpened();
+    expect(cardShown()).toBe(false);
+    expect(card().contains(document.activeElement)).toBe(false);
+    // Without its element the step's card shows in the middle after the search gives up.
+    await frames(140);
+    expect(cardShown()).toBe(true);
+    expect(focusedText()).toBe('Next');
+  });
+
+  it('keeps Tab on the card, both ways', async () => {
+    await autoOpened();
+    expect(focusedText()).toBe('Next');
+    tab();
+    expect(focusedText()).toBe('Skip tour');
+    tab(true);
+    expect(focusedText()).toBe('Next');
+    press('ArrowRight');
+    await settle();
+    await frames();
+    expect(focusedText()).toBe('Next');
+    tab();
+    expect(focusedText()).toBe('Skip tour');
+    tab(true);
+    expect(focusedText()).toBe('Next');
+    // Focus that strayed onto the page comes back to the card.
+    (document.querySelector('main') as HTMLElement).focus();
+    tab();
+    expect(tour()!.contains(document.activeElement)).toBe(true);
+  });
+
+  it('makes the page behind inert and its shortcuts rest until the tour ends', async () => {
+    await autoOpened();
+    const shell = document.querySelector('.shell')!;
+    expect(shell.hasAttribute('inert')).toBe(true);
+    act(() => {
+      fireEvent.keyDown(window, { key: '2', ctrlKey: true });
+    });
+    await settle();
+    expect(hash()).toBe('#/today');
+    expect(tour()).not.toBeNull();
+    press('Escape');
+    await settle();
+    expect(shell.hasAttribute('inert')).toBe(false);
+    act(() => {
+      fireEvent.keyDown(window, { key: '2', ctrlKey: true });
+    });
+    await settle();
+    expect(hash()).toBe('#/reminders');
   });
 });

@@ -14,7 +14,7 @@ import { useEditor } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { deleteWithUndo } from '../reminders/actions';
 import { Modal } from '../shared/Modal';
-import { Field, GradientSwatches, Segmented, Switch, WeekdayChips } from '../shared/controls';
+import { Field, GradientSwatches, RadioGroup, Segmented, Switch, WeekdayChips } from '../shared/controls';
 import { daysText, scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
 import { dayKey } from './clock';
@@ -237,20 +237,23 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
             <span className="field-label" id="editor-type">
               Type
             </span>
-            <div className="chip-row" role="group" aria-labelledby="editor-type">
-              {categories.map((c) => (
-                <button
-                  key={c.id}
-                  type="button"
-                  className="chip"
-                  aria-pressed={c.id === d.categoryId}
-                  onClick={() => dispatch({ type: 'category', id: c.id })}
-                >
-                  <CategoryIcon name={c.icon} art size={18} />
-                  <span className="chip-text">{c.name}</span>
-                </button>
-              ))}
-            </div>
+            <RadioGroup
+              className="chip-row"
+              labelledBy="editor-type"
+              value={d.categoryId}
+              onChange={(id) => dispatch({ type: 'category', id })}
+              options={categories.map((c) => ({
+                value: c.id,
+                label: c.name,
+                className: 'chip',
+                content: (
+                  <>
+                    <CategoryIcon name={c.icon} art size={18} />
+                    <span className="chip-text">{c.name}</span>
+                  </>
+                ),
+              }))}
+            />
           </div>
 
           {type?.name === CUSTOM_TYPE ? (
@@ -258,25 +261,19 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
               <span className="field-label" id="editor-picture">
                 Picture
               </span>
-              <div className="chip-row" role="radiogroup" aria-labelledby="editor-picture">
-                {pictureChoices.map((p) => {
-                  const checked = p.icon === 'sparkles' ? !d.icon || d.icon === 'sparkles' : d.icon === p.icon;
-                  return (
-                    <button
-                      key={p.icon}
-                      type="button"
-                      role="radio"
-                      className="picture-choice"
-                      aria-checked={checked}
-                      aria-label={p.title}
-                      title={p.title}
-                      onClick={() => dispatch({ type: 'set', patch: { icon: p.icon === 'sparkles' ? null : p.icon } })}
-                    >
-                      <CategoryIcon name={p.icon} art size={26} />
-                    </button>
-                  );
-                })}
-              </div>
+              <RadioGroup
+                className="chip-row"
+                labelledBy="editor-picture"
+                value={d.icon || 'sparkles'}
+                onChange={(icon) => dispatch({ type: 'set', patch: { icon: icon === 'sparkles' ? null : icon } })}
+                options={pictureChoices.map((p) => ({
+                  value: p.icon,
+                  label: p.title,
+                  title: p.title,
+                  className: 'picture-choice',
+                  content: <CategoryIcon name={p.icon} art size={26} />,
+                }))}
+              />
             </div>
           ) : null}
 
@@ -368,14 +365,15 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
 
           <div className="field">
             <span className="field-label">Snooze for</span>
-            <ChoiceChips
+            <RadioGroup
+              className="chip-row"
+              label="Snooze for"
               value={d.snoozeDuration ?? USUAL}
+              onChange={(m) => dispatch({ type: 'set', patch: { snoozeDuration: m === USUAL ? null : m } })}
               options={[
                 { value: USUAL, label: `Usual (${settings.defaultSnooze} min)` },
                 ...snoozeChoices.map((m) => ({ value: m, label: formatMinutes(m) })),
-              ]}
-              onChange={(m) => dispatch({ type: 'set', patch: { snoozeDuration: m === USUAL ? null : m } })}
-              label="Snooze for"
+              ].map((o) => ({ ...o, className: 'chip', content: o.label }))}
             />
           </div>
 

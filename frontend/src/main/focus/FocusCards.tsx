@@ -1,12 +1,12 @@
 // The focus settings beside the timer: where a running timer shows, the
 // session lengths, and the do-not-disturb switch.
 import { Layers, PanelTop, PictureInPicture2 } from 'lucide-react';
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { errorText, ipcCommands } from '../../lib/bridge';
 import type { DndStatus } from '../../lib/types';
 import { useBackendValue } from '../../lib/useBackendValue';
 import { useStore } from '../frame/store';
-import { Switch } from '../shared/controls';
+import { RadioGroup, Switch } from '../shared/controls';
 import { lengthChange } from './focusMath';
 
 const TOP_BAR = 'top bar';
@@ -66,40 +66,26 @@ export function TimerDisplayCard() {
 }
 
 function TimerDisplayChoice({ value, onChange }: { value: string; onChange: (v: TimerDisplay) => void }) {
-  const refs = useRef<Array<HTMLButtonElement | null>>([]);
-  const index = Math.max(0, displayChoices.findIndex((c) => c.value === value));
-  const onKey = (e: KeyboardEvent) => {
-    const step = e.key === 'ArrowRight' || e.key === 'ArrowDown' ? 1 : e.key === 'ArrowLeft' || e.key === 'ArrowUp' ? -1 : 0;
-    if (!step) return;
-    e.preventDefault();
-    const next = (index + step + displayChoices.length) % displayChoices.length;
-    onChange(displayChoices[next].value);
-    refs.current[next]?.focus();
-  };
   return (
-    <div className="display-choices" role="radiogroup" aria-label="Show the running timer" onKeyDown={onKey}>
-      {displayChoices.map((c, i) => {
-        const checked = c.value === value;
-        return (
-          <button
-            key={c.value}
-            ref={(el) => {
-              refs.current[i] = el;
-            }}
-            type="button"
-            role="radio"
-            aria-checked={checked}
-            tabIndex={i === index ? 0 : -1}
-            className={'display-choice' + (checked ? ' is-chosen' : '')}
-            onClick={() => onChange(c.value)}
-          >
+    <RadioGroup
+      className="display-choices"
+      label="Show the running timer"
+      textClassName="display-choice-text"
+      value={isDisplay(value) ? value : null}
+      onChange={onChange}
+      options={displayChoices.map((c) => ({
+        value: c.value,
+        label: c.label,
+        text: c.text,
+        className: 'display-choice' + (c.value === value ? ' is-chosen' : ''),
+        content: (
+          <>
             <span className="display-choice-icon">{c.icon}</span>
             <span className="display-choice-label">{c.label}</span>
-            <span className="display-choice-text">{c.text}</span>
-          </button>
-        );
-      })}
-    </div>
+          </>
+        ),
+      }))}
+    />
   );
 }
 

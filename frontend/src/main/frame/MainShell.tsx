@@ -52,6 +52,7 @@ export function MainShell() {
   const [route, setRoute] = useState<Route>('today');
   const [filter, setFilter] = useState<TypeFilter>('all');
   const [chooserOpen, setChooserOpen] = useState(false);
+  const [touring, setTouring] = useState(false);
   const mainRef = useRef<HTMLElement>(null);
 
   const nav = useMemo<Nav>(
@@ -109,17 +110,19 @@ export function MainShell() {
 
   // The latest values the shortcuts act on, without re-registering per change.
   const showConsent = settings.usageChoice === 'unset' && settings.welcomeShown && !chooserOpen;
-  const latest = useRef({ route, filter, open: editor.open, blocked: showConsent });
+  // Under the consent or the tour the page behind takes neither keys nor focus.
+  const resting = showConsent || touring;
+  const latest = useRef({ route, filter, open: editor.open, blocked: resting });
   useLayoutEffect(() => {
-    latest.current = { route, filter, open: editor.open, blocked: showConsent };
+    latest.current = { route, filter, open: editor.open, blocked: resting };
   });
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const action = shortcutFor(e);
       if (!action) return;
-      // The consent is answered before anything else happens; only closing
-      // the window stays possible.
+      // The consent is answered, or the tour ended, before anything else
+      // happens; only closing the window stays possible.
       if (latest.current.blocked && action.kind !== 'close') {
         e.preventDefault();
         return;
@@ -153,8 +156,8 @@ export function MainShell() {
 
   return (
     <>
-      <TourHost nav={nav} blocked={chooserOpen || editor.args !== null} />
-      <div className="shell" data-platform={boot.platform} inert={showConsent}>
+      <TourHost nav={nav} blocked={chooserOpen || editor.args !== null} onRunning={setTouring} />
+      <div className="shell" data-platform={boot.platform} inert={resting}>
         <TopBar
           route={route}
           navigate={(next) => {

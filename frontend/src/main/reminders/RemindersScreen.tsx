@@ -11,6 +11,7 @@ import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox, Segmented, Switch } from '../shared/controls';
+import { dialogOpen } from '../shared/Modal';
 import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
 import { deleteWithUndo, preview, setEnabled } from './actions';
@@ -53,6 +54,8 @@ export function RemindersScreen({ nav }: ScreenProps) {
   useEffect(() => {
     const onKey = (e: globalThis.KeyboardEvent) => {
       if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'f') {
+        // A dialog over the screen keeps the focus.
+        if (dialogOpen()) return;
         e.preventDefault();
         searchRef.current?.focus();
       }

@@ -4,7 +4,7 @@ import { playChime } from '../../card/chime';
 import { ipcCommands } from '../../lib/bridge';
 import { formatSnooze, snoozeChoices } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
-import { Segmented, Switch } from '../shared/controls';
+import { RadioGroup, Segmented, Switch } from '../shared/controls';
 import { Group, Row } from './rows';
 
 const corners = [
@@ -53,22 +53,19 @@ export function ScreenSection() {
     <>
       <Group title="Where reminders appear">
         <Row title="Position" hint="Where reminders float on your screen.">
-          <div className="corners" role="radiogroup" aria-label="Notification position">
-            {corners.map((c) => (
-              <button
-                key={c.value}
-                type="button"
-                role="radio"
-                aria-checked={settings.notificationPosition === c.value}
-                aria-label={c.label}
-                title={c.label}
-                className={`corner corner-${c.value}`}
-                onClick={() => void updateSettings({ notificationPosition: c.value })}
-              >
-                <span className="corner-card" aria-hidden="true" />
-              </button>
-            ))}
-          </div>
+          <RadioGroup
+            className="corners"
+            label="Notification position"
+            value={settings.notificationPosition}
+            onChange={(v) => void updateSettings({ notificationPosition: v })}
+            options={corners.map((c) => ({
+              value: c.value,
+              label: c.label,
+              title: c.label,
+              className: `corner corner-${c.value}`,
+              content: <span className="corner-card" aria-hidden="true" />,
+            }))}
+          />
         </Row>
         <Row title="Screen" hint="With several monitors, choose where reminders appear.">
           <Segmented

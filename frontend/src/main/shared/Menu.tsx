@@ -1,6 +1,7 @@
 // A small popup menu under or above its trigger. On opening the first row
-// takes the focus; arrows move through the rows and wrap; Escape closes it
-// and gives the focus back to the trigger; Tab or a press elsewhere closes it.
+// takes the focus; arrows move through the rows and wrap; choosing a row or
+// Escape closes it and gives the focus back to the trigger; Tab or a press
+// elsewhere closes it.
 import { useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode, type RefObject } from 'react';
 
 export interface MenuProps {
@@ -75,6 +76,10 @@ export function Menu({ id, label, open, onClose, triggerRef, placement = 'above'
       className={['menu', `menu-${placement}`, className ?? ''].filter(Boolean).join(' ')}
       style={style}
       onKeyDown={onKeyDown}
+      onClick={(e) => {
+        // The chosen row goes with the menu; the focus must not go with it.
+        if ((e.target as Element).closest('[role="menuitem"]')) triggerRef.current?.focus();
+      }}
     >
       {children}
     </div>

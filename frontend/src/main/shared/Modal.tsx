@@ -19,9 +19,11 @@ export interface ModalProps {
   className?: string;
 }
 
+// A control taken out of the Tab order (the other options of a radio group)
+// is no Tab stop of the dialog either.
 const FOCUSABLE = [
-  'button:not([disabled])',
-  'input:not([disabled])',
+  'button:not([disabled]):not([tabindex="-1"])',
+  'input:not([disabled]):not([tabindex="-1"])',
   'textarea',
   'select',
   '[tabindex]:not([tabindex="-1"])',
@@ -29,6 +31,11 @@ const FOCUSABLE = [
 
 // Open dialogs, oldest first: only the newest takes keys.
 const openDialogs: object[] = [];
+
+/** Whether a dialog is open: the shortcuts of the screen behind it then rest. */
+export function dialogOpen(): boolean {
+  return openDialogs.length > 0;
+}
 
 const visible = (root: HTMLElement, el: HTMLElement) =>
   el !== root && !el.closest('[hidden]') && el.getClientRects().length > 0;
@@ -44,6 +51,31 @@ function firstFocusable(root: HTMLElement, skip: HTMLElement | null): HTMLElemen
     if (el !== skip && visible(root, el)) return el;
   }
   return undefined;
+}
+
+/**
+ * Tab and Shift+Tab cycle through the container's controls; a focus that
+ * strayed outside comes back in. Between the ends the browser moves it.
+ */
+export function keepTabInside(root: HTMLElement, e: KeyboardEvent): void {
+  const items = focusables(root);
+  if (items.length === 0) {
+    e.preventDefault();
+    root.focus();
+    return;
+  }
+  const active = document.activeElement as HTMLElement | null;
+  const index = active ? items.indexOf(active) : -1;
+  if (index === -1) {
+    e.preventDefault();
+    items[e.shiftKey ? items.length - 1 : 0].focus();
+  } else if (!e.shiftKey && index === items.length - 1) {
+    e.preventDefault();
+    items[0].focus();
+  } else if (e.shiftKey && index === 0) {
+    e.preventDefault();
+    items[items.length - 1].focus();
+  }
 }
 
 export function Modal({
@@ -92,25 +124,7 @@ export function Modal({
         if (!required) onCloseRef.current?.();
         return;
       }
-      if (e.key !== 'Tab') return;
-      const items = focusables(dialog);
-      if (items.length === 0) {
-        e.preventDefault();
-        dialog.focus();
-        return;
-      }
-      const active = document.activeElement as HTMLElement | null;
-      const index = active ? items.indexOf(active) : -1;
-      if (index === -1) {
-        e.preventDefault();
-        items[e.shiftKey ? items.length - 1 : 0].focus();
-      } else if (!e.shiftKey && index === items.length - 1) {
-        e.preventDefault();
-        items[0].focus();
-      } else if (e.shiftKey && index === 0) {
-        e.preventDefault();
-        items[items.length - 1].focus();
-      }
+      if (e.key === 'Tab') keepTabInside(dialog, e);
     };
     // Capture: Escape belongs to the top dialog and goes no further.
     document.addEventListener('keydown', onKey, true);

@@ -1,6 +1,6 @@
 // Small controls several screens share.
-import type { CSSProperties, ElementType, ReactNode } from 'react';
-import { useId } from 'react';
+import type { CSSProperties, ElementType, KeyboardEvent, ReactNode } from 'react';
+import { useId, useRef } from 'react';
 import { weekdayLetters, weekdayNames } from '../../vocabulary/format';
 import { gradientPalette, gradientVars, normalizeGradient } from '../../lib/gradients';
 import { CategoryIcon, Illustration } from '../../vocabulary/icons';
@@ -147,20 +147,114 @@ export interface GradientSwatchesProps {
 export function GradientSwatches({ value, onChange, label }: GradientSwatchesProps) {
   const marked = value ? normalizeGradient(value) : '';
   return (
-    <div className="swatches" role="radiogroup" aria-label={label}>
-      {gradientPalette.map((g) => (
-        <button
-          key={g.id}
-          type="button"
-          role="radio"
-          className="swatch"
-          aria-checked={g.id === marked}
-          aria-label={g.name}
-          title={g.name}
-          style={gradientVars(g.id)}
-          onClick={() => onChange(g.id)}
-        />
-      ))}
+    <RadioGroup
+      className="swatches"
+      label={label}
+      value={marked}
+      onChange={onChange}
+      options={gradientPalette.map((g) => ({
+        value: g.id,
+        label: g.name,
+        title: g.name,
+        className: 'swatch',
+        style: gradientVars(g.id),
+      }))}
+    />
+  );
+}
+
+export interface RadioChoice<T> {
+  value: T;
+  /** The option's name. */
+  label: string;
+  /** A longer text under the name, announced as the option's description. */
+  text?: ReactNode;
+  /** What the option draws: its picture, its visible name. */
+  content?: ReactNode;
+  title?: string;
+  className?: string;
+  style?: CSSProperties;
+}
+
+export interface RadioGroupProps<T> {
+  value: T | null | undefined;
+  options: readonly RadioChoice<T>[];
+  onChange: (value: T) => void;
+  /** The group's name, or the id of the element that names it. */
+  label?: string;
+  labelledBy?: string;
+  className?: string;
+  /** The style class of the options' texts. */
+  textClassName?: string;
+}
+
+const ARROW_STEPS: Readonly<Record<string, number>> = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 };
+
+/**
+ * One choice among options, as the keyboard expects of it: the group is a
+ * single Tab stop (the chosen option, else the first), and the arrows move
+ * to the next or previous option and choose it, wrapping at the ends; Home
+ * and End go to the first and last.
+ */
+export function RadioGroup<T extends string | number>({
+  value,
+  options,
+  onChange,
+  label,
+  labelledBy,
+  className,
+  textClassName,
+}: RadioGroupProps<T>) {
+  const refs = useRef<Array<HTMLButtonElement | null>>([]);
+  const idBase = useId();
+  const checkedIndex = options.findIndex((o) => o.value === value);
+  const stop = Math.max(0, checkedIndex);
+
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (e.altKey || e.ctrlKey || e.metaKey || options.length === 0) return;
+    const from = refs.current.findIndex((el) => el !== null && el === document.activeElement);
+    const at = from === -1 ? stop : from;
+    let next: number;
+    if (e.key in ARROW_STEPS) next = (at + ARROW_STEPS[e.key] + options.length) % options.length;
+    else if (e.key === 'Home') next = 0;
+    else if (e.key === 'End') next = options.length - 1;
+    else return;
+    e.preventDefault();
+    refs.current[next]?.focus();
+    if (options[next].value !== value) onChange(options[next].value);
+  };
+
+  return (
+    <div className={className} role="radiogroup" aria-label={label} aria-labelledby={labelledBy} onKeyDown={onKeyDown}>
+      {options.map((o, i) => {
+        const checked = i === checkedIndex;
+        const textId = o.text ? `${idBase}-${i}` : undefined;
+        return (
+          <button
+            key={String(o.value)}
+            ref={(el) => {
+              refs.current[i] = el;
+            }}
+            type="button"
+            role="radio"
+            aria-checked={checked}
+            aria-label={o.label}
+            aria-describedby={textId}
+            tabIndex={i === stop ? 0 : -1}
+            title={o.title}
+            className={o.className}
+            style={o.style}
+            onClick={() => onChange(o.value)}
+          >
+            {o.content}
+            {o.text ? (
+              <span id={textId} className={textClassName}>
+                {o.text}
+              </span>
+            ) : null}
+          </button>
+        );
+      })}
     </div>
   );
 }

@@ -14,14 +14,17 @@ export interface TourHostProps {
   nav: Nav;
   /** The chooser or the editor is open; the tour waits. */
   blocked: boolean;
+  /** Told when the tour opens and closes, so the page behind can rest. */
+  onRunning?: (running: boolean) => void;
 }
 
-export function TourHost({ nav, blocked }: TourHostProps) {
+export function TourHost({ nav, blocked, onRunning }: TourHostProps) {
   const { settings } = useStore();
   const [open, setOpen] = useState(false);
   const go = nav.go;
 
   useEffect(() => registerTourOpener(() => setOpen(true)), []);
+  useEffect(() => onRunning?.(open), [open, onRunning]);
 
   const mayStart = settings.welcomeShown && settings.usageChoice !== 'unset' && !blocked && !open;
   useEffect(() => {

@@ -1,6 +1,7 @@
 // One open tour: finds each step's element, rings it and places the card.
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { prefersReducedMotion } from '../../vocabulary/theme';
+import { keepTabInside } from '../shared/Modal';
 import type { Route } from '../frame/nav';
 import { placeCard, widen, type Box, type Placement } from './placement';
 import { tourSteps } from './steps';
@@ -108,9 +109,11 @@ export function TourView({ go, onClose }: TourViewProps) {
     if (h && h !== cardHeight) setCardHeight(h);
   }, [index, cardHeight, win]);
 
+  // A hidden card takes no focus: the main button takes it once the card shows.
+  const shown = lostStep === index || box !== null;
   useEffect(() => {
-    mainRef.current?.focus();
-  }, [index]);
+    if (shown) mainRef.current?.focus();
+  }, [index, shown]);
 
   // Keys are the tour's while it is open.
   const keys = useRef({ next, back, onClose });
@@ -118,6 +121,11 @@ export function TourView({ go, onClose }: TourViewProps) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const k = keys.current;
+      if (e.key === 'Tab') {
+        // The page behind is inert; Tab stays on the card's buttons.
+        if (cardRef.current) keepTabInside(cardRef.current, e);
+        return;
+      }
       if (e.key === 'Escape') k.onClose();
       else if (e.key === 'ArrowRight') k.next();
       else if (e.key === 'ArrowLeft') k.back();
