@@ -1,15 +1,17 @@
 # The two ways in: `make run` and `make test`.
 BUILD_RELEASE := build/release
 BUILD_TEST := build/test
+BUILD_PERF := build-perf
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-release build-test clean
+.PHONY: run test deps build-release build-test build-perf clean
 
 deps:
 	./scripts/install-deps.sh
 
 build-release: deps
-	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DIVLORA_BUILD_TESTS=OFF -DIVLORA_BUILD_BENCH=OFF
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DIVLORA_BUILD_TESTS=OFF -DIVLORA_BUILD_BENCH=OFF \
+	  -DIVLORA_TEST_UPDATER=OFF -DIVLORA_AUTOMATION=OFF
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 run: build-release
@@ -20,8 +22,14 @@ run: build-release
 	fi
 
 build-test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIVLORA_WERROR=ON -DIVLORA_TEST_UPDATER=ON
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIVLORA_WERROR=ON -DIVLORA_TEST_UPDATER=ON -DIVLORA_AUTOMATION=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
+
+# What the measuring scripts run: the Release program, which the page-driven
+# measurements may drive over WebDriver.
+build-perf: deps
+	cmake -S . -B $(BUILD_PERF) -G Ninja -DCMAKE_BUILD_TYPE=Release -DIVLORA_TEST_UPDATER=OFF -DIVLORA_AUTOMATION=ON
+	cmake --build $(BUILD_PERF) -j $(JOBS)
 
 test: build-test
 	./scripts/run-tests.sh $(BUILD_TEST)

@@ -1,13 +1,20 @@
 // The signature check of a downloaded release, for sizes up to the largest
-// a release may be: the time between "installing" and the restart is
-// mostly this.
+// a release may be, and the whole install step (the check taken while the
+// release is copied beside the program, synced and renamed): the time
+// between "installing" and the restart is mostly this.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "update/minisign.h"
+#include "update/updater.h"
 
 namespace {
 
@@ -23,9 +30,8 @@ struct Signed {
   std::string signature;
 };
 
-// A key pair and a signature of `data` in minisign's format, "ED" (hashed)
-// or "Ed" (the file itself).
-Signed sign(const std::vector<uint8_t>& data, bool hashed) {
+// A key pair and a hashed ("ED") signature of `data` in minisign's format.
+Signed sign(const std::vector<uint8_t>& data) {
   if (sodium_init() < 0) std::abort();
   uint8_t pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
   crypto_sign_keypair(pk, sk);
@@ -36,17 +42,13 @@ Signed sign(const std::vector<uint8_t>& data, bool hashed) {
   const std::string pub = "untrusted comment: bench key\n" + b64(key_line) + "\n";
 
   uint8_t sig[crypto_sign_BYTES];
-  if (hashed) {
-    uint8_t hash[crypto_generichash_BYTES_MAX];
-    crypto_generichash(hash, sizeof hash, data.data(), data.size(), nullptr, 0);
-    crypto_sign_detached(sig, nullptr, hash, sizeof hash, sk);
-  } else {
-    crypto_sign_detached(sig, nullptr, data.data(), data.size(), sk);
-  }
-  std::vector<uint8_t> sig_line{'E', hashed ? uint8_t('D') : uint8_t('d')};
+  uint8_t hash[crypto_generichash_BYTES_MAX];
+  crypto_generichash(hash, sizeof hash, data.data(), data.size(), nullptr, 0);
+  crypto_sign_detached(sig, nullptr, hash, sizeof hash, sk);
+  std::vector<uint8_t> sig_line{'E', 'D'};
   sig_line.insert(sig_line.end(), key_id.begin(), key_id.end());
   sig_line.insert(sig_line.end(), sig, sig + sizeof sig);
-  const std::string trusted = "timestamp:0\tfile:ivlora";
+  const std::string trusted = "ivlora 1.2.0 linux-x86_64";
   std::vector<uint8_t> global_msg(sig, sig + sizeof sig);
   global_msg.insert(global_msg.end(), trusted.begin(), trusted.end());
   std::vector<uint8_t> global(crypto_sign_BYTES);
@@ -61,7 +63,7 @@ Signed sign(const std::vector<uint8_t>& data, bool hashed) {
 
 void BM_VerifyRelease(benchmark::State& state) {
   const std::vector<uint8_t> data(static_cast<size_t>(state.range(0)) << 20, 0x5a);
-  const Signed s = sign(data, state.range(1) != 0);
+  const Signed s = sign(data);
   for (auto _ : state) {
     if (!ivlora::update::verify_minisign(s.key, s.signature, data).ok()) {
       state.SkipWithError("the signature did not verify");
@@ -71,11 +73,38 @@ void BM_VerifyRelease(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(data.size()));
 }
-// {MiB, hashed}
-BENCHMARK(BM_VerifyRelease)
-    ->Args({16, 1})
-    ->Args({64, 1})
-    ->Args({16, 0})
-    ->Unit(benchmark::kMillisecond);
+// MiB
+BENCHMARK(BM_VerifyRelease)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void BM_InstallRelease(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const std::vector<uint8_t> data(static_cast<size_t>(state.range(0)) << 20, 0x5a);
+  const Signed s = sign(data);
+  std::string tmpl = (fs::temp_directory_path() / "ivlora-bench-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) std::abort();
+  const fs::path dir = tmpl;
+  {
+    std::ofstream out(dir / "download", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  const int fd = ::open((dir / "download").c_str(), O_RDONLY | O_CLOEXEC);
+  for (auto _ : state) {
+    const auto done = ivlora::update::replace_program(
+        fd, dir / "ivlora", [&](const ivlora::update::MinisignHash& hash) -> ivlora::Status {
+          auto r = ivlora::update::verify_minisign_hash(s.key, s.signature, hash);
+          if (!r.ok()) return std::move(r).take_err();
+          return ivlora::ok_status();
+        });
+    if (!done.ok()) {
+      state.SkipWithError("the install failed");
+      break;
+    }
+  }
+  ::close(fd);
+  fs::remove_all(dir);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_InstallRelease)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

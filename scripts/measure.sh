@@ -25,8 +25,14 @@ MODE=${2:-full}
 COUNT=${3:-10}
 cd "$ROOT"
 
+# The default build is made (or brought up to date) here, as `make
+# build-perf` makes it: Release, with WebDriver allowed for the measurements
+# that drive the pages.
+if [ "$BUILD" = build-perf ]; then
+  make build-perf JOBS="${JOBS:-8}" >&2
+fi
 if [ ! -x "$BUILD/ivlora" ]; then
-  echo "measure: $BUILD/ivlora is not built (cmake -DCMAKE_BUILD_TYPE=Release, then ninja)" >&2
+  echo "measure: $BUILD/ivlora is not built (make build-perf)" >&2
   exit 1
 fi
 BUILD=$(cd "$BUILD" && pwd)

@@ -102,8 +102,10 @@ std::vector<std::string> own_arguments() {
   options.autostart_args = {"--minimized"};
   const auto icon = tray_icon_png();
   options.window_icon_png.assign(icon.begin(), icon.end());
+#ifdef IVLORA_ALLOW_AUTOMATION
   const char* automation = std::getenv("IVLORA_AUTOMATION");
   options.automation = automation && std::string(automation) == "1";
+#endif
 
   // Neither is ever destroyed: the process ends with the loop, while the
   // program's own threads may still be running.

@@ -193,8 +193,9 @@ class Shell {
   virtual Result<bool> autostart_enabled() = 0;
 
   // ---- lifecycle ----
-  // The program file as found at start: $APPIMAGE when set, else the
-  // running executable. An update replaces it; restart() starts it.
+  // The program file as found at start: the AppImage when the running
+  // executable lies in its mounted folder, else that executable. An update
+  // replaces it, restart() starts it and the autostart entry names it.
   virtual Result<std::filesystem::path> program_path() = 0;
   // Ends the event loop with this exit code (after the run events).
   virtual void exit(int code) = 0;

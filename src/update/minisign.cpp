@@ -1,15 +1,5 @@
 #include "update/minisign.h"
 
-#include <fcntl.h>
-#include <sodium.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <functional>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -77,13 +67,23 @@ Result<MinisignKey> parse_minisign_key(std::string_view config_text) {
   return k;
 }
 
-namespace {
+MinisignHasher::MinisignHasher() {
+  (void)sodium_ready();
+  crypto_generichash_init(&state_, nullptr, 0, kMinisignHashBytes);
+}
 
-// Checks everything but the file itself; `file_verifies` is given the
-// 64-byte signature and whether it signs the file's BLAKE2b-512 hash.
-Status verify_with(
-    const MinisignKey& key, std::string_view signature_text,
-    const std::function<bool(const uint8_t* signature, bool hashed)>& file_verifies) {
+void MinisignHasher::update(const void* data, size_t n) {
+  crypto_generichash_update(&state_, static_cast<const unsigned char*>(data), n);
+}
+
+MinisignHash MinisignHasher::finish() {
+  MinisignHash out{};
+  crypto_generichash_final(&state_, out.data(), out.size());
+  return out;
+}
+
+Result<std::string> verify_minisign_hash(const MinisignKey& key, std::string_view signature_text,
+                                         const MinisignHash& hash) {
   if (!sodium_ready()) return bad("could not be checked: the signature library could not start");
   const auto lines = lines_of(signature_text);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
@@ -93,11 +93,16 @@ Status verify_with(
   if (!sig || sig->size() != 74 || (*sig)[0] != 'E' || ((*sig)[1] != 'D' && (*sig)[1] != 'd')) {
     return bad("is not in minisign's format");
   }
+  if ((*sig)[1] != 'D') {
+    return bad("is of the older kind that signs the file itself; only hashed signatures count");
+  }
   if (!std::equal(key.key_id.begin(), key.key_id.end(), sig->begin() + 2)) {
     return bad("was made with another key");
   }
   const uint8_t* signature = sig->data() + 10;
-  if (!file_verifies(signature, (*sig)[1] == 'D')) return bad("does not match the file");
+  if (crypto_sign_verify_detached(signature, hash.data(), hash.size(), key.key.data()) != 0) {
+    return bad("does not match the file");
+  }
 
   const auto global = from_base64(lines[3]);
   if (!global || global->size() != crypto_sign_BYTES) return bad("is not in minisign's format");
@@ -108,77 +113,14 @@ Status verify_with(
                                   key.key.data()) != 0) {
     return bad("does not match its trusted comment");
   }
-  return ok_status();
+  return std::string(trusted);
 }
 
-bool hash_verifies(const MinisignKey& key, const uint8_t* signature, crypto_generichash_state& st) {
-  uint8_t hash[crypto_generichash_BYTES_MAX];
-  crypto_generichash_final(&st, hash, sizeof hash);
-  return crypto_sign_verify_detached(signature, hash, sizeof hash, key.key.data()) == 0;
-}
-
-}  // namespace
-
-Status verify_minisign(const MinisignKey& key, std::string_view signature_text,
-                       std::span<const uint8_t> data) {
-  return verify_with(key, signature_text, [&](const uint8_t* signature, bool hashed) {
-    if (!hashed) {
-      return crypto_sign_verify_detached(signature, data.data(), data.size(), key.key.data()) == 0;
-    }
-    crypto_generichash_state st;
-    crypto_generichash_init(&st, nullptr, 0, crypto_generichash_BYTES_MAX);
-    crypto_generichash_update(&st, data.data(), data.size());
-    return hash_verifies(key, signature, st);
-  });
-}
-
-Status verify_minisign_file(const MinisignKey& key, std::string_view signature_text,
-                            const std::filesystem::path& file) {
-  std::optional<std::string> read_failure;
-  const Status s = verify_with(key, signature_text, [&](const uint8_t* signature, bool hashed) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat sb {};
-    if (fd < 0 || ::fstat(fd, &sb) != 0) {
-      read_failure = "cannot read the download: " + std::string(std::strerror(errno));
-      if (fd >= 0) ::close(fd);
-      return false;
-    }
-    bool ok = false;
-    if (hashed) {
-      // In pieces: the download never has to fit in memory.
-      crypto_generichash_state st;
-      crypto_generichash_init(&st, nullptr, 0, crypto_generichash_BYTES_MAX);
-      std::vector<uint8_t> buf(1 << 16);
-      for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          read_failure = "cannot read the download: " + std::string(std::strerror(errno));
-          break;
-        }
-        if (n == 0) {
-          ok = hash_verifies(key, signature, st);
-          break;
-        }
-        crypto_generichash_update(&st, buf.data(), static_cast<size_t>(n));
-      }
-    } else {
-      // The older form signs the file itself, which takes it whole.
-      const size_t size = static_cast<size_t>(sb.st_size);
-      void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
-      if (size && map == MAP_FAILED) {
-        read_failure = "cannot read the download: " + std::string(std::strerror(errno));
-      } else {
-        ok = crypto_sign_verify_detached(signature, static_cast<const uint8_t*>(map), size,
-                                         key.key.data()) == 0;
-        if (size) ::munmap(map, size);
-      }
-    }
-    ::close(fd);
-    return ok;
-  });
-  if (read_failure) return make_err(*read_failure);
-  return s;
+Result<std::string> verify_minisign(const MinisignKey& key, std::string_view signature_text,
+                                    std::span<const uint8_t> data) {
+  MinisignHasher h;
+  h.update(data.data(), data.size());
+  return verify_minisign_hash(key, signature_text, h.finish());
 }
 
 }  // namespace ivlora::update

@@ -2,15 +2,20 @@
 //
 // A public key is a comment line and a key line, the key line the Base64 of
 // "Ed", an 8-byte key id and the 32-byte Ed25519 key. A signature file has
-// four lines: an untrusted comment; the Base64 of the algorithm ("ED": the
-// file's BLAKE2b-512 hash is signed; "Ed": the file itself, the older form),
-// the key id and the 64-byte signature; "trusted comment: " and its text;
-// the Base64 of a second signature over the first one followed by that text.
+// four lines: an untrusted comment; the Base64 of the algorithm, the key id
+// and the 64-byte signature; "trusted comment: " and its text; the Base64 of
+// a second signature over the first one followed by that text.
+//
+// Only the hashed algorithm ("ED": the file's BLAKE2b-512 hash is signed) is
+// accepted. The algorithm bytes are covered by neither signature, so a
+// hashed signature relabelled as the older form ("Ed", the file itself is
+// signed) would pass for the 64 bytes of the hash as a file of its own.
 #pragma once
+
+#include <sodium.h>
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,17 +29,31 @@ struct MinisignKey {
   std::array<uint8_t, 32> key{};
 };
 
+inline constexpr size_t kMinisignHashBytes = 64;  // BLAKE2b-512
+using MinisignHash = std::array<uint8_t, kMinisignHashBytes>;
+
 // The key as the application configuration holds it: the Base64 of the
 // whole public-key file.
 Result<MinisignKey> parse_minisign_key(std::string_view config_text);
 
-// Succeeds only when both signatures verify with `key` and the key ids
-// match; every failure text contains "signature".
-Status verify_minisign(const MinisignKey& key, std::string_view signature_text,
-                       std::span<const uint8_t> data);
-// The same for a file, read in pieces where the signature allows it. A file
-// that cannot be read fails with a text of its own.
-Status verify_minisign_file(const MinisignKey& key, std::string_view signature_text,
-                            const std::filesystem::path& file);
+// Checks a file by its BLAKE2b-512 hash. Succeeds with the trusted comment
+// only when both signatures verify with `key`, the key ids match and the
+// signature is a hashed one; every failure text contains "signature".
+Result<std::string> verify_minisign_hash(const MinisignKey& key, std::string_view signature_text,
+                                         const MinisignHash& hash);
+// The same for bytes in memory.
+Result<std::string> verify_minisign(const MinisignKey& key, std::string_view signature_text,
+                                    std::span<const uint8_t> data);
+
+// Hashes a file in pieces, as the signature check wants it.
+class MinisignHasher {
+ public:
+  MinisignHasher();
+  void update(const void* data, size_t n);
+  MinisignHash finish();
+
+ private:
+  crypto_generichash_state state_;
+};
 
 }  // namespace ivlora::update

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +52,8 @@ struct Get {
   std::string ca_file;
   uint64_t cap = 0;
   std::chrono::milliseconds limit{0};  // zero: none
+  long low_speed_bytes = 0;            // zero: no low-speed limit
+  std::chrono::seconds low_speed_time{0};
   std::function<bool(const char*, size_t, std::optional<uint64_t>)> sink;
   std::function<std::optional<std::string>()> stop;
 };
@@ -74,8 +78,12 @@ size_t on_body(char* data, size_t size, size_t nmemb, void* user) {
   const size_t n = size * nmemb;
   long code = 0;
   curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &code);
-  // The body of a failed reply is not ours to count or keep.
-  if (code < 200 || code > 299) return n;
+  if (code < 200 || code > 299) {
+    // A reply outside 2xx ends the transfer here instead of being read to
+    // its end. (The body of a redirect being followed never comes here.)
+    s->failure = "Download request failed with status: " + std::to_string(code);
+    return CURL_WRITEFUNC_ERROR;
+  }
   const auto total = announced_length(s->h);
   if ((total && *total > s->get->cap) || s->received + n > s->get->cap) {
     s->failure = "the reply is larger than " + std::to_string(s->get->cap >> 20) + " MiB";
@@ -118,6 +126,10 @@ Status https_get(const Get& g) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 20000L);
   if (g.limit.count() > 0)
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(g.limit.count()));
+  if (g.low_speed_bytes > 0 && g.low_speed_time.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, g.low_speed_bytes);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(g.low_speed_time.count()));
+  }
   const CURLcode rc = curl_easy_perform(h);
   long code = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
@@ -148,6 +160,8 @@ class HttpsUpdater final : public Updater {
       g.ca_file = s_.ca_file;
       g.cap = kMaxManifestBytes;
       g.limit = left;
+      g.low_speed_bytes = s_.low_speed_bytes;
+      g.low_speed_time = s_.low_speed_time;
       g.sink = [&body](const char* p, size_t n, std::optional<uint64_t>) {
         body.append(p, n);
         return true;
@@ -167,17 +181,19 @@ class HttpsUpdater final : public Updater {
       const Release& r, const ChunkFn& on_chunk,
       const std::function<std::optional<std::string>()>& stop) override {
     std::string tmpl = (fs::temp_directory_path() / "ivlora-download-XXXXXX").string();
-    Fd out{::mkostemp(tmpl.data(), O_CLOEXEC)};
-    if (out.fd < 0) return make_err("cannot store the download: " + os_error(errno));
-    auto file = std::make_unique<Download>(tmpl);
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return make_err("cannot store the download: " + os_error(errno));
+    auto file = std::make_unique<Download>(tmpl, fd);
     std::optional<std::string> write_failure;
     Get g;
     g.url = r.url;
     g.ca_file = s_.ca_file;
     g.cap = kMaxDownloadBytes;
+    g.low_speed_bytes = s_.low_speed_bytes;
+    g.low_speed_time = s_.low_speed_time;
     g.stop = stop;
     g.sink = [&](const char* p, size_t n, std::optional<uint64_t> total) {
-      if (auto w = write_all(out.fd, p, n); !w.ok()) {
+      if (auto w = write_all(fd, p, n); !w.ok()) {
         write_failure = "cannot store the download: " + w.error();
         return false;
       }
@@ -190,8 +206,17 @@ class HttpsUpdater final : public Updater {
   }
 
   Status install(const Release& r, Download& file) override {
-    IVL_TRY(verify_minisign_file(key_, r.signature, file.path()));
-    return replace_program(file.path(), s_.program);
+    const std::string expected =
+        signed_release_comment(r.version, s_.platform.empty() ? platform_key() : s_.platform);
+    return replace_program(file.fd(), s_.program, [&](const MinisignHash& hash) -> Status {
+      IVL_ASSIGN_OR_RETURN(const std::string comment,
+                           verify_minisign_hash(key_, r.signature, hash));
+      if (comment != expected) {
+        return make_err("The update's signature is for another release than \"" + expected +
+                        "\".");
+      }
+      return ok_status();
+    });
   }
 
  private:
@@ -202,6 +227,7 @@ class HttpsUpdater final : public Updater {
 }  // namespace
 
 Download::~Download() {
+  if (fd_ >= 0) ::close(fd_);
   if (path_.empty()) return;
   std::error_code ec;
   fs::remove(path_, ec);
@@ -255,11 +281,39 @@ Result<std::optional<Release>> read_manifest(const std::string& text, const Upda
   return std::optional<Release>{std::move(r)};
 }
 
-Status replace_program(const fs::path& src, const fs::path& target) {
+std::string signed_release_comment(const std::string& version, const std::string& platform) {
+  return "ivlora " + version + " " + platform;
+}
+
+namespace {
+
+constexpr std::string_view kUpdateTempPrefix = ".ivlora-update-";
+
+// What an install killed during its copy left behind (about the size of
+// the program each). Only our own names, and only plain files.
+void remove_stale_updates(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != kUpdateTempPrefix.size() + 6 || !name.starts_with(kUpdateTempPrefix)) {
+      continue;
+    }
+    std::error_code type_ec;
+    if (it->symlink_status(type_ec).type() == fs::file_type::regular) {
+      ::unlink(it->path().c_str());
+    }
+  }
+}
+
+}  // namespace
+
+Status replace_program(int src_fd, const fs::path& target, const ContentCheck& check) {
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  Fd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return make_err("cannot read the download: " + os_error(errno));
-  std::string tmpl = (folder / ".ivlora-update-XXXXXX").string();
+  if (::lseek(src_fd, 0, SEEK_SET) != 0) {
+    return make_err("cannot read the download: " + os_error(errno));
+  }
+  remove_stale_updates(folder);
+  std::string tmpl = (folder / (std::string(kUpdateTempPrefix) + "XXXXXX")).string();
   Fd out{::mkostemp(tmpl.data(), O_CLOEXEC)};
   if (out.fd < 0) {
     return make_err("cannot write to the folder " + folder.string() + ": " + os_error(errno));
@@ -268,18 +322,25 @@ Status replace_program(const fs::path& src, const fs::path& target) {
     ::unlink(tmpl.c_str());
     return make_err(std::move(why));
   };
-  char buf[1 << 16];
+  // The hash is taken of the very bytes written, in the same pass: nothing
+  // can change between the check and the copy.
+  MinisignHasher hasher;
+  std::vector<char> buf(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(in.fd, buf, sizeof buf);
+    const ssize_t n = ::read(src_fd, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail("cannot read the download: " + os_error(errno));
     if (n == 0) break;
-    if (auto w = write_all(out.fd, buf, static_cast<size_t>(n)); !w.ok()) {
+    hasher.update(buf.data(), static_cast<size_t>(n));
+    if (auto w = write_all(out.fd, buf.data(), static_cast<size_t>(n)); !w.ok()) {
       return fail("cannot write the new program: " + w.error());
     }
   }
   if (::fchmod(out.fd, 0755) != 0 || ::fsync(out.fd) != 0) {
     return fail("cannot write the new program: " + os_error(errno));
+  }
+  if (check) {
+    if (auto ok = check(hasher.finish()); !ok.ok()) return fail(ok.error());
   }
   if (::rename(tmpl.c_str(), target.c_str()) != 0) {
     return fail("cannot put the new program in place: " + os_error(errno));

@@ -8,8 +8,15 @@
 //    "platforms": {"linux-x86_64": {"url": "https://...",
 //                                   "signature": "<minisign signature file>"}}}
 // A manifest without this machine's platform offers no update.
+//
+// Neither the manifest nor its URL is signed, so the signature itself has to
+// say which release it is for: its trusted comment must be exactly
+// signed_release_comment(version, platform), e.g. "ivlora 1.2.0
+// linux-x86_64". A file signed for another platform or as another version
+// is refused like a broken signature.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -34,17 +41,21 @@ struct Release {
   std::string signature;  // the minisign signature file's text
 };
 
-// A finished download: a temporary file, removed when this goes.
+// A finished download: a temporary file, removed when this goes, and the
+// descriptor it was written through. The install reads that descriptor,
+// never the path, so that what is checked is what was downloaded.
 class Download {
  public:
-  explicit Download(std::filesystem::path path) : path_(std::move(path)) {}
+  Download(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~Download();
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  int fd() const { return fd_; }
 
  private:
   std::filesystem::path path_;
+  int fd_ = -1;
 };
 
 // Called for every received chunk with its length and, when the server gave
@@ -62,8 +73,10 @@ class Updater {
   virtual Result<std::unique_ptr<Download>> download(
       const Release& r, const ChunkFn& on_chunk,
       const std::function<std::optional<std::string>()>& stop) = 0;
-  // Verifies the download against the configured key, then puts it in place
-  // of the program file. A signature failure's text contains "signature".
+  // Puts the download in place of the program file once its hashed
+  // signature verifies with the configured key and its trusted comment
+  // names `r` for this platform. A signature failure's text contains
+  // "signature".
   virtual Status install(const Release& r, Download& file) = 0;
 };
 
@@ -79,7 +92,16 @@ struct UpdaterSettings {
   // certificate and host name checks stay on).
   std::string ca_file;
   std::string platform;  // empty: this machine's, e.g. "linux-x86_64"
+  // A transfer slower than this many bytes a second for this long fails
+  // as "timed out" (a server that trickles would otherwise hold
+  // "downloading" until the install's deadline).
+  long low_speed_bytes = 1024;
+  std::chrono::seconds low_speed_time{30};
 };
+
+// The trusted comment a release's signature must carry:
+// "ivlora <version> <platform>".
+std::string signed_release_comment(const std::string& version, const std::string& platform);
 
 // This machine's platform key in the manifest.
 std::string platform_key();
@@ -91,10 +113,17 @@ Result<std::unique_ptr<Updater>> make_https_updater(UpdaterSettings s);
 // that `differs` from the running version.
 Result<std::optional<Release>> read_manifest(const std::string& text, const UpdaterSettings& s);
 
-// Writes `src` in place of `target` without ever leaving a half-written
-// program behind: a temporary file in the target's folder, mode 0755,
-// synced, renamed over the target. A folder that cannot be written to is a
-// failure and the target stays as it was.
-Status replace_program(const std::filesystem::path& src, const std::filesystem::path& target);
+// Given the BLAKE2b-512 hash of exactly the bytes about to be put in place;
+// a failure keeps them out.
+using ContentCheck = std::function<Status(const std::array<uint8_t, 64>& hash)>;
+
+// Writes what `src_fd` holds (from its start) in place of `target` without
+// ever leaving a half-written program behind: a temporary file in the
+// target's folder, mode 0755, synced, checked by `check` (when given),
+// renamed over the target. Temporary files an interrupted install left in
+// that folder go first. A folder that cannot be written to is a failure and
+// the target stays as it was.
+Status replace_program(int src_fd, const std::filesystem::path& target,
+                       const ContentCheck& check = {});
 
 }  // namespace ivlora::update

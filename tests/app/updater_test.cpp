@@ -2,11 +2,13 @@
 // manifest, the HTTPS fetches and the replacing of the program file.
 #include "update/updater.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,32 +81,47 @@ class Signatures : public ::testing::Test {
   const MinisignKeys* keys_ = &testing::release_keys();
 };
 
-TEST_F(Signatures, HashedAndLegacySignaturesVerifyInMemoryAndFromAFile) {
-  TempDir tmp("signed");
-  const fs::path file = tmp.path() / "ivlora";
+MinisignHash hash_of(const std::string& data) {
+  MinisignHasher h;
+  // In two pieces: the hash of a file read in parts is the hash of the whole.
+  h.update(data.data(), data.size() / 2);
+  h.update(data.data() + data.size() / 2, data.size() - data.size() / 2);
+  return h.finish();
+}
+
+TEST_F(Signatures, HashedSignaturesVerifyAndGiveTheirTrustedComment) {
   for (const std::string data : {"the new program\n", ""}) {
-    testing::write_file(file, data);
-    for (bool legacy : {false, true}) {
-      const std::string sig = keys_->sign(data, legacy);
-      EXPECT_TRUE(verify_minisign(key(), sig, bytes(data)).ok()) << legacy;
-      const Status from_file = verify_minisign_file(key(), sig, file);
-      EXPECT_TRUE(from_file.ok()) << legacy << ": " << from_file.error();
+    const std::string sig = keys_->sign(data, false, "ivlora 1.2.0 linux-x86_64");
+    for (const auto& r : {verify_minisign(key(), sig, bytes(data)),
+                          verify_minisign_hash(key(), sig, hash_of(data))}) {
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(r.value(), "ivlora 1.2.0 linux-x86_64");
     }
   }
-  const Status missing = verify_minisign_file(key(), keys_->sign("x"), tmp.path() / "gone");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_NE(missing.error().find("cannot read the download"), std::string::npos);
+}
+
+TEST_F(Signatures, LegacySignaturesAreRefusedAlsoAHashedOneRelabelled) {
+  const std::string data = "the new program\n";
+  // The relabelled signature would pass for the 64 bytes of the hash as a
+  // file of its own: junk put in place of the program.
+  const std::string forged = testing::relabelled_as_legacy(keys_->sign(data));
+  const std::string hash = testing::blake2b512(data);
+  for (const auto& [sig, file] : std::vector<std::pair<std::string, std::string>>{
+           {keys_->sign(data, /*legacy=*/true), data}, {forged, hash}}) {
+    for (const auto& r :
+         {verify_minisign(key(), sig, bytes(file)), verify_minisign_hash(key(), sig, hash_of(file))}) {
+      ASSERT_FALSE(r.ok());
+      EXPECT_NE(r.error().find("signature"), std::string::npos) << r.error();
+    }
+  }
 }
 
 TEST_F(Signatures, EveryTamperingIsRefusedWithATextThatSaysSignature) {
-  TempDir tmp("tampered");
-  const fs::path file = tmp.path() / "ivlora";
   for (const auto& c : testing::tampered_signatures("the new program\n")) {
-    testing::write_file(file, c.data);
-    for (const Status& s : {verify_minisign(key(), c.signature, bytes(c.data)),
-                            verify_minisign_file(key(), c.signature, file)}) {
-      ASSERT_FALSE(s.ok()) << c.what;
-      EXPECT_NE(s.error().find("signature"), std::string::npos) << c.what << ": " << s.error();
+    for (const auto& r : {verify_minisign(key(), c.signature, bytes(c.data)),
+                          verify_minisign_hash(key(), c.signature, hash_of(c.data))}) {
+      ASSERT_FALSE(r.ok()) << c.what;
+      EXPECT_NE(r.error().find("signature"), std::string::npos) << c.what << ": " << r.error();
     }
   }
 }
@@ -171,22 +188,34 @@ class Https : public ::testing::Test {
  protected:
   Https() : server_(tmp_.path()) {}
 
-  std::unique_ptr<Updater> updater(std::vector<std::string> endpoints) {
+  std::unique_ptr<Updater> updater(std::vector<std::string> endpoints,
+                                   std::chrono::seconds low_speed_time = std::chrono::seconds(30)) {
     auto s = settings_for(std::move(endpoints));
     s.pubkey = testing::release_keys().config_pubkey();
     s.ca_file = server_.ca_file().string();
-    s.program = tmp_.path() / "bin" / "ivlora";
+    s.program = program();
+    s.low_speed_time = low_speed_time;
     fs::create_directories(s.program.parent_path());
     auto u = make_https_updater(std::move(s));
     EXPECT_TRUE(u.ok()) << u.error();
     return u.ok() ? std::move(u).value() : nullptr;
   }
 
-  Result<std::unique_ptr<Download>> fetch(Updater& u, const std::string& url) {
-    Release r{"1.2.0", std::nullopt, url, ""};
+  fs::path program() const { return tmp_.path() / "bin" / "ivlora"; }
+
+  // A download that the test gives up on after 10 s, with its own text: a
+  // transfer that only ends there was not stopped by the updater.
+  Result<std::unique_ptr<Download>> fetch(Updater& u, const Release& r) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     return u.download(
         r, [](uint64_t, std::optional<uint64_t>) { return true; },
-        [] { return std::optional<std::string>(); });
+        [until]() -> std::optional<std::string> {
+          if (std::chrono::steady_clock::now() > until) return "stopped by the test";
+          return std::nullopt;
+        });
+  }
+  Result<std::unique_ptr<Download>> fetch(Updater& u, const std::string& url) {
+    return fetch(u, Release{"1.2.0", std::nullopt, url, ""});
   }
 
   TempDir tmp_{"https"};
@@ -253,12 +282,74 @@ TEST_F(Https, ADroppedDownloadLeavesNoFileBehind) {
   EXPECT_FALSE(fs::exists(kept));
 }
 
+TEST_F(Https, TheInstallPutsInPlaceWhatWasDownloadedNotWhatItsNameHoldsLater) {
+  const std::string release = "the new program\n";
+  server_.serve("/ivlora", {200, release});
+  auto u = updater({});
+  const Release r{"1.2.0", std::nullopt, server_.url("/ivlora"),
+                  testing::release_keys().sign_release(release, "1.2.0", "linux-x86_64")};
+  auto file = fetch(*u, r);
+  ASSERT_TRUE(file.ok()) << file.error();
+  // Another writer puts its own bytes under the download's name.
+  const fs::path other = file.value()->path().string() + ".other";
+  testing::write_file(other, "#!/bin/sh\necho not ours\n");
+  fs::rename(other, file.value()->path());
+
+  const Status s = u->install(r, *file.value());
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(testing::read_file(program()), release);
+}
+
+TEST_F(Https, AReplyOutsideSuccessIsNotReadToItsEnd) {
+  // A first piece of a long body, then nothing until the client hangs up.
+  server_.serve("/ivlora", {503, std::string(4 << 20, 'e'), true, 16384, 0, 16384});
+  auto r = fetch(*updater({}), server_.url("/ivlora"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Download request failed with status: 503");
+}
+
+TEST_F(Https, ATransferThatTricklesFailsAsTimedOut) {
+  // 16 bytes every 100 ms, far below 1 KiB a second; the limit's time
+  // shrunk from 30 s to 1 s.
+  const ServedReply trickle{200, std::string(64 * 1024, 'x'), true, 16, 100};
+  server_.serve("/ivlora", trickle);
+  ServedReply manifest_trickle = trickle;
+  manifest_trickle.body = manifest("1.2.0", server_.url("/ivlora")) + std::string(64 * 1024, ' ');
+  server_.serve("/latest.json", manifest_trickle);
+  auto u = updater({server_.url("/latest.json")}, std::chrono::seconds(1));
+
+  auto r = fetch(*u, server_.url("/ivlora"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "timed out");
+  auto checked = u->check(std::chrono::seconds(10));
+  ASSERT_FALSE(checked.ok());
+  EXPECT_EQ(checked.error(), "timed out");
+}
+
 // ---- replacing the program ----
 
 unsigned mode_of(const fs::path& p) {
   struct stat sb {};
   EXPECT_EQ(::stat(p.c_str(), &sb), 0);
   return sb.st_mode & 07777;
+}
+
+// A file opened for reading, as a download is held.
+struct OpenFile {
+  explicit OpenFile(const fs::path& p) : fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(fd, 0) << p;
+  }
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 TEST(ReplaceProgram, PutsTheNewFileInPlaceExecutable) {
@@ -268,12 +359,55 @@ TEST(ReplaceProgram, PutsTheNewFileInPlaceExecutable) {
   testing::write_file(target, "old");
   fs::permissions(target, fs::perms::owner_all);
   testing::write_file(src, "new");
-  ASSERT_TRUE(replace_program(src, target).ok());
+  OpenFile in(src);
+  ASSERT_EQ(::lseek(in.fd, 2, SEEK_SET), 2);  // read from the start whatever came before
+  ASSERT_TRUE(replace_program(in.fd, target).ok());
   EXPECT_EQ(testing::read_file(target), "new");
   EXPECT_EQ(mode_of(target), 0755u);
-  size_t entries = 0;
-  for (const auto& e : fs::directory_iterator(tmp.path())) entries += !e.path().empty();
-  EXPECT_EQ(entries, 2u);  // no temporary file left
+  EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"download", "ivlora"}));
+}
+
+TEST(ReplaceProgram, TheCheckSeesTheHashOfWhatIsWrittenAndCanKeepItOut) {
+  TempDir tmp("checked");
+  const fs::path target = tmp.path() / "ivlora";
+  testing::write_file(target, "old");
+  const std::string big(300 * 1024 + 7, 'n');  // several reads
+  testing::write_file(tmp.path() / "download", big);
+  OpenFile in(tmp.path() / "download");
+  std::optional<MinisignHash> seen;
+  const Status refused = replace_program(in.fd, target, [&](const MinisignHash& h) {
+    seen = h;
+    return Status(make_err("no"));
+  });
+  EXPECT_EQ(refused.error(), "no");
+  EXPECT_EQ(testing::read_file(target), "old");
+  EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"download", "ivlora"}));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(std::string(seen->begin(), seen->end()), testing::blake2b512(big));
+
+  ASSERT_TRUE(replace_program(in.fd, target, [](const MinisignHash&) { return ok_status(); }).ok());
+  EXPECT_EQ(testing::read_file(target), big);
+}
+
+TEST(ReplaceProgram, TemporaryFilesOfAnInterruptedInstallGoFirst) {
+  TempDir tmp("stale");
+  const fs::path target = tmp.path() / "ivlora";
+  testing::write_file(target, "old");
+  testing::write_file(tmp.path() / "download", "new");
+  // Two left by installs killed during the copy, and names that are not ours.
+  for (const char* name : {".ivlora-update-a1B2c3", ".ivlora-update-zzzzzz", ".ivlora-update-",
+                           ".ivlora-update-toolong", "ivlora-update-abcdef", "notes.txt"}) {
+    testing::write_file(tmp.path() / name, std::string(4096, 'x'));
+  }
+  fs::create_directory(tmp.path() / ".ivlora-update-folder");
+  fs::create_symlink(tmp.path() / "notes.txt", tmp.path() / ".ivlora-update-link01");
+  OpenFile in(tmp.path() / "download");
+  ASSERT_TRUE(replace_program(in.fd, target).ok());
+  EXPECT_EQ(testing::read_file(target), "new");
+  EXPECT_EQ(names_in(tmp.path()),
+            (std::vector<std::string>{".ivlora-update-", ".ivlora-update-folder",
+                                      ".ivlora-update-link01", ".ivlora-update-toolong", "download",
+                                      "ivlora", "ivlora-update-abcdef", "notes.txt"}));
 }
 
 TEST(ReplaceProgram, AFolderThatCannotBeWrittenLeavesTheProgramUntouched) {
@@ -293,7 +427,8 @@ TEST(ReplaceProgram, AFolderThatCannotBeWrittenLeavesTheProgramUntouched) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    const Status s = replace_program(tmp.path() / "download", target);
+    const int fd = ::open((tmp.path() / "download").c_str(), O_RDONLY | O_CLOEXEC);
+    const Status s = replace_program(fd, target);
     ::_exit(s.ok() ? 1 : s.error().find("cannot write to the folder") != std::string::npos ? 0 : 2);
   }
   int status = 0;

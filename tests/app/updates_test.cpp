@@ -97,6 +97,7 @@ class UpdatesTest : public ::testing::Test {
       s.program = sh_.program;
       s.differs = [](const std::string& a, const std::string& b) { return version_differs(a, b); };
       s.ca_file = server_.ca_file().string();
+      s.low_speed_time = low_speed_time_;
       return make_https_updater(std::move(s));
     };
   }
@@ -112,7 +113,12 @@ class UpdatesTest : public ::testing::Test {
     how.body = program;
     server_.serve("/ivlora", how);
     server_.serve("/latest.json", {200, manifest(version, server_.url("/ivlora"),
-                                                 sig ? *sig : keys_->sign(program), notes)});
+                                                 sig ? *sig : signed_as(program, version),
+                                                 notes)});
+  }
+
+  std::string signed_as(const std::string& program, const std::string& version) const {
+    return keys_->sign_release(program, version, platform_key());
   }
 
   testing::Sent send(const std::string& command) {
@@ -145,6 +151,7 @@ class UpdatesTest : public ::testing::Test {
   std::unique_ptr<AppState> st_;
   std::string endpoint_;
   int checkers_ = 0;
+  std::chrono::seconds low_speed_time_{30};
 };
 
 TEST(UpdateStatusJson, KeysInOrderAbsentAndNonFiniteValuesNull) {
@@ -397,13 +404,64 @@ TEST_F(UpdatesTest, AGoodReleaseReplacesTheProgramAndRestartsWithoutAnswering) {
   EXPECT_EQ(events.back()["progress"], 1.0);
 }
 
-TEST_F(UpdatesTest, LegacySignaturesInstallToo) {
+TEST_F(UpdatesTest, ASignatureOfAnyOtherReleaseIsRefused) {
   init();
-  offer("1.2.0", kProgram, keys_->sign(kProgram, /*legacy=*/true));
+  const std::string platform = platform_key();
+  struct Case {
+    const char* what;
+    std::string offered;   // the version the manifest claims
+    std::string program;   // what is served
+    std::string signature;
+  };
+  const std::string other_platform =
+      platform == "linux-aarch64" ? "linux-x86_64" : "linux-aarch64";
+  const std::string old_program = "#!/bin/sh\necho 1.0.0\n";
+  const std::vector<Case> cases{
+      // Relabelled from "ED" to "Ed", serving the 64-byte hash of the release:
+      // as legacy it would verify, and put junk in place of the program.
+      {"a hashed signature relabelled as legacy", "1.2.0", testing::blake2b512(kProgram),
+       testing::relabelled_as_legacy(signed_as(kProgram, "1.2.0"))},
+      {"a legacy signature", "1.2.0", kProgram,
+       keys_->sign(kProgram, /*legacy=*/true, "ivlora 1.2.0 " + platform)},
+      {"another platform's build", "1.2.0", kProgram,
+       keys_->sign_release(kProgram, "1.2.0", other_platform)},
+      {"a signed 1.0.0 offered as 9.9.9", "9.9.9", old_program, signed_as(old_program, "1.0.0")},
+      {"an extra word", "1.2.0", kProgram,
+       keys_->sign(kProgram, false, "ivlora 1.2.0 " + platform + " beta")},
+      {"a missing word", "1.2.0", kProgram, keys_->sign(kProgram, false, "ivlora 1.2.0")},
+      {"another program's name", "1.2.0", kProgram,
+       keys_->sign(kProgram, false, "other 1.2.0 " + platform)},
+      {"minisign's own comment", "1.2.0", kProgram, keys_->sign(kProgram)},
+  };
+  for (const auto& c : cases) {
+    offer(c.offered, c.program, c.signature);
+    ASSERT_TRUE(send("update_check").r->resolved) << c.what;
+    ASSERT_EQ(status().version, c.offered) << c.what;
+    sh_.clear_events();
+    const auto r = send("update_install");
+    ASSERT_TRUE(r.r->rejected) << c.what;
+    EXPECT_NE(r.r->rejected->find("signature"), std::string::npos) << c.what << ": "
+                                                                   << *r.r->rejected;
+    const auto events = statuses();
+    ASSERT_FALSE(events.empty()) << c.what;
+    EXPECT_EQ(events.back()["state"], "error") << c.what;
+    EXPECT_EQ(events.back()["error"], kNotVerifiedText) << c.what;
+    EXPECT_EQ(testing::read_file(sh_.program), "old") << c.what;
+    EXPECT_FALSE(sh_.restarted) << c.what;
+  }
+}
+
+TEST_F(UpdatesTest, ADownloadThatTricklesFailsWithTheUnfinishedSentence) {
+  low_speed_time_ = std::chrono::seconds(1);  // 30 s in the program
+  init();
+  offer("1.2.0", std::string(64 * 1024, 'x'), std::nullopt, std::nullopt,
+        {200, "", true, 16, 100});
   ASSERT_TRUE(send("update_check").r->resolved);
-  send("update_install");
-  EXPECT_TRUE(sh_.restarted);
-  EXPECT_EQ(testing::read_file(sh_.program), kProgram);
+  const auto r = send("update_install");
+  EXPECT_EQ(r.r->rejected, "timed out");
+  EXPECT_EQ(status().state, "error");
+  EXPECT_EQ(status().error, kInstallFailedText);
+  EXPECT_EQ(testing::read_file(sh_.program), "old");
 }
 
 // The progress of one download, after its first "downloading" event.

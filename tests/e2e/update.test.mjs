@@ -1,9 +1,11 @@
 // A signed update installed into the real program: a copy of the program in
 // a folder of its own, a release server with a CA and a minisign key made
 // here (the test build takes them from $IVLORA_TEST_UPDATER), the restart
-// into the new file, and the next start finding a clean exit.
+// into the new file, and the next start finding a clean exit; and forged
+// releases that must leave the program file as it was.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import {
   chmodSync,
   copyFileSync,
@@ -41,12 +43,59 @@ function makeCertificates(dir) {
     '-out', 'server.pem', '-days', '1', '-extfile', 'server.ext'], dir);
 }
 
+// `text` as a regular expression matching itself.
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+const NOT_VERIFIED = "This update couldn't be verified, so Ivlora didn't install it.";
+
+// A genuine hashed signature with its algorithm bytes changed from "ED" to
+// "Ed": neither signature covers them.
+function relabelledAsLegacy(signature) {
+  const lines = signature.split('\n');
+  const raw = Buffer.from(lines[1], 'base64');
+  assert.equal(raw.toString('latin1', 0, 2), 'ED');
+  raw[1] = 'd'.charCodeAt(0);
+  lines[1] = raw.toString('base64');
+  return lines.join('\n');
+}
+
 describe('signed updates', () => {
   let dir;
   let server;
   let home;
   let app;
   const files = new Map(); // path -> body
+
+  // Signs `name` in the test folder; answers the signature file's text.
+  const sign = (name, trusted) => {
+    run('minisign', ['-S', '-s', 'key.sec', '-m', name, '-x', `${name}.minisig`, '-t', trusted], dir);
+    return readFileSync(join(dir, `${name}.minisig`), 'utf8');
+  };
+
+  // A copy of the program in a folder of its own, the updater pointed at
+  // this test's server.
+  const installedCopy = (folder) => {
+    const bin = join(dir, folder);
+    mkdirSync(bin);
+    const program = join(bin, 'ivlora');
+    copyFileSync(BINARY, program);
+    chmodSync(program, 0o755);
+    const config = join(dir, `${folder}.json`);
+    writeFileSync(config, JSON.stringify({
+      endpoints: [`https://127.0.0.1:${server.address().port}/latest.json`],
+      pubkey: readFileSync(join(dir, 'key.pub')).toString('base64'),
+      ca_file: join(dir, 'ca.pem'),
+    }));
+    return { program, config };
+  };
+
+  const offer = (version, body, signature) => {
+    files.set('/ivlora', body);
+    files.set('/latest.json', Buffer.from(JSON.stringify({
+      version,
+      platforms: { [PLATFORM]: { url: `https://127.0.0.1:${server.address().port}/ivlora`, signature } },
+    })));
+  };
 
   before(async () => {
     dir = mkdtempSync(join(tmpdir(), 'ivlora-e2e-update-'));
@@ -72,21 +121,80 @@ describe('signed updates', () => {
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
+  it('refuses forged releases and leaves the program file byte-equal', async () => {
+    const { program, config } = installedCopy('forged');
+    const before = readFileSync(program);
+    const genuine = Buffer.from('#!/bin/sh\necho 1.2.0\n');
+    writeFileSync(join(dir, 'genuine'), genuine);
+    const old = Buffer.from('#!/bin/sh\necho 1.0.0\n');
+    writeFileSync(join(dir, 'old'), old);
+    const otherPlatform = PLATFORM === 'linux-aarch64' ? 'linux-x86_64' : 'linux-aarch64';
+    const cases = [
+      // As legacy, the relabelled signature verifies the 64-byte hash as the
+      // program file itself.
+      ['a hashed signature relabelled as legacy', '1.2.0',
+        createHash('blake2b512').update(genuine).digest(),
+        relabelledAsLegacy(sign('genuine', `ivlora 1.2.0 ${PLATFORM}`))],
+      ["another platform's build", '1.2.0', genuine, sign('genuine', `ivlora 1.2.0 ${otherPlatform}`)],
+      ['a signed 1.0.0 offered as 9.9.9', '9.9.9', old, sign('old', `ivlora 1.0.0 ${PLATFORM}`)],
+    ];
+    ({ home, app } = await startApp({ binary: program, args: ['--minimized'], env: { IVLORA_TEST_UPDATER: config } }));
+    try {
+      for (const [what, version, body, signature] of cases) {
+        offer(version, body, signature);
+        const checked = await app.invoke('update_check');
+        assert.equal(checked.ok?.state, 'available', what);
+        assert.equal(checked.ok?.version, version, what);
+        const r = await app.invoke('update_install');
+        assert.match(r.err ?? '', /signature/, what);
+        const status = (await app.invoke('update_status')).ok;
+        assert.equal(status.state, 'error', what);
+        assert.equal(status.error, NOT_VERIFIED, what);
+        assert.deepEqual(readFileSync(program), before, what);
+      }
+    } finally {
+      await stopApp(app, home);
+      app = home = undefined;
+    }
+  });
+
+  it('names the AppImage it runs from in the start at login', async () => {
+    // The executable runs from inside the AppImage's mounted folder.
+    const mount = join(dir, 'appimage-mount');
+    mkdirSync(join(mount, 'usr', 'bin'), { recursive: true });
+    const exe = join(mount, 'usr', 'bin', 'ivlora');
+    copyFileSync(BINARY, exe);
+    chmodSync(exe, 0o755);
+    const appImage = join(dir, 'Ivlora.AppImage');
+    ({ home, app } = await startApp({ binary: exe, args: ['--minimized'], env: { APPIMAGE: appImage, APPDIR: mount } }));
+    try {
+      const settings = (await app.invoke('get_settings')).ok;
+      assert.ok((await app.invoke('update_settings', { settings: { ...settings, launchAtStartup: true } })).ok);
+      const entry = readFileSync(join(home.configHome, 'autostart', 'app.ivlora.reminders.desktop'), 'utf8');
+      assert.match(entry, new RegExp(`^Exec=${escaped(appImage)} --minimized$`, 'm'));
+    } finally {
+      await stopApp(app, home);
+      app = home = undefined;
+    }
+  });
+
   it('replaces the program in its folder, starts the new one and leaves a clean exit behind', async () => {
     const base = `https://127.0.0.1:${server.address().port}`;
-    const bin = join(dir, 'bin');
-    mkdirSync(bin);
-    const program = join(bin, 'ivlora');
-    copyFileSync(BINARY, program);
-    chmodSync(program, 0o755);
+    const { program, config } = installedCopy('bin');
+
+    // Started from another AppImage (a terminal, an editor), the program
+    // inherits its variables: that other file must stay as it is.
+    const otherMount = join(dir, 'other-mount');
+    mkdirSync(otherMount);
+    const otherAppImage = join(dir, 'Other.AppImage');
+    writeFileSync(otherAppImage, 'another program');
 
     // The new release: a program that notes how it was started.
     const started = join(dir, 'started');
     const release = Buffer.from(`#!/bin/sh\nprintf '%s\\n' "$0" "$@" > '${started}'\n`);
     writeFileSync(join(dir, 'release'), release);
-    run('minisign', ['-S', '-s', 'key.sec', '-m', 'release', '-x', 'release.minisig', '-t', 'ivlora 1.2.0'], dir);
     files.set('/ivlora', release);
-    const signature = readFileSync(join(dir, 'release.minisig'), 'utf8');
+    const signature = sign('release', `ivlora 1.2.0 ${PLATFORM}`);
     const manifest = {
       version: '1.2.0',
       notes: '\n\nCalmer cards.\n',
@@ -94,17 +202,18 @@ describe('signed updates', () => {
       platforms: { [PLATFORM]: { url: `${base}/ivlora`, signature } },
     };
     files.set('/latest.json', Buffer.from(JSON.stringify(manifest)));
-    const config = join(dir, 'updater.json');
-    writeFileSync(config, JSON.stringify({
-      endpoints: [`${base}/latest.json`],
-      pubkey: readFileSync(join(dir, 'key.pub')).toString('base64'),
-      ca_file: join(dir, 'ca.pem'),
-    }));
 
-    const env = { IVLORA_TEST_UPDATER: config };
+    const env = { IVLORA_TEST_UPDATER: config, APPIMAGE: otherAppImage, APPDIR: otherMount };
     ({ home, app } = await startApp({ binary: program, args: ['--minimized'], env }));
     const pid = app.pid();
     assert.ok(home.read('running.marker'));
+
+    // The start at login names the same file a restart starts.
+    const settings = (await app.invoke('get_settings')).ok;
+    assert.ok((await app.invoke('update_settings', { settings: { ...settings, launchAtStartup: true } })).ok);
+    const entry = readFileSync(join(home.configHome, 'autostart', 'app.ivlora.reminders.desktop'), 'utf8');
+    assert.match(entry, new RegExp(`^Exec=${escaped(program)} --minimized$`, 'm'));
+
     const checked = await app.invoke('update_check');
     assert.deepEqual(checked, {
       ok: {
@@ -126,6 +235,7 @@ describe('signed updates', () => {
     assert.equal(readFileSync(started, 'utf8'), `${program}\n--minimized\n`);
     assert.deepEqual(readFileSync(program), release);
     assert.equal(statSync(program).mode & 0o777, 0o755);
+    assert.equal(readFileSync(otherAppImage, 'utf8'), 'another program');
     await waitFor(() => !alive(pid), { what: 'the old program to end' });
     assert.equal(home.read('running.marker'), null);
 

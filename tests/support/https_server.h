@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -48,6 +49,10 @@ struct ServedReply {
   std::string body;
   bool with_length = true;  // false: no Content-Length, the body ends at close
   size_t chunk = 16384;     // bytes per write
+  int pause_ms = 0;         // between writes: a server that trickles
+  // After this many bytes of the body the server sends nothing more and
+  // waits for the client to hang up (at most a minute).
+  size_t stall_after = SIZE_MAX;
 };
 
 struct HttpsServerOptions {
@@ -112,7 +117,8 @@ class HttpsServer {
   }
   const std::filesystem::path& ca_file() const { return ca_file_; }
 
-  // Answers requests for `path` with 307 to `location` (the body follows).
+  // Answers requests for `path` with 307 to `location`, with a short body
+  // as many servers send.
   void redirect(const std::string& path, const std::string& location) {
     std::lock_guard<std::mutex> g(m_);
     redirects_[path] = location;
@@ -228,7 +234,7 @@ class HttpsServer {
           if (auto s = served_.find(req.target); s != served_.end()) served = s->second;
         }
         if (served) {
-          answer(ssl, *served);
+          answer(ssl, fd, *served);
           SSL_shutdown(ssl);
           ERR_clear_error();
           SSL_free(ssl);
@@ -237,7 +243,7 @@ class HttpsServer {
         const std::string resp = location.empty()
                                      ? "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"
                                      : "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + location +
-                                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                                           "\r\nContent-Length: 9\r\nConnection: close\r\n\r\nMoved on.";
         SSL_write(ssl, resp.data(), static_cast<int>(resp.size()));
         SSL_shutdown(ssl);
       }
@@ -246,15 +252,26 @@ class HttpsServer {
     SSL_free(ssl);
   }
 
-  static void answer(SSL* ssl, const ServedReply& r) {
+  // True when the client hung up or the server is stopping within `ms`.
+  bool gone_within(int fd, int ms) const {
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    return ::poll(p, 2, ms) != 0;
+  }
+
+  void answer(SSL* ssl, int fd, const ServedReply& r) const {
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + " Reply\r\nConnection: close\r\n";
     if (r.with_length) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
     head += "\r\n";
     if (SSL_write(ssl, head.data(), static_cast<int>(head.size())) <= 0) return;
     const size_t step = std::max<size_t>(r.chunk, 1);
-    for (size_t at = 0; at < r.body.size(); at += step) {
-      const size_t n = std::min(step, r.body.size() - at);
+    for (size_t at = 0, n = 0; at < r.body.size(); at += n) {
+      if (at >= r.stall_after) {
+        (void)gone_within(fd, 60000);
+        return;
+      }
+      n = std::min({step, r.body.size() - at, r.stall_after - at});
       if (SSL_write(ssl, r.body.data() + at, static_cast<int>(n)) <= 0) return;
+      if (r.pause_ms > 0 && gone_within(fd, r.pause_ms)) return;
     }
   }
 

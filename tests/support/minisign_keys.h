@@ -12,6 +12,7 @@
 
 #include "lib/process.h"
 #include "support/files.h"
+#include "update/updater.h"
 
 namespace ivlora::testing {
 
@@ -49,6 +50,13 @@ class MinisignKeys {
     return read_file(sig);
   }
 
+  // A release as it is published: hashed, the trusted comment naming the
+  // version and the platform it is for.
+  std::string sign_release(const std::string& data, const std::string& version,
+                           const std::string& platform) const {
+    return sign(data, false, "ivlora " + version + " " + platform);
+  }
+
  private:
   std::filesystem::path pub() const { return tmp_.path() / "key.pub"; }
   std::filesystem::path sec() const { return tmp_.path() / "key.sec"; }
@@ -66,6 +74,37 @@ inline const MinisignKeys& other_keys() {
   return keys;
 }
 
+// A genuine hashed signature with its algorithm bytes changed from "ED"
+// (hashed) to "Ed" (the older form that signs the file itself). Neither
+// signature covers those bytes.
+inline std::string relabelled_as_legacy(const std::string& signature) {
+  auto lines = split_lines(signature);
+  std::vector<unsigned char> raw(lines.at(1).size());
+  size_t len = 0;
+  EXPECT_EQ(sodium_base642bin(raw.data(), raw.size(), lines[1].data(), lines[1].size(), nullptr,
+                              &len, nullptr, sodium_base64_VARIANT_ORIGINAL),
+            0);
+  EXPECT_EQ(len, 74u);
+  EXPECT_EQ(raw[1], 'D');
+  raw[1] = 'd';
+  std::string line(sodium_base64_ENCODED_LEN(len, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(line.data(), line.size(), raw.data(), len, sodium_base64_VARIANT_ORIGINAL);
+  line.resize(line.size() - 1);  // the terminating zero
+  lines[1] = line;
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// The file such a relabelled signature passes for: the 64 bytes of the
+// release's BLAKE2b-512 hash.
+inline std::string blake2b512(const std::string& data) {
+  std::string out(crypto_generichash_BYTES_MAX, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(out.data()), out.size(),
+                     reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+  return out;
+}
+
 // A release and a signature that must not pass together.
 struct Tampered {
   std::string what;
@@ -73,10 +112,12 @@ struct Tampered {
   std::string signature;
 };
 
-// Good signatures of `data` (not empty) spoiled the ways a forger or a
-// broken transfer would spoil them.
-inline std::vector<Tampered> tampered_signatures(const std::string& data) {
-  const std::string good = release_keys().sign(data);
+// Good signatures of `data` (not empty) as release `version` for this
+// machine, spoiled the ways a forger or a broken transfer would spoil them.
+inline std::vector<Tampered> tampered_signatures(const std::string& data,
+                                                 const std::string& version = "1.2.0") {
+  const std::string platform = update::platform_key();
+  const std::string good = release_keys().sign_release(data, version, platform);
   std::string flipped = data;
   flipped[flipped.size() / 2] ^= 0x01;
   auto with_line = [&](size_t index, const std::string& line) {
@@ -89,13 +130,16 @@ inline std::vector<Tampered> tampered_signatures(const std::string& data) {
   const auto lines = split_lines(good);
   return {
       {"a flipped byte in the file", flipped, good},
-      {"a flipped byte, legacy signature", flipped, release_keys().sign(data, /*legacy=*/true)},
+      {"a flipped byte, legacy signature", flipped,
+       release_keys().sign(data, /*legacy=*/true, "ivlora " + version + " " + platform)},
       {"an edited trusted comment", data, with_line(2, lines[2] + " edited")},
-      {"another key's signature", data, other_keys().sign(data)},
+      {"another key's signature", data, other_keys().sign_release(data, version, platform)},
       {"a truncated signature", data, good.substr(0, good.size() - 30)},
       {"a signature line cut short", data, with_line(1, lines[1].substr(0, 40))},
       {"no signature at all", data, ""},
       {"a second signature that is not Base64", data, with_line(3, "!!!")},
+      {"a hashed signature relabelled as legacy, the hash as the file", blake2b512(data),
+       relabelled_as_legacy(good)},
   };
 }
 

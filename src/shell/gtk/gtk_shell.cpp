@@ -26,6 +26,7 @@
 #include "shell/gtk/guard.h"
 #include "shell/gtk/message_json.h"
 #include "shell/gtk/pixbuf.h"
+#include "shell/gtk/program_path.h"
 #include "shell/gtk/tray_gtk.h"
 #include "shell/gtk/user_dirs.h"
 
@@ -1423,8 +1424,7 @@ int GtkShell::run(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   d.gl_kept_out = keep_gl_out_of_this_process();
   d.argv.assign(argv, argv + argc);
-  const char* appimage = g_getenv("APPIMAGE");
-  d.program = appimage && *appimage ? std::optional<std::string>(appimage) : own_executable();
+  d.program = choose_program_path(own_executable(), g_getenv("APPIMAGE"), g_getenv("APPDIR"));
   d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(d.app, "startup", G_CALLBACK(&Impl::on_startup), &d);
   g_signal_connect(d.app, "command-line", G_CALLBACK(&Impl::on_command_line), &d);
@@ -1598,9 +1598,10 @@ Status GtkShell::set_autostart(bool enabled) {
     if (ec) return make_err(ec.message());
     return ok_status();
   }
-  auto exe = own_executable();
-  if (!exe) return make_err("cannot find the program's own path");
-  std::vector<std::string> argv{std::move(*exe)};
+  // The file a restart starts: an update replaces it, and /proc/self/exe
+  // may name an AppImage's passing mount.
+  if (!impl_->program) return make_err("cannot find the program's own path");
+  std::vector<std::string> argv{*impl_->program};
   for (const auto& a : impl_->options.autostart_args) argv.push_back(a);
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return make_err(ec.message());
