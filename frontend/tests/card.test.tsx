@@ -32,6 +32,13 @@ function renderCard(content: Partial<CardContent> = {}) {
 const press = (name: string | RegExp) => fireEvent.click(screen.getByRole('button', { name }));
 
 describe('CardView', () => {
+  it('lets the title, note and type name written in any script take their own direction', () => {
+    renderCard({ title: 'اشرب الماء', body: 'خذ استراحة قصيرة', categoryName: 'حديقة' });
+    for (const text of ['اشرب الماء', 'خذ استراحة قصيرة', 'حديقة']) {
+      expect(screen.getByText(text).getAttribute('dir')).toBe('auto');
+    }
+  });
+
   it('draws the card with its texts, colours and label', () => {
     renderCard();
     const card = screen.getByRole('group', { name: 'Reminder: Drink water' });
@@ -151,10 +158,31 @@ describe('CardView', () => {
       <CardView content={base} preview className="is-in" style={{ opacity: 0.5 }} />,
     );
     const root = container.firstElementChild as HTMLElement;
-    expect(root.getAttribute('role')).toBeNull();
+    expect(root.getAttribute('role')).not.toBe('group');
     expect(root.className).toBe('card is-preview is-in');
     expect(root.style.opacity).toBe('0.5');
     expect(root.getAttribute('aria-label')).toBe('Reminder: Drink water');
+  });
+
+  it('a preview is one picture of the card: named and described by it, its buttons out of reach', () => {
+    const { container } = render(<CardView content={base} preview />);
+    const picture = screen.getByRole('img', { name: 'Reminder: Drink water' });
+    expect(picture).toBe(container.firstElementChild);
+    expect(picture.getAttribute('aria-roledescription')).toBe('card preview');
+    expect(document.getElementById(picture.getAttribute('aria-describedby')!)?.textContent).toBe(base.body);
+    // Skip, Done, Snooze and the snooze menu's opener are drawn, and inert.
+    const buttons = Array.from(container.querySelectorAll('button'));
+    expect(buttons.map((b) => b.getAttribute('aria-label') ?? b.textContent)).toEqual([
+      'Skip this time',
+      'Done',
+      'Snooze 10 min',
+      'Choose how long to snooze',
+    ]);
+    for (const b of buttons) expect(b.closest('[inert]')).not.toBeNull();
+    // A card in the notification window keeps every button live.
+    const { container: live } = renderCard();
+    expect(live.querySelector('[inert]')).toBeNull();
+    expect(live.firstElementChild!.getAttribute('aria-describedby')).toBeNull();
   });
 
   it('an icon without a picture draws its line icon in the bubble', () => {

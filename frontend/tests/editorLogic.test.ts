@@ -15,6 +15,7 @@ import { makeReminder } from './main/fixtures';
 import {
   type ScheduleSettings,
   PAST_TEXT,
+  WINDOW_ORDER_TEXT,
   WINDOW_TEXT,
   blockingChecks,
   defaultStartTime,
@@ -95,7 +96,9 @@ describe('blocking checks', () => {
   it.each<[string, Partial<ReminderInput>, string[]]>([
     ['a window shorter than the gap', { recurrenceType: 'interval', windowStart: '09:00', windowEnd: '10:00', intervalMinutes: 90 }, [WINDOW_TEXT]],
     ['a window exactly one gap long', { recurrenceType: 'interval', windowStart: '09:00', windowEnd: '10:00', intervalMinutes: 60 }, []],
-    ['a window that ends before it starts', { recurrenceType: 'interval', windowStart: '18:00', windowEnd: '09:00', intervalMinutes: 30 }, [WINDOW_TEXT]],
+    ['a window that ends before it starts', { recurrenceType: 'interval', windowStart: '18:00', windowEnd: '09:00', intervalMinutes: 30 }, [WINDOW_ORDER_TEXT]],
+    ['an overnight window longer than the gap', { recurrenceType: 'interval', windowStart: '06:00', windowEnd: '02:00', intervalMinutes: 60 }, [WINDOW_ORDER_TEXT]],
+    ['a window that ends as it starts', { recurrenceType: 'interval', windowStart: '09:00', windowEnd: '09:00', intervalMinutes: 20 }, [WINDOW_ORDER_TEXT]],
     ['a one-time reminder in the past', { recurrenceType: 'once', scheduledDate: '2026-12-15', scheduledTimes: ['09:00'] }, [PAST_TEXT]],
     ['a one-time reminder ahead', { recurrenceType: 'once', scheduledDate: '2026-12-17', scheduledTimes: ['09:00'] }, []],
   ])('%s', (_name, over, want) => {
@@ -231,6 +234,22 @@ describe('draft reducer', () => {
     expect(s.draft).toMatchObject({ windowStart: null, windowEnd: null, recurrenceDays: [] });
   });
 
+  it.each([
+    ['cleared', ''],
+    ['half typed', '09:'],
+    ['not a time', '25:00'],
+  ])('keeps the own window and its mode when a window time is %s', (_n, value) => {
+    const c = ctx();
+    const own = run(start(c), c, { type: 'repeat', repeat: 'interval' }, { type: 'workingOnly', on: false });
+    for (const edge of ['start', 'end'] as const) {
+      const s = run(own, c, { type: 'window', edge, value });
+      expect(s).toBe(own);
+      expect(draftToSave(s.draft, base)).toMatchObject({ windowStart: '08:30', windowEnd: '17:30', recurrenceDays: [0, 1, 2, 3, 4] });
+    }
+    const moved = run(own, c, { type: 'window', edge: 'start', value: '10:00' }, { type: 'window', edge: 'end', value: '16:00' });
+    expect(moved.draft).toMatchObject({ windowStart: '10:00', windowEnd: '16:00' });
+  });
+
   it('any change clears the footer error', () => {
     const c = ctx();
     const s = run(start(c), c, { type: 'error', error: 'Give the reminder a title.' }, { type: 'set', patch: { title: 'x' } });
@@ -307,8 +326,8 @@ describe('firing line and quiet note', () => {
   const quiet = { ...base, quietEnabled: true };
   it.each<[string, Partial<ReminderInput>, string | null]>([
     ['no quiet time', { scheduledTimes: ['12:00'] }, null],
-    ['one daily time', { scheduledTimes: ['23:00', '12:00'] }, "23:00 is in your quiet hours (22:00 to 07:00). It won't ring then."],
-    ['several one-time times', { recurrenceType: 'once', scheduledTimes: ['23:00', '06:00'] }, '23:00, 06:00 are in your quiet hours (22:00 to 07:00). It will wait until they end.'],
+    ['one daily time', { scheduledTimes: ['23:00', '12:00'] }, "11:00 PM is in your quiet hours (10:00 PM to 7:00 AM). It won't ring then."],
+    ['several one-time times', { recurrenceType: 'once', scheduledTimes: ['23:00', '06:00'] }, '11:00 PM, 6:00 AM are in your quiet hours (10:00 PM to 7:00 AM). It will wait until they end.'],
     ['set to ring anyway', { scheduledTimes: ['23:00'], ringInQuiet: true }, 'This one will ring during quiet hours.'],
     ['interval drafts have none', { recurrenceType: 'interval', scheduledTimes: ['23:00'] }, null],
   ])('%s', (_n, over, want) => {

@@ -8,6 +8,7 @@ import {
   dayItems,
   doneOfDay,
   filterReminders,
+  isPastOnce,
   listGroups,
   partsSize,
   searchGroups,
@@ -49,13 +50,50 @@ describe('parts of the set', () => {
       reminder({ title: 'old', recurrenceType: 'once', lastFiredAt: 10 }),
       reminder({ title: 'newer', recurrenceType: 'once', enabled: false, lastFiredAt: 20 }),
       reminder({ title: 'once ahead', recurrenceType: 'once', nextFireAt: 200, lastFiredAt: 5 }),
-    ]);
+    ], 0);
     expect(parts.active.map((r) => r.title)).toEqual(['early', 'once ahead', 'late', 'none']);
     expect(parts.resting.map((r) => r.title)).toEqual(['off']);
     expect(parts.past.map((r) => r.title)).toEqual(['newer', 'old']);
     expect(countLine(parts)).toBe('4 on, 1 resting');
     expect(countLine({ past: [], active: [], resting: parts.resting })).toBe('None on right now');
     expect(countLine({ past: [], active: parts.active, resting: [] })).toBe('4 on');
+  });
+});
+
+describe('a snoozed one-time reminder', () => {
+  // It has fired and has no next firing, yet it comes back when the snooze ends.
+  const t = sec('2026-12-16T10:00:00');
+  const fired = { recurrenceType: 'once' as const, nextFireAt: null, lastFiredAt: t - 600 };
+  it.each<[string, Partial<Reminder>, 'active' | 'past' | 'resting']>([
+    ['snoozed until later is active', { snoozedUntil: t + 300 }, 'active'],
+    ['a snooze that has ended no longer holds it', { snoozedUntil: t - 1 }, 'past'],
+    ['a snooze ending right now has ended', { snoozedUntil: t }, 'past'],
+    ['never snoozed, it is past', { snoozedUntil: null }, 'past'],
+    ['switched off while snoozed, it rests', { snoozedUntil: t + 300, enabled: false }, 'resting'],
+  ])('%s', (_n, over, part) => {
+    const r = reminder({ ...fired, ...over });
+    const parts = splitReminders([r], t);
+    expect({ active: parts.active, past: parts.past, resting: parts.resting }[part]).toEqual([r]);
+    expect(partsSize(parts)).toBe(1);
+    expect(isPastOnce(r, t)).toBe(part === 'past');
+  });
+  it('comes before the reminders that fire after its snooze ends, and sits in today', () => {
+    const snoozed = reminder({ ...fired, title: 'snoozed', snoozedUntil: t + 300 });
+    const later = reminder({ title: 'later', nextFireAt: t + 3600 });
+    const parts = splitReminders([later, snoozed], t);
+    expect(parts.active.map((r) => r.title)).toEqual(['snoozed', 'later']);
+    expect(countLine(parts)).toBe('2 on');
+    expect(listGroups(parts.active, now).map((g) => [g.key, g.reminders.length])).toEqual([['today', 2]]);
+  });
+  it('kept parts move it to the past once its snooze has ended, and back if the clock goes back', () => {
+    const set = [reminder({ ...fired, title: 'snoozed', snoozedUntil: t + 300 })];
+    const before = typeParts(set, 'all', t);
+    expect(before.active.map((r) => r.title)).toEqual(['snoozed']);
+    expect(typeParts(set, 'all', t + 299)).toBe(before);
+    const after = typeParts(set, 'all', t + 300);
+    expect(after.past.map((r) => r.title)).toEqual(['snoozed']);
+    expect(typeParts(set, 'all', t + 400)).toBe(after);
+    expect(typeParts(set, 'all', t).active.map((r) => r.title)).toEqual(['snoozed']);
   });
 });
 
@@ -98,9 +136,9 @@ describe('narrowing by a search', () => {
     reminder({ title: 'Waterless', nextFireAt: null }),
     reminder({ title: 'Call', description: 'about the waiter', nextFireAt: sec('2026-12-30T09:00:00') }),
   ];
-  const all = splitReminders(set);
+  const all = splitReminders(set, sec('2026-12-16T10:00:00'));
   it.each(['water', ' WAT ', 'wa', 'zzz', '', 'plants\u0000then', 'r\u0000'])('searching %j', (search) => {
-    const anew = splitReminders(filterReminders(set, 'all', search));
+    const anew = splitReminders(filterReminders(set, 'all', search), sec('2026-12-16T10:00:00'));
     const narrowed = searchParts(all, search);
     expect(narrowed).toEqual(anew);
     expect(partsSize(narrowed)).toBe(anew.past.length + anew.active.length + anew.resting.length);
@@ -123,11 +161,12 @@ describe('kept parts and groups', () => {
     reminder({ title: 'b', categoryId: 2, nextFireAt: sec('2026-12-17T09:00:00') }),
   ];
   it('are worked out again only for other records, another type or another day', () => {
-    const parts = typeParts(set, 'all');
-    expect(typeParts(set, 'all')).toBe(parts);
-    expect(typeParts(set, 2).active.map((r) => r.title)).toEqual(['b']);
-    expect(typeParts([...set], 'all')).not.toBe(parts);
-    expect(typeParts([...set], 'all')).toEqual(parts);
+    const t = sec('2026-12-16T10:00:00');
+    const parts = typeParts(set, 'all', t);
+    expect(typeParts(set, 'all', t + 30)).toBe(parts);
+    expect(typeParts(set, 2, t).active.map((r) => r.title)).toEqual(['b']);
+    expect(typeParts([...set], 'all', t)).not.toBe(parts);
+    expect(typeParts([...set], 'all', t)).toEqual(parts);
 
     const groups = dayGroups(parts.active, now);
     expect(dayGroups(parts.active, new Date('2026-12-16T23:59:00'))).toBe(groups);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { AgendaItem } from '../src/lib/types';
+import type { AgendaItem, Reminder } from '../src/lib/types';
 import {
   SUPPORT_AFTER_MS,
   countLine,
@@ -97,7 +97,18 @@ describe('next reminder', () => {
       makeReminder({ id: 3, nextFireAt: 200 }),
       makeReminder({ id: 4, nextFireAt: null }),
     ];
-    expect(nextReminder(rs)?.id).toBe(3);
+    expect(nextReminder(rs, 0)).toEqual({ reminder: rs[2], at: 200 });
+  });
+  it.each<[string, Partial<Reminder>, number | null]>([
+    // A fired one-time reminder snoozed until 150 comes back before the one at 200.
+    ['a snoozed one-time reminder comes back first', { recurrenceType: 'once', lastFiredAt: 50, snoozedUntil: 150 }, 150],
+    ['a snooze that ends after the others waits its turn', { recurrenceType: 'once', lastFiredAt: 50, snoozedUntil: 250 }, 200],
+    ['a snooze that has ended counts no more', { recurrenceType: 'once', lastFiredAt: 50, snoozedUntil: 90 }, 200],
+    ['a repeating reminder snoozed before its next firing', { nextFireAt: 900, snoozedUntil: 120 }, 120],
+    ['a switched-off snoozed reminder is not next', { recurrenceType: 'once', enabled: false, snoozedUntil: 150 }, 200],
+  ])('%s', (_n, over, at) => {
+    const rs = [makeReminder({ id: 1, nextFireAt: 200 }), makeReminder({ id: 2, nextFireAt: null, ...over })];
+    expect(nextReminder(rs, 100)?.at).toBe(at);
   });
   const at1430 = new Date('2026-12-16T14:30:00').getTime() / 1000;
   const until1500 = new Date('2026-12-16T15:00:00').getTime() / 1000;
@@ -108,7 +119,11 @@ describe('next reminder', () => {
     ['a pause that ends before it', 'daily', at1430 - 60, null],
     ['no pause', 'daily', null, null],
   ] as const)('%s', (_n, type, pausedUntil, want) => {
-    expect(pausedTag(makeReminder({ recurrenceType: type, nextFireAt: at1430 }), pausedUntil, now)).toBe(want);
+    expect(pausedTag(makeReminder({ recurrenceType: type, nextFireAt: at1430 }), at1430, pausedUntil, now)).toBe(want);
+  });
+  it('a snooze that ends inside a pause waits too', () => {
+    const snoozed = makeReminder({ recurrenceType: 'once', nextFireAt: null, lastFiredAt: at1430 - 600, snoozedUntil: at1430 });
+    expect(pausedTag(snoozed, at1430, until1500, now)).toBe('Waits until you resume');
   });
   it('words the missed notice', () => {
     expect([missedLine(1), missedLine(3)]).toEqual([

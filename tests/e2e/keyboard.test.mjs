@@ -1,15 +1,16 @@
 // The main window with the keyboard alone, in the real webview: the guided
-// tour takes the focus on its card and keeps Tab there. The keys are real
+// tour takes the focus on its card, keeps Tab there and gives the focus back
+// when it ends; Tab passes the editor's card preview by. The keys are real
 // key presses (WebDriver actions), so Tab moves the focus the way the
 // browser does, hidden and inert elements included.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { sleep, startApp, stopApp, waitFor } from './harness.mjs';
-import { hasCommand, returningUser } from './screens-two.mjs';
+import { ctrl, hasCommand, returningUser } from './screens-two.mjs';
 
 // Key values of the WebDriver protocol.
-const KEYS = { Tab: '\uE004', Shift: '\uE008' };
+const KEYS = { Tab: '\uE004', Shift: '\uE008', Escape: '\uE00C', ArrowRight: '\uE014' };
 
 /** Presses a key for real, with Shift held when asked. */
 async function key(app, name, { shift = false } = {}) {
@@ -78,5 +79,75 @@ describe('keyboard', () => {
     await app.execute(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))`);
     await waitFor(() => app.execute(`return !document.querySelector('.tour')`), { what: 'the tour to close' });
     assert.equal(await app.execute(`return document.querySelector('.shell').inert`), false);
+    // Settings' button went with its screen: the focus lands on the screen
+    // the tour ended on, not on the page's body.
+    await sleep(200);
+    assert.deepEqual(
+      await app.execute(`const a = document.activeElement; return [a.tagName, a.getAttribute('aria-label')]`),
+      ['MAIN', 'Today'],
+    );
+  });
+
+  it("Tab goes round the editor without stopping on its card preview's buttons", async (t) => {
+    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+    await ctrl(app, 'n');
+    await waitFor(() => app.execute(`return !!document.querySelector('.editor-preview .card')`), { what: 'the editor' });
+    await sleep(300);
+    const where = () =>
+      app.execute(`const a = document.activeElement;
+        return { name: (a.getAttribute('aria-label') || a.textContent || a.tagName).trim(), inPreview: !!a.closest('.editor-preview .card'), inDialog: !!a.closest('[role=dialog]') };`);
+    const first = await where();
+    const seen = [];
+    for (let i = 0; i < 120; i++) {
+      await key(app, 'Tab');
+      const now = await where();
+      seen.push(now);
+      if (now.name === first.name && i > 0) break;
+    }
+    assert.equal(seen.at(-1).name, first.name, 'Tab came round to where it started');
+    assert.ok(seen.every((f) => f.inDialog), 'Tab stayed in the dialog');
+    assert.deepEqual(seen.filter((f) => f.inPreview).map((f) => f.name), []);
+    // The preview is one picture with the card's name.
+    assert.deepEqual(
+      await app.execute(`const c = document.querySelector('.editor-preview .card'); return [c.getAttribute('role'), c.getAttribute('aria-label')]`),
+      ['img', 'Reminder: Your reminder'],
+    );
+    await key(app, 'Escape');
+    await waitFor(() => app.execute(`return !document.querySelector('.editor-preview')`), { what: 'the editor to close' });
+  });
+
+  it('brings a step\'s element into view at the smallest window, the screen being scrolled away from it', async (t) => {
+    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+    const base = {
+      description: '', categoryId: null, recurrenceType: 'daily', scheduledDate: null, recurrenceDays: [], intervalMinutes: null,
+      windowStart: null, windowEnd: null, gradientId: null, snoozeDuration: null, icon: null, ringInQuiet: false,
+    };
+    for (let i = 0; i < 8; i++) {
+      await app.invoke('save_reminder', { input: { ...base, title: `Stretch ${i + 1}`, scheduledTimes: [`0${i + 1}:00`, `1${i}:30`] } });
+    }
+    await app.cmd('POST', '/window/rect', { width: 880, height: 600 });
+    await waitFor(() => app.execute('return innerWidth === 880 && innerHeight === 600'), { what: 'the smallest window' });
+    await ctrl(app, '5');
+    await waitFor(() => app.execute(`return !!document.querySelector('.settings-tour')`), { what: 'Settings' });
+    // Scrolled down to the end of Settings, where the scroll stays for the screens the tour visits.
+    await app.execute(`document.querySelector('.main-area').scrollTop = 1e6; document.querySelector('.settings-tour').click()`);
+    const stepShown = (n) =>
+      waitFor(() => app.execute(`return document.querySelector('.tour-count')?.textContent === arguments[0]`, [`Step ${n} of 6`]), {
+        what: `step ${n}`,
+      });
+    await stepShown(1);
+    await key(app, 'ArrowRight');
+    await stepShown(2);
+    await key(app, 'ArrowRight');
+    await stepShown(3);
+    // The tools lie inside the main area's visible part, with the ring around them.
+    const ringed = () =>
+      app.execute(`const r = (s) => document.querySelector(s)?.getBoundingClientRect();
+        const el = r('.rem-tools'), main = r('.main-area'), ring = r('.tour-ring');
+        return !!el && el.top >= main.top && el.bottom <= main.bottom
+          && ring.top <= el.top && ring.bottom >= el.bottom && ring.left <= el.left && ring.right >= el.right;`);
+    await waitFor(ringed, { timeout: 3000, what: 'the ringed tools in view' });
+    await key(app, 'Escape');
+    await waitFor(() => app.execute(`return !document.querySelector('.tour')`), { what: 'the tour to close' });
   });
 });

@@ -1,11 +1,12 @@
-// What the small windows put on screen, read from the X server: the
-// notification window shows exactly its page after cards come and go (no
-// pixels of earlier frames), and takes the height the page reports.
+// What the windows put on screen, read from the X server: the notification
+// window shows exactly its page after cards come and go (no pixels of
+// earlier frames), and takes the height the page reports; the main window
+// shows what its page holds after typing and after motion, not older paint.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, sleep, waitFor } from './harness.mjs';
+import { App, Home, seedSettings, sleep, waitFor } from './harness.mjs';
 import {
   PROBE,
   findWindow,
@@ -21,11 +22,12 @@ import { writePng } from './x11/pixels.mjs';
 const missing = missingDesktop();
 
 // A program on its own X server with a window manager and, when asked, a
-// compositing manager.
-async function startOnDesktop({ compositor }) {
+// compositing manager; `prepare` readies its home before it starts.
+async function startOnDesktop({ compositor, prepare = async () => {} }) {
   const home = await Home.create({ privateDisplay: true });
   let stopDesktop = async () => {};
   try {
+    await prepare(home);
     stopDesktop = await startDesktop(home, { compositor });
     const app = await App.start(home);
     return {
@@ -347,5 +349,126 @@ describe('small windows without a compositing manager', { skip: missing }, () =>
     const pill = grab(home, await showTimer(app, home));
     if (transparentPixels(pill)) saveOnFailure(t, 'opaque-timer', pill);
     assert.equal(transparentPixels(pill), 0, 'pixels of the timer widget that are not opaque');
+  });
+});
+
+// The main window's own pixels against a fresh render of the same page. The
+// webview paints only what its page reports as changed, so a change it
+// fails to report stays wrong on screen until something paints it again.
+describe('main window pixels', { skip: missing }, () => {
+  let run;
+  let win;
+  before(async () => {
+    run = await startOnDesktop({
+      compositor: false,
+      prepare: (home) => seedSettings(home, { welcomeShown: true, usageChoice: 'off' }),
+    });
+    const { app, home } = run;
+    await app.switchTo('index.html');
+    win = await findWindow(home, app.pid(), 'Ivlora');
+    await waitFor(() => windowInfo(home, win).mapped, { what: 'the main window' });
+    xdotool(home, 'windowactivate', '--sync', win);
+  });
+  after(() => run?.stop());
+
+  const box = (app, selector) =>
+    app.execute(
+      `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+       return { left: Math.floor(r.left), top: Math.floor(r.top), right: Math.ceil(r.right), bottom: Math.ceil(r.bottom) };`,
+      [selector],
+    );
+
+  // The window as it is on screen, then as the page paints it afresh: a
+  // passing change of the whole page's opacity has every pixel painted
+  // again, twice (a change of the window's size would do as well, but
+  // shows the scroll bars and scales pictures coarsely for a while).
+  async function shownAndFresh(app, home) {
+    const shown = grab(home, win);
+    await app.execute(`document.documentElement.style.opacity = '0.99';`);
+    await app.evalPromise(`new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))`);
+    await sleep(200);
+    await app.execute(`document.documentElement.style.opacity = '';`);
+    await app.evalPromise(`new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))`);
+    await sleep(300);
+    return [shown, grab(home, win)];
+  }
+
+  // Pixels that differ, counted where `counts(x, y)` holds.
+  function differing(a, b, counts) {
+    let n = 0;
+    for (let y = 0; y < a.height; y++) {
+      for (let x = 0; x < a.width; x++) {
+        if (!counts(x, y)) continue;
+        const i = (y * a.width + x) * 4;
+        const d = Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) + Math.abs(a.data[i + 2] - b.data[i + 2]);
+        if (d > 24) n++;
+      }
+    }
+    return n;
+  }
+
+  function compare(t, name, shown, fresh, counts) {
+    const n = differing(shown, fresh, counts);
+    if (n) {
+      saveOnFailure(t, `${name}-shown`, shown);
+      saveOnFailure(t, `${name}-fresh`, fresh);
+    }
+    return n;
+  }
+
+  it('leaves nothing of the envelope where it flew', async (t) => {
+    const { app, home } = run;
+    // A month together: the envelope of the first month's letter flies in
+    // once the page reads the journey again, after any change of data.
+    execFileSync('sqlite3', [home.file('ivlora.db')], {
+      input: `.timeout 5000
+              UPDATE categories SET created_at = created_at - 31 * 86400;
+              UPDATE reminders SET created_at = created_at - 31 * 86400;`,
+    });
+    const settings = (await app.invoke('get_settings')).ok;
+    await app.invoke('update_settings', { settings });
+    await waitFor(() => app.execute(`return !!document.querySelector('.envelope.is-flying')`), {
+      what: 'the envelope in flight',
+    });
+    await waitFor(() => app.execute(`return !document.querySelector('.envelope.is-flying')`), {
+      what: 'the envelope to land',
+    });
+    await sleep(300);
+    // The landed envelope keeps shaking, so its own corner is left out, and
+    // so are the scroll bars, which the fresh render shows for a moment.
+    const env = await box(app, '.envelope');
+    const [shown, fresh] = await shownAndFresh(app, home);
+    const n = compare(
+      t,
+      'envelope',
+      shown,
+      fresh,
+      (x, y) => (x > env.right + 24 || y > env.bottom + 24) && x < shown.width - 16,
+    );
+    // A few edge pixels of the screen may differ: its entrance ends at a
+    // fraction of a pixel from its rest. The flight's traces were
+    // thousands.
+    assert.ok(n < 40, `${n} pixels differ from a fresh render after the flight`);
+  });
+
+  it('shows each letter of the note on the preview card as it is typed', async (t) => {
+    const { app, home } = run;
+    xdotool(home, 'key', 'ctrl+n');
+    await waitFor(() => app.execute(`return !!document.querySelector('.editor-preview .card')`), {
+      what: 'the editor',
+    });
+    await sleep(500);
+    xdotool(home, 'type', '--delay', '120', 'Morning pills');
+    xdotool(home, 'key', 'Tab');
+    xdotool(home, 'type', '--delay', '120', 'With breakfast');
+    await waitFor(
+      () => app.execute(`return document.querySelector('.editor-preview .card-body')?.textContent === 'With breakfast'`),
+      { what: 'the note on the card' },
+    );
+    await sleep(500);
+    const card = await box(app, '.editor-preview .card');
+    const [shown, fresh] = await shownAndFresh(app, home);
+    const inside = (x, y) => x >= card.left && x < card.right && y >= card.top && y < card.bottom;
+    assert.equal(compare(t, 'preview', shown, fresh, inside), 0, 'pixels of the card that differ from a fresh render');
   });
 });

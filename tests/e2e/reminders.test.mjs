@@ -53,6 +53,30 @@ describe('reminder journeys', () => {
     await click(app, 'button', 'Cancel', '.modal-foot');
   });
 
+  it('keeps an own window whole when its From time is cleared', async (t) => {
+    if (!ready(t)) return;
+    const { ok: settings } = await app.invoke('get_settings');
+    await click(app, 'button', 'New reminder', '.topbar');
+    await fill(app, 'input.input[maxlength="120"]', 'Window kept', '[role="dialog"]');
+    await click(app, 'button', 'Every few minutes', '[role="dialog"]');
+    await click(app, 'button', 'Only during working hours', '[role="dialog"]');
+    await fill(app, '.window-row input[type="time"]', '', '[role="dialog"]');
+    const state = await app.execute(
+      `const d = document.querySelector('[role="dialog"]');
+       return [d.querySelector('[role="switch"][aria-label="Only during working hours"]')?.getAttribute('aria-checked'),
+               d.querySelector('.window-row input[type="time"]')?.value];`,
+    );
+    if (state[0] !== 'false') await click(app, 'button', 'Cancel', '.modal-foot'); // leave no dialog for the next journey
+    assert.deepEqual(state, ['false', settings.workingStart]);
+    await click(app, 'button', '~Add Reminder', '.modal-foot');
+    const saved = await waitFor(async () => (await app.invoke('list_reminders')).ok.find((r) => r.title === 'Window kept'), {
+      what: 'the reminder to be saved',
+    });
+    assert.equal(saved.windowStart, settings.workingStart);
+    assert.equal(saved.windowEnd, settings.workingEnd);
+    await app.invoke('delete_reminder', { id: saved.id });
+  });
+
   it('switches a reminder off and on again', async (t) => {
     if (!ready(t)) return;
     await click(app, 'button', 'Turn off Water the plants', 'main');

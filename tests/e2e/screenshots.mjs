@@ -37,6 +37,14 @@ export const page = {
     waitFor(async () => app.execute('return !!document.querySelector(arguments[0])', [selector]), {
       what: selector,
     }),
+  /** Sets the field `selector` of the open dialog the way typing does. */
+  type: (app, selector, value) =>
+    app.execute(
+      `const el = document.querySelector('[role="dialog"] ' + arguments[0]);
+       Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set.call(el, arguments[1]);
+       el.dispatchEvent(new Event('input', { bubbles: true }));`,
+      [selector, value],
+    ),
   /** Closes whatever dialog is open and lets the motion end. */
   settle: () => sleep(450),
 };
@@ -114,6 +122,30 @@ export const shots = [
       await page.settle();
     },
   ],
+  [
+    'new-reminder-note',
+    async (app) => {
+      await route('1')(app);
+      await page.ctrl(app, 'n');
+      await page.waitFor(app, '.editor-preview');
+      await page.type(app, 'input[maxlength="120"]', 'Morning pills');
+      await page.type(
+        app,
+        'textarea',
+        'With breakfast, and a full glass of water after it, then a short walk around the block before the first call of the day',
+      );
+      await page.settle();
+    },
+  ],
+  [
+    'new-reminder-toast',
+    async (app) => {
+      await route('1')(app);
+      await page.ctrl(app, 'n');
+      await page.click(app, 'Preview on Screen');
+      await page.settle();
+    },
+  ],
   ['reminders-list', async (app) => {
     await route('2')(app);
     await page.click(app, 'List');
@@ -149,6 +181,34 @@ export const shots = [
     await app.execute(`document.querySelector('.rem-tile-main')?.click()`);
     await page.settle();
   }],
+  ['edit-reminder-rtl', async (app) => {
+    await route('2')(app);
+    await page.click(app, 'List');
+    await app.execute(`[...document.querySelectorAll('.rem-tile-main')].find((b) => /[\u0600-\u06ff]/.test(b.textContent))?.click()`);
+    await page.settle();
+  }],
+  // The reason Save is disabled, beside the button: a window that ends
+  // before it starts, and one shorter than the gap.
+  ...[['window-order', '06:00', '02:00'], ['window-short', '09:00', '09:30']].map(([name, from, until]) => [
+    `new-reminder-${name}`,
+    async (app) => {
+      await route('1')(app);
+      await page.ctrl(app, 'n');
+      await page.click(app, 'Every few minutes');
+      await page.click(app, 'Only during working hours');
+      await page.settle();
+      await app.execute(
+        `const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+         const fields = [...document.querySelectorAll('.window-row input[type=time]')];
+         arguments[0].forEach((value, i) => {
+           set.call(fields[i], value);
+           fields[i].dispatchEvent(new Event('input', { bubbles: true }));
+         });`,
+        [[from, until]],
+      );
+      await page.settle();
+    },
+  ]),
 ];
 
 // Reminders worth drawing: long titles, emoji, right-to-left text, every

@@ -1,6 +1,6 @@
 // One reminder card: in the notification window, and as the live preview of
 // the reminder editor.
-import { useState, type CSSProperties } from 'react';
+import { useId, useState, type CSSProperties } from 'react';
 import { ArrowLeft, Check, ChevronDown, X } from 'lucide-react';
 import { gradientVars } from '../lib/gradients';
 import { formatSnooze, gentleSnoozeChoices } from '../vocabulary/format';
@@ -60,12 +60,19 @@ export function CardView({ content, onAction, preview = false, className, style 
   const pressedChoice = gentle ? GENTLE_MINUTES : c.snoozeMinutes;
   const showActions = Boolean(c.primaryLabel) || c.canSnooze;
 
+  // A preview is a picture of the card: one image with the card's name and
+  // text, whose buttons are drawn but take neither focus nor clicks.
+  const bodyId = useId();
+  const still = preview || undefined;
+
   return (
     <div
       className={classes.join(' ')}
       style={{ ...gradientVars(c.gradientId), ...style }}
-      role={preview ? undefined : 'group'}
+      role={preview ? 'img' : 'group'}
+      aria-roledescription={preview ? 'card preview' : undefined}
       aria-label={'Reminder: ' + c.title}
+      aria-describedby={preview && c.body ? bodyId : undefined}
     >
       <div className="card-blob" aria-hidden="true" />
       <div className="card-top">
@@ -75,7 +82,7 @@ export function CardView({ content, onAction, preview = false, className, style 
         <span className="card-meta">
           {c.categoryName ? (
             <>
-              <span className="card-category">{c.categoryName}</span>
+              <span className="card-category" dir="auto">{c.categoryName}</span>
               <span className="card-dot" aria-hidden="true">
                 ·
               </span>
@@ -86,6 +93,7 @@ export function CardView({ content, onAction, preview = false, className, style 
         {c.canDismiss !== false ? (
           <button
             type="button"
+            inert={still}
             className="card-close"
             aria-label="Skip this time"
             title="Skip this time"
@@ -95,10 +103,14 @@ export function CardView({ content, onAction, preview = false, className, style 
           </button>
         ) : null}
       </div>
-      <h2 className="card-title">{c.title}</h2>
-      {c.body ? <p className="card-body">{c.body}</p> : null}
+      <h2 className="card-title" dir="auto">{c.title}</h2>
+      {c.body ? (
+        <p id={preview ? bodyId : undefined} className="card-body" dir="auto">
+          {c.body}
+        </p>
+      ) : null}
       {menuOpen ? (
-        <div className="card-menu">
+        <div className="card-menu" inert={still}>
           <div className="card-menu-head">
             <button
               type="button"
@@ -135,7 +147,7 @@ export function CardView({ content, onAction, preview = false, className, style 
           ) : null}
         </div>
       ) : showActions ? (
-        <div className="card-actions">
+        <div className="card-actions" inert={still}>
           {c.primaryLabel ? (
             <button type="button" className="card-btn card-primary" onClick={() => act({ type: 'primary' })}>
               <Check size={15} strokeWidth={ICON_STROKE} aria-hidden="true" />

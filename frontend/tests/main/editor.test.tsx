@@ -3,7 +3,7 @@
 import { fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Reminder, ReminderInput } from '../../src/lib/types';
-import { PAST_TEXT, WINDOW_TEXT } from '../../src/main/editor/schedule';
+import { PAST_TEXT, WINDOW_ORDER_TEXT, WINDOW_TEXT } from '../../src/main/editor/schedule';
 import { makeReminder, mainShell, mountMain, settle } from './fixtures';
 
 beforeEach(() => {
@@ -19,6 +19,8 @@ async function openNew() {
 }
 
 const saveButton = (dialog: HTMLElement, name: RegExp = /Add Reminder/) => within(dialog).getByRole('button', { name });
+/** The footer line beside the save button. */
+const footerText = (dialog: HTMLElement) => (saveButton(dialog, /Add Reminder|Save/).closest('.editor-foot') as HTMLElement).textContent;
 const typeTitle = (dialog: HTMLElement, text: string) =>
   fireEvent.change(within(dialog).getByRole('textbox', { name: 'What should Ivlora remind you about?' }), { target: { value: text } });
 
@@ -37,11 +39,12 @@ describe('editor checks', () => {
     fireEvent.click(within(dialog).getByRole('switch', { name: 'Only during working hours' }));
     fireEvent.change(within(dialog).getByLabelText('From'), { target: { value: '09:00' } });
     fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '10:00' } });
-    const every = within(within(dialog).getByRole('group', { name: 'Every' }));
-    fireEvent.click(every.getByRole('button', { name: '1 h 30 min' }));
+    const every = within(within(dialog).getByRole('radiogroup', { name: 'Every' }));
+    fireEvent.click(every.getByRole('radio', { name: '1 h 30 min' }));
     expect(within(dialog).getByText(WINDOW_TEXT)).toBeTruthy();
+    expect(footerText(dialog)).toContain(WINDOW_TEXT);
     expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
-    fireEvent.click(every.getByRole('button', { name: '1 h' }));
+    fireEvent.click(every.getByRole('radio', { name: '1 h' }));
     expect(within(dialog).queryByText(WINDOW_TEXT)).toBeNull();
     expect(within(dialog).getByText('First reminder: Tomorrow, 10:00 AM')).toBeTruthy();
   });
@@ -53,6 +56,7 @@ describe('editor checks', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Once' }));
     fireEvent.change(within(dialog).getByLabelText('Time 1'), { target: { value: '08:00' } });
     expect(within(dialog).getByText(PAST_TEXT)).toBeTruthy();
+    expect(footerText(dialog)).toContain(PAST_TEXT);
     expect(within(dialog).getByText('That time has already passed')).toBeTruthy();
     expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
   });
@@ -96,10 +100,63 @@ describe('editor footer', () => {
     const dialog = await openNew();
     typeTitle(dialog, 'Late');
     fireEvent.change(within(dialog).getByLabelText('Time 1'), { target: { value: '23:00' } });
-    expect(within(dialog).getByText("23:00 is in your quiet hours (22:00 to 07:00). It won't ring then.")).toBeTruthy();
+    expect(within(dialog).getByText("11:00 PM is in your quiet hours (10:00 PM to 7:00 AM). It won't ring then.")).toBeTruthy();
     fireEvent.click(saveButton(dialog));
     await settle();
     expect(screen.getByText("“Late” is all set. It won't ring during quiet hours.")).toBeTruthy();
+  });
+
+  it('writes the quiet times of a one-time reminder as the rest of the window does', async () => {
+    const shell = mainShell({ settings: { quietEnabled: true } }).on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Late');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Once' }));
+    fireEvent.change(within(dialog).getByLabelText('Time 1'), { target: { value: '23:00' } });
+    expect(within(dialog).getByText('11:00 PM is in your quiet hours (10:00 PM to 7:00 AM). It will wait until they end.')).toBeTruthy();
+    expect(within(dialog).getByRole('button', { name: 'Move to 7:00 AM' })).toBeTruthy();
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    expect(screen.getByText('“Late” is all set. It will wait until 7:00 AM.')).toBeTruthy();
+  });
+});
+
+describe('interval window', () => {
+  /** A new interval draft in a window of its own (the working hours as they stand). */
+  const ownWindowDraft = async (shell = mainShell()) => {
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Water');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
+    fireEvent.click(within(dialog).getByRole('switch', { name: 'Only during working hours' }));
+    return dialog;
+  };
+
+  it('says beside the disabled button that an overnight window must end after it starts', async () => {
+    const dialog = await ownWindowDraft();
+    fireEvent.change(within(dialog).getByLabelText('From'), { target: { value: '06:00' } });
+    fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '02:00' } });
+    expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
+    expect(footerText(dialog)).toContain(WINDOW_ORDER_TEXT);
+    expect(within(dialog).getByRole('alert').textContent).toBe(WINDOW_ORDER_TEXT);
+    expect(within(dialog).queryByText(WINDOW_TEXT)).toBeNull();
+    fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '22:00' } });
+    expect(within(dialog).getByRole('alert').textContent).toBe('');
+    expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it('keeps the own window when its From time is cleared, and saves it whole', async () => {
+    const shell = mainShell().on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    const dialog = await ownWindowDraft(shell);
+    const working = within(dialog).getByRole('switch', { name: 'Only during working hours' });
+    const from = within(dialog).getByLabelText('From') as HTMLInputElement;
+    fireEvent.change(from, { target: { value: '' } });
+    expect(working.getAttribute('aria-checked')).toBe('false');
+    expect((within(dialog).getByLabelText('From') as HTMLInputElement).value).toBe('09:00');
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
+    expect(input).toMatchObject({ recurrenceType: 'interval', windowStart: '09:00', windowEnd: '18:00', recurrenceDays: [0, 1, 2, 3, 4] });
   });
 });
 
@@ -193,6 +250,29 @@ describe('editor choice groups', () => {
     await settle();
     const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
     expect(input).toMatchObject({ icon: 'droplet', snoozeDuration: 120, gradientId: 'cloud', categoryId: 7 });
+  });
+
+  it('takes the interval from the Every chips with the arrows, one Tab stop on the chosen gap', async () => {
+    const shell = mainShell().on('save_reminder', (a) => makeReminder({ ...(a.input as object), id: 9 }));
+    await mountMain(shell);
+    const dialog = await openNew();
+    typeTitle(dialog, 'Stretch');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
+    const every = group(dialog, 'Every');
+    expect(within(every).getAllByRole('radio')).toHaveLength(6);
+    expect(tabStops(every)).toEqual(['1 h']);
+    press(every, 'ArrowLeft');
+    expect(tabStops(group(dialog, 'Every'))).toEqual(['45 min']);
+    expect(document.activeElement).toBe(within(group(dialog, 'Every')).getByRole('radio', { name: '45 min' }));
+    // A gap of one's own leaves no chip chosen; the first is then the Tab stop.
+    fireEvent.change(within(dialog).getByRole('spinbutton', { name: 'Custom minutes' }), { target: { value: '50' } });
+    expect(tabStops(group(dialog, 'Every'))).toEqual(['20 min']);
+    expect(within(group(dialog, 'Every')).queryByRole('radio', { checked: true })).toBeNull();
+    press(group(dialog, 'Every'), 'End');
+    fireEvent.click(saveButton(dialog));
+    await settle();
+    const [{ input }] = shell.callsOf('save_reminder') as Array<{ input: ReminderInput }>;
+    expect(input).toMatchObject({ recurrenceType: 'interval', intervalMinutes: 120 });
   });
 
   it('moves to another type with the arrows; the picture choice goes with Custom', async () => {

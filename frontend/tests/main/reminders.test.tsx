@@ -5,7 +5,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaDay, Reminder, ReminderInput } from '../../src/lib/types';
 import type { FakeShell } from '../fakeShell';
-import { makeReminder, mainShell, mountMain, settle } from './fixtures';
+import { builtinCategories, makeReminder, mainShell, mountMain, settle } from './fixtures';
 
 const sec = (iso: string) => new Date(iso).getTime() / 1000;
 
@@ -184,6 +184,21 @@ describe('past one-time reminders', () => {
   });
 });
 
+describe('a snoozed one-time reminder', () => {
+  it('is on, with its snooze on the tile, and not among the past ones', async () => {
+    const snoozed = makeReminder({
+      id: 7, title: 'Call Mum', recurrenceType: 'once', scheduledDate: '2026-12-16', scheduledTimes: ['09:50'],
+      lastFiredAt: sec('2026-12-16T09:50:00'), snoozedUntil: sec('2026-12-16T10:10:00'),
+    });
+    await openReminders([snoozed]);
+    expect(screen.getByText('1 on')).toBeTruthy();
+    expect(screen.getByText('Snoozed · 10:10 AM')).toBeTruthy();
+    expect(screen.getByRole('switch', { name: 'Turn off Call Mum' })).toBeTruthy();
+    expect(screen.queryByRole('region', { name: 'Past one-time reminders' })).toBeNull();
+    expect(screen.queryByTitle('Use again')).toBeNull();
+  });
+});
+
 describe('calendar', () => {
   const item = (reminderId: number, at: string, over = {}) => ({
     reminderId, title: `R${reminderId}`, categoryId: 2, gradientId: null, kind: 'single' as const, at: sec(at), status: 'upcoming',
@@ -273,6 +288,50 @@ describe('types dialog', () => {
     expect(screen.getByText('Type deleted')).toBeTruthy();
   });
 
+  it('shows every reminder again when the type it is filtered to is deleted', async () => {
+    const custom = { id: 9, name: 'Garden', icon: 'sprout', gradientId: 'lime', builtin: false, sortOrder: 7 };
+    const garden = makeReminder({ id: 21, title: 'Water the roses', categoryId: 9, nextFireAt: sec('2026-12-16T11:00:00') });
+    const shell = mainShell({ reminders: [garden, stretch] });
+    shell.on('list_categories', () => [...builtinCategories, custom]).on('delete_category', () => builtinCategories);
+    await openReminders([], 'list', shell);
+    const show = () => within(screen.getByRole('group', { name: 'Show' }));
+    fireEvent.click(show().getByRole('button', { name: 'Garden' }));
+    expect(screen.getByRole('heading', { level: 1, name: 'Garden' })).toBeTruthy();
+    expect(screen.queryByText('Stretch')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Types' }));
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'Reminder types' })).getByRole('button', { name: 'Delete Garden' }));
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'Delete “Garden”?' })).getByRole('button', { name: 'Delete Type' }));
+    await settle();
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'Reminder types' })).getByRole('button', { name: 'Done' }));
+    await settle();
+
+    expect(screen.getByRole('heading', { level: 1, name: 'Reminders' })).toBeTruthy();
+    expect(screen.getByText('2 on')).toBeTruthy();
+    expect(show().getByRole('button', { name: 'All' }).getAttribute('aria-pressed')).toBe('true');
+    expect(screen.getByText('Water the roses')).toBeTruthy();
+    expect(screen.getByText('Stretch')).toBeTruthy();
+  });
+
+  it('sends one save for a double press, and takes presses again once it is answered', async () => {
+    const shell = await openReminders([]);
+    const held = shell.hold('save_category');
+    fireEvent.click(screen.getByRole('button', { name: 'Types' }));
+    fireEvent.click(screen.getByRole('button', { name: 'New Type' }));
+    const form = screen.getByRole('dialog', { name: 'New type' });
+    fireEvent.change(within(form).getByLabelText('Name'), { target: { value: 'Garden' } });
+    const save = within(form).getByRole('button', { name: 'Save' }) as HTMLButtonElement;
+    fireEvent.click(save);
+    fireEvent.click(save);
+    await settle();
+    expect(shell.callsOf('save_category')).toHaveLength(1);
+    expect(save.disabled).toBe(true);
+    held[0].reject('That name is taken.');
+    await settle();
+    expect(save.disabled).toBe(false);
+    expect(screen.getByText('That name is taken.')).toBeTruthy();
+  });
+
   it('saves a new type with the defaults and returns to the list', async () => {
     const shell = await openReminders([]);
     shell.on('save_category', () => []);
@@ -283,10 +342,32 @@ describe('types dialog', () => {
     const save = within(form).getByRole('button', { name: 'Save' }) as HTMLButtonElement;
     expect(save.disabled).toBe(true);
     fireEvent.change(within(form).getByLabelText('Name'), { target: { value: 'Garden' } });
-    fireEvent.click(within(form).getByRole('button', { name: 'sprout' }));
+    fireEvent.click(within(form).getByRole('radio', { name: 'sprout' }));
     fireEvent.click(save);
     await settle();
     expect(shell.callsOf('save_category')).toEqual([{ input: { id: null, name: 'Garden', icon: 'sprout', gradientId: 'aqua' } }]);
     expect(screen.getByRole('dialog', { name: 'Reminder types' })).toBeTruthy();
+  });
+
+  it('picks the icon with the arrows, the icons being one Tab stop on the chosen one', async () => {
+    const shell = await openReminders([]);
+    shell.on('save_category', () => []);
+    fireEvent.click(screen.getByRole('button', { name: 'Types' }));
+    fireEvent.click(screen.getByRole('button', { name: 'New Type' }));
+    const form = screen.getByRole('dialog', { name: 'New type' });
+    fireEvent.change(within(form).getByLabelText('Name'), { target: { value: 'Garden' } });
+    const icons = () => within(form).getByRole('radiogroup', { name: 'Icon' });
+    const stops = () => within(icons()).getAllByRole('radio').filter((r) => r.tabIndex === 0).map((r) => r.getAttribute('aria-label'));
+    expect(stops()).toEqual(['sparkles']);
+    const radios = within(icons()).getAllByRole('radio');
+    const at = radios.findIndex((r) => r.getAttribute('aria-label') === 'sparkles');
+    const next = radios[(at + 1) % radios.length].getAttribute('aria-label');
+    radios[at].focus();
+    fireEvent.keyDown(radios[at], { key: 'ArrowRight' });
+    expect(stops()).toEqual([next]);
+    expect(document.activeElement).toBe(within(icons()).getByRole('radio', { name: next! }));
+    fireEvent.click(within(form).getByRole('button', { name: 'Save' }));
+    await settle();
+    expect(shell.callsOf('save_category')).toEqual([{ input: { id: null, name: 'Garden', icon: next, gradientId: 'aqua' } }]);
   });
 });

@@ -53,19 +53,22 @@ describe('sections', () => {
 });
 
 describe('on screen', () => {
-  it('chooses the corner with the arrows, the corners being one Tab stop', async () => {
-    const shell = mainShell({ settings: { notificationPosition: 'top-right' } });
+  it.each([
+    ['Notification position', { notificationPosition: 'top-right' }, 'Top right', 'ArrowDown', 'Bottom left', { notificationPosition: 'bottom-left' }],
+    ['Default snooze', { defaultSnooze: 15 }, '15 min', 'ArrowRight', '20 min', { defaultSnooze: 20 }],
+  ] as const)('chooses the %s with the arrows, the choices being one Tab stop', async (name, settings, chosen, key, next, sent) => {
+    const shell = mainShell({ settings });
     await openSettings('screen', shell);
-    const group = screen.getByRole('radiogroup', { name: 'Notification position' });
+    const group = screen.getByRole('radiogroup', { name });
     const stops = () => within(group).getAllByRole('radio').filter((r) => r.tabIndex === 0).map((r) => r.getAttribute('aria-label'));
-    expect(stops()).toEqual(['Top right']);
-    const from = within(group).getByRole('radio', { name: 'Top right' });
+    expect(stops()).toEqual([chosen]);
+    const from = within(group).getByRole('radio', { name: chosen });
     from.focus();
-    fireEvent.keyDown(from, { key: 'ArrowDown' });
+    fireEvent.keyDown(from, { key });
     await settle();
-    expect(sentSettings(shell).at(-1)!.notificationPosition).toBe('bottom-left');
-    expect(stops()).toEqual(['Bottom left']);
-    expect(document.activeElement).toBe(within(group).getByRole('radio', { name: 'Bottom left' }));
+    expect(sentSettings(shell).at(-1)).toMatchObject(sent);
+    expect(stops()).toEqual([next]);
+    expect(document.activeElement).toBe(within(group).getByRole('radio', { name: next }));
   });
 });
 
@@ -179,6 +182,29 @@ describe('data actions', () => {
     expect(shell.callsOf('reset_all')).toEqual([{}]);
     expect(shell.callsOf('clear_history')).toEqual([]);
     expect(screen.getByText('Ivlora was reset')).toBeTruthy();
+  });
+});
+
+describe('data actions pressed twice', () => {
+  it.each([
+    ['Clear History', 'Clear History', 'clear_history'],
+    ['Reset Ivlora…', 'Reset Everything', 'reset_all'],
+  ])('%s sends one command while the first is on its way', async (ask, confirm, command) => {
+    const { shell } = await openSettings('data');
+    const held = shell.hold(command);
+    fireEvent.click(screen.getByRole('button', { name: ask }));
+    const button = screen.getByRole('button', { name: confirm }) as HTMLButtonElement;
+    fireEvent.click(button);
+    fireEvent.click(button);
+    await settle();
+    expect(shell.callsOf(command)).toHaveLength(1);
+    expect(button.disabled).toBe(true);
+    expect((screen.getByRole('button', { name: 'Cancel' }) as HTMLButtonElement).disabled).toBe(true);
+    held[0].resolve(null);
+    await settle();
+    expect(screen.queryByRole('button', { name: 'Cancel' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: ask }));
+    expect((screen.getByRole('button', { name: confirm }) as HTMLButtonElement).disabled).toBe(false);
   });
 });
 

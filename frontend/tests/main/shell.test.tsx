@@ -113,6 +113,27 @@ describe('shortcuts', () => {
     expect(screen.getByTestId('editor').textContent).toBe('{"categoryId":3}');
   });
 
+  it.each([
+    ['Ctrl+4', () => key('4'), 'Progress'],
+    ['Ctrl+,', () => key(','), 'Settings'],
+    ['Ctrl+2', () => key('2'), 'Reminders'],
+    [
+      'the top bar',
+      () =>
+        act(() => {
+          fireEvent.click(screen.getByRole('button', { name: /^Focus/ }));
+        }),
+      'Focus',
+    ],
+  ])('a screen reached with %s opens at its top, not where the last one was scrolled', async (_, go, name) => {
+    await mountMain();
+    const scrolled = screen.getByRole('main', { name: 'Today' });
+    scrolled.scrollTop = 79;
+    await go();
+    const main = screen.getByRole('main', { name });
+    expect(main.scrollTop).toBe(0);
+  });
+
   it('Ctrl+W asks the back end to close the window, and suppresses the default', async () => {
     const { shell } = await mountMain();
     const event = new KeyboardEvent('keydown', { key: 'w', ctrlKey: true, cancelable: true });
@@ -347,6 +368,27 @@ describe('shared state', () => {
       vi.advanceTimersByTime(1);
     });
     expect(screen.queryAllByRole('status')).toHaveLength(0);
+  });
+
+  it('moves the toasts above the footer of a dialog that opens under them, and back when it closes', async () => {
+    await mountMain();
+    fireEvent.click(screen.getByRole('button', { name: 'delete' }));
+    const stack = document.querySelector<HTMLElement>('.toast-stack')!;
+    expect(stack.style.bottom).toBe('20px');
+    // A dialog as the shared one draws it, its footer 120 px above the
+    // window's bottom edge.
+    const backdrop = document.createElement('div');
+    backdrop.className = 'modal-backdrop';
+    backdrop.innerHTML = '<div class="modal"><div class="modal-body"></div><footer class="modal-foot"></footer></div>';
+    const footer = backdrop.querySelector('footer')!;
+    footer.getBoundingClientRect = () => ({ top: window.innerHeight - 120 }) as DOMRect;
+    const frame = () => act(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
+    document.body.appendChild(backdrop);
+    await frame();
+    expect(stack.style.bottom).toBe('132px');
+    backdrop.remove();
+    await frame();
+    expect(stack.style.bottom).toBe('20px');
   });
 
   it('counts a null answer as success, with its text as a short toast', async () => {

@@ -67,6 +67,18 @@ describe('Today', () => {
     expect(screen.getByText(/Taking a breather until 3:00 PM/)).toBeTruthy();
   });
 
+  it('puts a snoozed one-time reminder up next when it comes back first', async () => {
+    const snoozed = makeReminder({
+      id: 1, title: 'Call Mum', recurrenceType: 'once', lastFiredAt: sec('2026-12-16T09:50:00'), snoozedUntil: sec('2026-12-16T10:10:00'),
+    });
+    const later = makeReminder({ id: 2, title: 'Stretch', nextFireAt: sec('2026-12-16T11:00:00') });
+    await mountMain(mainShell({ reminders: [later, snoozed] }));
+    const next = screen.getByRole('region', { name: 'Up next' });
+    expect(within(next).getByRole('heading', { name: 'Call Mum' })).toBeTruthy();
+    expect(next.textContent).toContain('Up next · in 10 min');
+    expect(next.textContent).toContain('10:10AM');
+  });
+
   it('hides the missed notice for the rest of the day, even after a reload', async () => {
     const shell = mainShell({ reminders: [makeReminder()], agenda: [item(1, 'missed'), item(2, 'missed'), item(3, 'missed')] });
     const view = await mountMain(shell);

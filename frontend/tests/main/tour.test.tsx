@@ -2,6 +2,7 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ScreenProps } from '../../src/main/frame/nav';
+import { startTour } from '../../src/main/tour/tourControl';
 import { mainShell, mountMain, settle } from './fixtures';
 
 // Whether Today draws the day card the first step points at.
@@ -221,6 +222,42 @@ describe('tour and the keyboard', () => {
     (document.querySelector('main') as HTMLElement).focus();
     tab();
     expect(tour()!.contains(document.activeElement)).toBe(true);
+  });
+
+  it.each([
+    ['Take the tour in Settings, gone with its screen', 'settings', 'Today'],
+    ['a control still on the page', 'new', 'New reminder'],
+    ['nothing', 'none', 'Today'],
+  ])('gives the focus back when the tour ends, from %s', async (_, from, expected) => {
+    localStorage.setItem('ivlora-tour', 'done');
+    localStorage.setItem('pavix.settings.section', 'screen');
+    await mountMain(mainShell());
+    if (from === 'settings') {
+      act(() => {
+        fireEvent.keyDown(window, { key: '5', ctrlKey: true });
+      });
+      await settle();
+      const take = screen.getByRole('button', { name: /Take the tour/ });
+      take.focus();
+      fireEvent.click(take);
+    } else {
+      if (from === 'new') (document.querySelector('.new-button') as HTMLElement).focus();
+      else (document.activeElement as HTMLElement | null)?.blur();
+      act(() => startTour());
+    }
+    await settle();
+    await frames();
+    expect(focusedText()).toBe('Next');
+    press('ArrowRight');
+    await settle();
+    await frames();
+    press('Escape');
+    await settle();
+    expect(tourOpen()).toBe(false);
+    const active = document.activeElement as HTMLElement;
+    expect(active).not.toBe(document.body);
+    expect(active.getAttribute('aria-label') ?? active.textContent?.trim()).toBe(expected);
+    if (expected === 'Today') expect(active.tagName).toBe('MAIN');
   });
 
   it('makes the page behind inert and its shortcuts rest until the tour ends', async () => {

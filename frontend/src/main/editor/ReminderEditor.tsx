@@ -113,7 +113,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
     if (quiet.length > 0 && !d.ringInQuiet) {
       text +=
         d.recurrenceType === 'once'
-          ? `. It will wait until ${settings.quietEnd}.`
+          ? `. It will wait until ${formatClock(settings.quietEnd)}.`
           : ". It won't ring during quiet hours.";
     }
     toast(text);
@@ -141,8 +141,9 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
           Delete
         </button>
       ) : null}
+      {/* Beside the button it keeps disabled, so the reason is in view however far the form scrolls. */}
       <p className="editor-error" role="alert">
-        {state.error ?? ''}
+        {state.error ?? checks.join(' ')}
       </p>
       <button type="button" className="button" onClick={onClose}>
         Cancel
@@ -249,7 +250,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
                 content: (
                   <>
                     <CategoryIcon name={c.icon} art size={18} />
-                    <span className="chip-text">{c.name}</span>
+                    <span className="chip-text" dir="auto">{c.name}</span>
                   </>
                 ),
               }))}
@@ -356,7 +357,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
                     Ring Anyway
                   </button>
                   <button type="button" className="button button-quiet" onClick={() => dispatch({ type: 'moveOutOfQuiet' })}>
-                    Move to {settings.quietEnd}
+                    Move to {formatClock(settings.quietEnd)}
                   </button>
                 </>
               )}
@@ -388,42 +389,9 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
               label="Reminder is on"
             />
           </div>
-
-          {checks.length > 0 ? (
-            <ul className="editor-checks">
-              {checks.map((c) => (
-                <li key={c} className="is-error">
-                  {c}
-                </li>
-              ))}
-            </ul>
-          ) : null}
         </div>
       </div>
     </Modal>
-  );
-}
-
-/** A row of pressable chips of which one is pressed; it wraps where a segmented control cannot. */
-function ChoiceChips({
-  value,
-  options,
-  onChange,
-  label,
-}: {
-  value: number;
-  options: ReadonlyArray<{ value: number; label: string }>;
-  onChange: (value: number) => void;
-  label: string;
-}) {
-  return (
-    <div className="chip-row" role="group" aria-label={label}>
-      {options.map((o) => (
-        <button key={o.value} type="button" className="chip" aria-pressed={o.value === value} onClick={() => onChange(o.value)}>
-          {o.label}
-        </button>
-      ))}
-    </div>
   );
 }
 
@@ -469,17 +437,18 @@ function IntervalFields({
   const interval = d.intervalMinutes ?? 0;
   const hint = settings.workingEnabled
     ? `${formatClock(settings.workingStart)} to ${formatClock(settings.workingEnd)}, ${daysText(settings.workingDays)}. You can change these in Settings.`
-    : 'Working hours are off, so it runs 8:00 AM to 8:00 PM every day. Turn them on in Settings.';
+    : `Working hours are off, so it runs ${formatClock('08:00')} to ${formatClock('20:00')} every day. Turn them on in Settings.`;
   return (
     <>
       <div className="field">
         <span className="field-label">Every</span>
         <div className="interval-row">
-          <ChoiceChips
-            value={interval}
-            options={INTERVAL_CHIPS.map((m) => ({ value: m, label: formatMinutes(m) }))}
-            onChange={(m) => dispatch({ type: 'set', patch: { intervalMinutes: m } })}
+          <RadioGroup
+            className="chip-row"
             label="Every"
+            value={interval}
+            options={INTERVAL_CHIPS.map((m) => ({ value: m, label: formatMinutes(m), className: 'chip', content: formatMinutes(m) }))}
+            onChange={(m) => dispatch({ type: 'set', patch: { intervalMinutes: m } })}
           />
           <label className="minutes-input">
             <span className="visually-hidden">Custom minutes</span>
@@ -510,12 +479,12 @@ function IntervalFields({
         <div className="window-row">
           <Field label="From">
             {(id) => (
-              <input id={id} type="time" className="input input-time" value={d.windowStart ?? ''} onChange={(e) => dispatch({ type: 'set', patch: { windowStart: e.target.value } })} />
+              <input id={id} type="time" className="input input-time" value={d.windowStart ?? ''} onChange={(e) => dispatch({ type: 'window', edge: 'start', value: e.target.value })} />
             )}
           </Field>
           <Field label="Until">
             {(id) => (
-              <input id={id} type="time" className="input input-time" value={d.windowEnd ?? ''} onChange={(e) => dispatch({ type: 'set', patch: { windowEnd: e.target.value } })} />
+              <input id={id} type="time" className="input input-time" value={d.windowEnd ?? ''} onChange={(e) => dispatch({ type: 'window', edge: 'end', value: e.target.value })} />
             )}
           </Field>
           <WeekdayChips

@@ -12,6 +12,7 @@ import {
   quietTimes,
   startForTime,
 } from './schedule';
+import { clockMinutes } from './clock';
 
 export interface ReminderIdea {
   title: string;
@@ -154,6 +155,7 @@ export type DraftAction =
   | { type: 'addTime' }
   | { type: 'removeTime'; index: number }
   | { type: 'workingOnly'; on: boolean }
+  | { type: 'window'; edge: 'start' | 'end'; value: string }
   | { type: 'windowDays'; days: number[] }
   | { type: 'moveOutOfQuiet' }
   | { type: 'saving'; saving: boolean }
@@ -261,6 +263,12 @@ export function reduceDraft(state: DraftState, action: DraftAction, ctx: DraftCo
               recurrenceDays: [...ctx.settings.workingDays],
             },
       );
+    case 'window':
+      // A time field being cleared or half typed says "" (or worse): the
+      // window keeps its last whole time, as an empty window would mean
+      // working hours and flip the reminder into that mode.
+      if (clockMinutes(action.value) === null) return state;
+      return withDraft(action.edge === 'start' ? { ...d, windowStart: action.value } : { ...d, windowEnd: action.value });
     case 'windowDays':
       return withDraft({ ...d, recurrenceDays: action.days.length === 7 ? [] : action.days });
     case 'moveOutOfQuiet':

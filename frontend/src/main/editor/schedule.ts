@@ -1,6 +1,7 @@
 // When a draft reminder would ring, as the editor estimates it, and the
 // start times it proposes. Pure functions of the draft, the settings and now.
 import type { ReminderInput, Settings } from '../../lib/types';
+import { formatClock } from '../../vocabulary/format';
 import { inQuietHours } from '../shared/quiet';
 import { addDays, atTime, dateText, clockMinutes, clockOf, clockText, dayKey, dayStart, weekdayIndex } from './clock';
 
@@ -117,13 +118,18 @@ export const PAST_TEXT = 'That time has already passed. Pick a later time or ano
 export const WINDOW_TEXT =
   'That window is shorter than the gap between reminders, so it would never appear. Widen the hours or pick a shorter gap.';
 
-/** The faults that keep a draft from being saved, in the words shown under the form. */
+export const WINDOW_ORDER_TEXT = 'The window must end after it starts. Pick an “Until” time later than “From”.';
+
+/** The faults that keep a draft from being saved, in the words shown beside the save button. */
 export function blockingChecks(d: DraftSchedule, s: ScheduleSettings, now: Date): string[] {
   const out: string[] = [];
   if (d.recurrenceType === 'once' && !estimateNextFire(d, s, now)) out.push(PAST_TEXT);
   if (d.recurrenceType === 'interval') {
     const w = intervalWindow(d, s);
-    if (w.end - w.start < intervalOf(d)) out.push(WINDOW_TEXT);
+    // A window runs within one day, so one that ends at or before its start
+    // (06:00 to 02:00) never opens: that, not the gap, is what to mend.
+    if (w.end <= w.start) out.push(WINDOW_ORDER_TEXT);
+    else if (w.end - w.start < intervalOf(d)) out.push(WINDOW_TEXT);
   }
   return out;
 }
@@ -199,7 +205,7 @@ export function quietNote(d: DraftSchedule & Pick<ReminderInput, 'ringInQuiet'>,
   const quiet = quietTimes(d, s);
   if (quiet.length === 0) return null;
   if (d.ringInQuiet) return 'This one will ring during quiet hours.';
-  const which = quiet.length > 1 ? `${quiet.join(', ')} are` : `${quiet[0]} is`;
+  const which = quiet.length > 1 ? `${quiet.map(formatClock).join(', ')} are` : `${formatClock(quiet[0])} is`;
   const then = d.recurrenceType === 'once' ? 'It will wait until they end.' : "It won't ring then.";
-  return `${which} in your quiet hours (${s.quietStart} to ${s.quietEnd}). ${then}`;
+  return `${which} in your quiet hours (${formatClock(s.quietStart)} to ${formatClock(s.quietEnd)}). ${then}`;
 }

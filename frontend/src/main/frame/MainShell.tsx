@@ -1,6 +1,6 @@
 // The screen host: routes, the hash, shortcuts, and everything drawn over
 // the screens (tour, editor, chooser, consent, toasts).
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentType } from 'react';
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
 import { prefersReducedMotion } from '../../vocabulary/theme';
@@ -47,10 +47,16 @@ function useEntered(route: Route): boolean {
 
 export function MainShell() {
   const store = useStore();
-  const { settings, boot, toast } = store;
+  const { settings, boot, toast, categories } = store;
   const editor = useEditor();
   const [route, setRoute] = useState<Route>('today');
-  const [filter, setFilter] = useState<TypeFilter>('all');
+  const [chosenFilter, setFilter] = useState<TypeFilter>('all');
+  // A type that is gone (deleted, or replaced by an import) takes its filter
+  // with it: the screen shows every reminder again rather than hiding some.
+  const filter: TypeFilter =
+    chosenFilter !== 'all' && !categories.some((c) => c.id === chosenFilter) ? 'all' : chosenFilter;
+  // Forgotten too, so a later type that gets the same id does not bring it back.
+  if (filter !== chosenFilter) setFilter(filter);
   const [chooserOpen, setChooserOpen] = useState(false);
   const [touring, setTouring] = useState(false);
   const mainRef = useRef<HTMLElement>(null);
@@ -82,6 +88,13 @@ export function MainShell() {
       writeStored(storageKeys.tour, 'pending');
     }
   }, []);
+
+  // The screens share one scrolling area: a new screen starts at its top,
+  // not where the last one was left, and before it is first drawn.
+  useLayoutEffect(() => {
+    const main = mainRef.current;
+    if (main) main.scrollTop = 0;
+  }, [route]);
 
   useEffect(() => {
     try {
@@ -148,6 +161,28 @@ export function MainShell() {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
+  // The tour holds the focus on its card while the page rests; when it ends
+  // the focus goes back where it was, or to the screen the tour ended on,
+  // never to the page's body.
+  const tourFocus = useRef<{ before: Element | null } | null>(null);
+  const onTourRunning = useCallback((running: boolean) => {
+    if (running && !tourFocus.current) tourFocus.current = { before: document.activeElement };
+    setTouring(running);
+  }, []);
+  useEffect(() => {
+    const ended = tourFocus.current;
+    if (touring || !ended) return;
+    tourFocus.current = null;
+    const active = document.activeElement;
+    if (active && active !== document.body && active.isConnected) return;
+    const before = ended.before;
+    if (before instanceof HTMLElement && before !== document.body && before.isConnected && !before.closest('[inert]')) {
+      before.focus({ preventScroll: true });
+      if (document.activeElement === before) return;
+    }
+    mainRef.current?.focus({ preventScroll: true });
+  }, [touring]);
+
   const entered = useEntered(route);
   const Screen = screens[route];
   // The same element while route and nav stay, so opening the editor or a
@@ -156,7 +191,7 @@ export function MainShell() {
 
   return (
     <>
-      <TourHost nav={nav} blocked={chooserOpen || editor.args !== null} onRunning={setTouring} />
+      <TourHost nav={nav} blocked={chooserOpen || editor.args !== null} onRunning={onTourRunning} />
       <div className="shell" data-platform={boot.platform} inert={resting}>
         <TopBar
           route={route}

@@ -1,8 +1,50 @@
 // The toasts at the bottom of the window: the newest in front, the older
-// ones tucked behind it until the stack is hovered or focused.
-import { Fragment, type CSSProperties, type ReactNode } from 'react';
+// ones tucked behind it until the stack is hovered or focused. While a
+// dialog is open they sit above its footer, not over its buttons.
+import { Fragment, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import { useStore } from './store';
-import { pathPieces } from './toasts';
+import { pathPieces, toastBottom } from './toasts';
+
+/** The top of the footer of the dialog drawn last (the one in front), if any. */
+function openFooterTop(): number | null {
+  const dialogs = document.querySelectorAll('.modal-backdrop > .modal');
+  const front = dialogs[dialogs.length - 1];
+  const footer = front?.querySelector(':scope > .modal-foot');
+  return footer ? footer.getBoundingClientRect().top : null;
+}
+
+/** Keeps the stack clear of the open dialog's footer while toasts show. */
+function useClearOfDialogs(showing: boolean) {
+  const stackRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (!showing) return;
+    let frame = 0;
+    const place = () => {
+      const stack = stackRef.current;
+      if (stack) stack.style.bottom = `${toastBottom(openFooterTop(), window.innerHeight)}px`;
+    };
+    // Dialogs come and go, and grow, while a toast shows: measured again
+    // once per frame at most.
+    const later = () => {
+      if (!frame) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          place();
+        });
+      }
+    };
+    place();
+    const watch = new MutationObserver(later);
+    watch.observe(document.body, { childList: true, subtree: true });
+    window.addEventListener('resize', later);
+    return () => {
+      watch.disconnect();
+      window.removeEventListener('resize', later);
+      cancelAnimationFrame(frame);
+    };
+  }, [showing]);
+  return stackRef;
+}
 
 /** Paths wrap at their slashes; any other text is drawn as it is. */
 function toastText(text: string): ReactNode {
@@ -17,10 +59,11 @@ function toastText(text: string): ReactNode {
 
 export function ToastStack() {
   const { toasts, dismissToast } = useStore();
+  const stackRef = useClearOfDialogs(toasts.length > 0);
   if (toasts.length === 0) return null;
   const newestFirst = [...toasts].reverse();
   return (
-    <div className="toast-stack" data-count={toasts.length}>
+    <div ref={stackRef} className="toast-stack" data-count={toasts.length}>
       {newestFirst.map((t, depth) => (
         <div
           key={t.id}

@@ -33,6 +33,22 @@ export function toastLifetime(toast: Pick<Toast, 'tone' | 'action'>): number {
   return toast.tone === 'error' ? ERROR_TOAST_MS : INFO_TOAST_MS;
 }
 
+/** The stack's usual distance from the window's bottom edge, in px. */
+const TOAST_BOTTOM = 20;
+const TOAST_GAP = 12;
+const TOAST_HEIGHT = 44;
+
+/**
+ * Where the stack's bottom goes: its usual place, or just above the open
+ * dialog's footer, whose buttons it would otherwise cover; never so high
+ * that a toast leaves the window.
+ */
+export function toastBottom(footerTop: number | null, viewHeight: number): number {
+  if (footerTop === null) return TOAST_BOTTOM;
+  const above = viewHeight - footerTop + TOAST_GAP;
+  return Math.max(TOAST_BOTTOM, Math.min(above, viewHeight - TOAST_HEIGHT - TOAST_BOTTOM));
+}
+
 /** A run of toast text; `keep` runs are drawn on one line, with a line break allowed after their slash. */
 export interface TextPiece {
   text: string;

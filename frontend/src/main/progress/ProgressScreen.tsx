@@ -158,7 +158,7 @@ export function ProgressScreen(_props: ScreenProps) {
                       className="favourite-bar"
                       style={{ width: `${barWidth(f.count, largest)}%` }}
                     >
-                      <span className="favourite-title">{f.reminder.title}</span>
+                      <span className="favourite-title" dir="auto">{f.reminder.title}</span>
                     </GradientBox>
                     <span className="favourite-count" aria-label={`${f.count} times`}>
                       {f.count}×
@@ -187,7 +187,7 @@ export function ProgressScreen(_props: ScreenProps) {
                 return (
                   <li key={entry.id} className="lately-row">
                     <span className="lately-dot" style={gradientVars(color)} aria-hidden="true" />
-                    <span className="lately-title">{entry.title}</span>
+                    <span className="lately-title" dir="auto">{entry.title}</span>
                     <StatusBadge entry={entry} />
                     <span className="lately-when">
                       {formatShortDate(entry.scheduledAt)} · {formatTime(entry.scheduledAt)}

@@ -180,8 +180,8 @@ export function ReminderCalendar({ filter, search, onMenu }: ReminderCalendarPro
                 type="button"
                 className="cal-item-main"
                 disabled={!r}
-                title={r ? (isPastOnce(r) ? 'Use again' : 'Edit') : 'This reminder was deleted'}
-                onClick={() => r && open(isPastOnce(r) ? { reminder: r, reuse: true } : { reminder: r })}
+                title={r ? (isPastOnce(r, nowMs / 1000) ? 'Use again' : 'Edit') : 'This reminder was deleted'}
+                onClick={() => r && open(isPastOnce(r, Date.now() / 1000) ? { reminder: r, reuse: true } : { reminder: r })}
                 onContextMenu={(e) => (r ? onMenu(r, e) : e.preventDefault())}
               >
                 <span className="cal-item-time">

@@ -44,7 +44,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
 
   // The type's parts and day groups are worked out once per reload and minute;
   // a keystroke only narrows them down.
-  const all = useMemo(() => typeParts(reminders, filter), [reminders, filter]);
+  const all = useMemo(() => typeParts(reminders, filter, now / 1000), [reminders, filter, now]);
   const parts = useMemo(() => searchParts(all, query), [all, query]);
   const allGroups = useMemo(() => dayGroups(all.active, new Date(now)), [all.active, now]);
   const groups = useMemo(() => searchGroups(allGroups, query), [allGroups, query]);
@@ -93,7 +93,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
     <section className="screen-reminders" aria-labelledby="reminders-title">
       <header className="rem-head">
         <div className="rem-titles">
-          <h1 id="reminders-title" className="screen-title">
+          <h1 id="reminders-title" className="screen-title" dir="auto">
             {type?.name ?? 'Reminders'}
           </h1>
           <p className="screen-sub">{countLine(all)}</p>
@@ -120,7 +120,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
           {categories.map((c) => (
             <button key={c.id} type="button" className="chip" aria-pressed={filter === c.id} onClick={() => nav.setFilter(c.id)}>
               <CategoryIcon name={c.icon} size={16} />
-              <span className="chip-text">{c.name}</span>
+              <span className="chip-text" dir="auto">{c.name}</span>
             </button>
           ))}
         </div>

@@ -8,7 +8,7 @@ import { CategoryIcon, lineIcons } from '../../vocabulary/icons';
 import type { Category, CategoryInput } from '../../lib/types';
 import { useStore } from '../frame/store';
 import { Modal } from '../shared/Modal';
-import { CategoryTile, Field, GradientSwatches } from '../shared/controls';
+import { CategoryTile, Field, GradientSwatches, RadioGroup } from '../shared/controls';
 import { plural } from './logic';
 
 type Mode = { kind: 'list' } | { kind: 'form'; draft: CategoryInput } | { kind: 'delete'; category: Category };
@@ -16,6 +16,8 @@ type Mode = { kind: 'list' } | { kind: 'form'; draft: CategoryInput } | { kind: 
 export function TypesDialog({ onClose }: { onClose: () => void }) {
   const { categories, reminders, run, setCategories } = useStore();
   const [mode, setMode] = useState<Mode>({ kind: 'list' });
+  // While a save is on its way a second press would add the type twice.
+  const [saving, setSaving] = useState(false);
   const countOf = (id: number) => reminders.filter((r) => r.categoryId === id).length;
   const back = () => setMode({ kind: 'list' });
 
@@ -23,11 +25,14 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
     const d = mode.draft;
     const set = (patch: Partial<CategoryInput>) => setMode({ kind: 'form', draft: { ...d, ...patch } });
     const save = async () => {
+      if (saving) return;
+      setSaving(true);
       const isNew = d.id == null;
       const list = await run(
         ipcCommands.saveCategory({ id: d.id ?? null, name: d.name, icon: d.icon || 'sparkles', gradientId: d.gradientId || 'lilac' }),
         isNew ? 'Type added' : 'Type updated',
       );
+      setSaving(false);
       if (list === undefined) return;
       setCategories(list);
       back();
@@ -43,7 +48,7 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
             <button type="button" className="button" onClick={back}>
               Cancel
             </button>
-            <button type="button" className="button button-primary" disabled={d.name.trim() === ''} onClick={() => void save()}>
+            <button type="button" className="button button-primary" disabled={saving || d.name.trim() === ''} onClick={() => void save()}>
               Save
             </button>
           </>
@@ -52,20 +57,26 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
         <div className="types-form">
           <Field label="Name">
             {(id) => (
-              <input id={id} className="input" maxLength={40} autoFocus value={d.name} onChange={(e) => set({ name: e.target.value })} />
+              <input id={id} className="input" maxLength={40} autoFocus dir="auto" value={d.name} onChange={(e) => set({ name: e.target.value })} />
             )}
           </Field>
           <div className="field">
             <span className="field-label" id="type-icon">
               Icon
             </span>
-            <div className="icon-grid" role="group" aria-labelledby="type-icon">
-              {Object.keys(lineIcons).map((id) => (
-                <button key={id} type="button" className="icon-toggle" aria-pressed={d.icon === id} aria-label={id} title={id} onClick={() => set({ icon: id })}>
-                  <CategoryIcon name={id} size={20} />
-                </button>
-              ))}
-            </div>
+            <RadioGroup
+              className="icon-grid"
+              labelledBy="type-icon"
+              value={d.icon}
+              onChange={(icon) => set({ icon })}
+              options={Object.keys(lineIcons).map((id) => ({
+                value: id,
+                label: id,
+                title: id,
+                className: 'icon-toggle',
+                content: <CategoryIcon name={id} size={20} />,
+              }))}
+            />
           </div>
           <Field label="Starting colour">
             {() => <GradientSwatches value={d.gradientId} onChange={(g) => set({ gradientId: g })} label="Starting colour" />}
@@ -97,7 +108,7 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
           <li key={c.id} className="rem-row">
             <CategoryTile icon={c.icon} gradientId={c.gradientId} size="sm" />
             <span className="rem-row-text">
-              <span className="rem-row-title">{c.name}</span>
+              <span className="rem-row-title" dir="auto">{c.name}</span>
               <span className="rem-row-sub">
                 {plural(countOf(c.id), 'reminder')} · starts {gradient(c.gradientId).name.toLowerCase()}
               </span>

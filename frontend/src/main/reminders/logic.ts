@@ -4,6 +4,9 @@
 import { normalizeGradient, gradient } from '../../lib/gradients';
 import type { AgendaItem, Category, Reminder } from '../../lib/types';
 import { dateText } from '../editor/clock';
+import { isPastOnce, pendingSnooze } from '../shared/snooze';
+
+export { isPastOnce };
 
 export type TypeFilter = 'all' | number;
 
@@ -36,25 +39,24 @@ export function filterReminders(reminders: readonly Reminder[], filter: TypeFilt
   return reminders.filter((r) => (filter === 'all' || r.categoryId === filter) && (!matches || matches(r)));
 }
 
-export const isPastOnce = (r: Reminder) =>
-  r.recurrenceType === 'once' && r.nextFireAt == null && r.lastFiredAt != null;
-
 export interface ReminderParts {
   past: Reminder[];
   active: Reminder[];
   resting: Reminder[];
 }
 
-export function splitReminders(set: readonly Reminder[]): ReminderParts {
+/** The parts at a moment (Unix seconds): a one-time reminder whose snooze is still to come is not past. */
+export function splitReminders(set: readonly Reminder[], nowSec: number): ReminderParts {
   const past: Reminder[] = [];
   const active: Reminder[] = [];
   const resting: Reminder[] = [];
   for (const r of set) {
-    if (isPastOnce(r)) past.push(r);
+    if (isPastOnce(r, nowSec)) past.push(r);
     else if (r.enabled) active.push(r);
     else resting.push(r);
   }
-  const key = (r: Reminder) => r.nextFireAt ?? Number.POSITIVE_INFINITY;
+  // A snoozed one-time reminder has no next firing; it comes up when its snooze ends.
+  const key = (r: Reminder) => r.nextFireAt ?? pendingSnooze(r, nowSec) ?? Number.POSITIVE_INFINITY;
   active.sort((a, b) => key(a) - key(b));
   past.sort((a, b) => (b.lastFiredAt ?? 0) - (a.lastFiredAt ?? 0));
   return { past, active, resting };
@@ -62,15 +64,34 @@ export function splitReminders(set: readonly Reminder[]): ReminderParts {
 
 // The last type's parts and day groups, kept beyond the screen's life: coming
 // back to the screen with the same records and day works nothing out again.
-let keptParts: { reminders: readonly Reminder[]; filter: TypeFilter; parts: ReminderParts } | null = null;
+let keptParts: {
+  reminders: readonly Reminder[];
+  filter: TypeFilter;
+  /** The moments between which no snooze of a fired one-time reminder starts or stops counting. */
+  from: number;
+  until: number;
+  parts: ReminderParts;
+} | null = null;
 let keptGroups: { active: readonly Reminder[]; today: number; groups: ListGroup[] } | null = null;
 
-/** The parts of every reminder of the type (no search). */
-export function typeParts(reminders: readonly Reminder[], filter: TypeFilter): ReminderParts {
-  if (keptParts?.reminders !== reminders || keptParts.filter !== filter) {
-    keptParts = { reminders, filter, parts: splitReminders(filterReminders(reminders, filter, '')) };
+/** The parts of every reminder of the type (no search) at a moment (Unix seconds). */
+export function typeParts(reminders: readonly Reminder[], filter: TypeFilter, nowSec: number): ReminderParts {
+  const k = keptParts;
+  if (k?.reminders !== reminders || k.filter !== filter || nowSec < k.from || nowSec >= k.until) {
+    // Only the end of a fired one-time reminder's snooze moves it between the parts.
+    let from = Number.NEGATIVE_INFINITY;
+    let until = Number.POSITIVE_INFINITY;
+    for (const r of reminders) {
+      const s = r.snoozedUntil;
+      if (s == null || r.recurrenceType !== 'once' || r.nextFireAt != null) continue;
+      if (s > nowSec) until = Math.min(until, s);
+      else from = Math.max(from, s);
+    }
+    const parts = splitReminders(filterReminders(reminders, filter, ''), nowSec);
+    keptParts = { reminders, filter, from, until, parts };
+    return parts;
   }
-  return keptParts.parts;
+  return k.parts;
 }
 
 /** `listGroups`, worked out again only for other reminders or another day. */

@@ -10,6 +10,8 @@ type Confirming = 'none' | 'clear' | 'reset';
 
 interface ConfirmableProps {
   open: boolean;
+  /** The confirmed action is on its way: neither button can be pressed again. */
+  busy: boolean;
   ask: string;
   confirm: string;
   onAsk: () => void;
@@ -18,7 +20,7 @@ interface ConfirmableProps {
 }
 
 /** A button that turns into a confirm and a Cancel button before acting. */
-function Confirmable({ open, ask, confirm, onAsk, onConfirm, onCancel }: ConfirmableProps) {
+function Confirmable({ open, busy, ask, confirm, onAsk, onConfirm, onCancel }: ConfirmableProps) {
   if (!open) {
     return (
       <button type="button" className="button" onClick={onAsk}>
@@ -28,10 +30,10 @@ function Confirmable({ open, ask, confirm, onAsk, onConfirm, onCancel }: Confirm
   }
   return (
     <>
-      <button type="button" className="button button-danger" onClick={onConfirm}>
+      <button type="button" className="button button-danger" disabled={busy} onClick={onConfirm}>
         {confirm}
       </button>
-      <button type="button" className="button" onClick={onCancel}>
+      <button type="button" className="button" disabled={busy} onClick={onCancel}>
         Cancel
       </button>
     </>
@@ -76,17 +78,18 @@ export function DataSection() {
     toast(`Backup restored: ${n} ${n === 1 ? 'reminder' : 'reminders'}.`);
   };
 
-  const clearHistory = async () => {
-    const done = await run(ipcCommands.clearHistory(), 'History cleared');
+  // One confirmed action at a time: a second press while it runs would clear or reset twice.
+  const [busy, setBusy] = useState(false);
+  const confirmed = async (call: () => Promise<unknown>, successText: string) => {
+    if (busy) return;
+    setBusy(true);
+    const done = await run(call(), successText);
+    setBusy(false);
     setConfirming('none');
     if (done !== undefined) await refresh();
   };
-
-  const resetAll = async () => {
-    const done = await run(ipcCommands.resetAll(), 'Ivlora was reset');
-    setConfirming('none');
-    if (done !== undefined) await refresh();
-  };
+  const clearHistory = () => confirmed(() => ipcCommands.clearHistory(), 'History cleared');
+  const resetAll = () => confirmed(() => ipcCommands.resetAll(), 'Ivlora was reset');
 
   return (
     <>
@@ -123,6 +126,7 @@ export function DataSection() {
         >
           <Confirmable
             open={confirming === 'clear'}
+            busy={busy}
             ask="Clear History"
             confirm="Clear History"
             onAsk={() => setConfirming('clear')}
@@ -133,6 +137,7 @@ export function DataSection() {
         <Row title="Reset Ivlora" hint="Deletes everything and restores the starter reminders.">
           <Confirmable
             open={confirming === 'reset'}
+            busy={busy}
             ask="Reset Ivlora…"
             confirm="Reset Everything"
             onAsk={() => setConfirming('reset')}
@@ -169,7 +174,7 @@ export function DataSection() {
           }
         >
           <p>
-            This replaces your current reminders and settings with the ones in <b>{restore.name}</b>. It's all or
+            This replaces your current reminders and settings with the ones in <b dir="auto">{restore.name}</b>. It's all or
             nothing, and it can't be undone.
           </p>
           <p className="settings-tip">Tip: press Export first if you want to keep what you have now.</p>

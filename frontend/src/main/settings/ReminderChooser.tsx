@@ -116,12 +116,12 @@ export function ReminderChooser({ onClose }: ReminderChooserProps) {
           <Illustration name="browse-ideas" />
           {groups.map((g) => (
             <section key={g.key} className="chooser-group" aria-label={g.name}>
-              <h3 className="chooser-group-title">{g.name}</h3>
+              <h3 className="chooser-group-title" dir="auto">{g.name}</h3>
               {g.items.map((r) => (
                 <div key={r.id} className="chooser-row">
                   <CategoryTile icon={categoryById(r.categoryId)?.icon ?? r.icon} gradientId={colorOf(r)} size="sm" />
                   <div className="chooser-row-text">
-                    <div className="chooser-row-title">{r.title}</div>
+                    <div className="chooser-row-title" dir="auto">{r.title}</div>
                     <div className="chooser-row-hint">{scheduleSummary(r, summarySettings)}</div>
                   </div>
                   <Switch

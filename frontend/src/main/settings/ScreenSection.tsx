@@ -129,19 +129,13 @@ export function ScreenSection() {
 
       <Group title="Snoozing">
         <Row title="Default snooze" hint="Used when a reminder doesn't set its own.">
-          <div className="chips" role="group" aria-label="Default snooze">
-            {snoozeChoices.map((m) => (
-              <button
-                key={m}
-                type="button"
-                className="chip"
-                aria-pressed={settings.defaultSnooze === m}
-                onClick={() => void updateSettings({ defaultSnooze: m })}
-              >
-                {formatSnooze(m)}
-              </button>
-            ))}
-          </div>
+          <RadioGroup
+            className="chips"
+            label="Default snooze"
+            value={settings.defaultSnooze}
+            onChange={(m) => void updateSettings({ defaultSnooze: m })}
+            options={snoozeChoices.map((m) => ({ value: m, label: formatSnooze(m), className: 'chip', content: formatSnooze(m) }))}
+          />
         </Row>
         <Row
           title="Gentler snoozing"

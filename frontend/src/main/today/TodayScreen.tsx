@@ -42,7 +42,7 @@ export function TodayScreen({ nav }: ScreenProps) {
   const { reminders, agenda, settings } = useStore();
   const nowMs = useNow(30_000);
   const now = new Date(nowMs);
-  const next = nextReminder(reminders);
+  const next = nextReminder(reminders, nowMs / 1000)?.reminder;
   const anyOn = reminders.some((r) => r.enabled);
 
   return (
@@ -240,7 +240,7 @@ function NextCard({ nowMs }: { nowMs: number }) {
   const { open } = useEditor();
   const [peek, poll] = usePeek();
   const card = peek?.item ?? null;
-  const next = nextReminder(reminders);
+  const coming = nextReminder(reminders, nowMs / 1000);
 
   if (card) {
     const known = reminders.find((r) => r.id === card.reminderId);
@@ -276,7 +276,7 @@ function NextCard({ nowMs }: { nowMs: number }) {
     );
   }
 
-  if (!next) {
+  if (!coming) {
     const allDone = agenda.length > 0 && !agenda.some((i) => i.status === 'upcoming');
     return (
       <section className="today-card next-card next-empty" aria-label="Up next">
@@ -291,8 +291,9 @@ function NextCard({ nowMs }: { nowMs: number }) {
     );
   }
 
-  const time = splitMeridiem(formatTime(next.nextFireAt!));
-  const tag = pausedTag(next, settings.pausedUntil, nowMs) ?? `Up next · ${relativeTime(next.nextFireAt!, nowMs / 1000)}`;
+  const { reminder: next, at } = coming;
+  const time = splitMeridiem(formatTime(at));
+  const tag = pausedTag(next, at, settings.pausedUntil, nowMs) ?? `Up next · ${relativeTime(at, nowMs / 1000)}`;
   return (
     <GradientBox as="section" gradientId={colorOf(next)} className="today-card next-card" label="Up next">
       <div className="next-top">

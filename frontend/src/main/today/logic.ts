@@ -1,5 +1,6 @@
 // What the Today screen says, worked out without React.
 import type { AgendaItem, Reminder } from '../../lib/types';
+import { nextMoment } from '../shared/snooze';
 import { isFinished } from '../shared/status';
 
 export const tips: readonly string[] = [
@@ -22,11 +23,13 @@ export function dayNumber(now: Date): number {
 
 export const tipAt = (index: number) => tips[((index % tips.length) + tips.length) % tips.length];
 
-/** The enabled reminder that rings first. */
-export function nextReminder(reminders: readonly Reminder[]): Reminder | undefined {
-  let best: Reminder | undefined;
+/** The enabled reminder that comes up first, a snooze still to come counted, with that moment (Unix seconds). */
+export function nextReminder(reminders: readonly Reminder[], nowSec: number): { reminder: Reminder; at: number } | undefined {
+  let best: { reminder: Reminder; at: number } | undefined;
   for (const r of reminders) {
-    if (r.enabled && r.nextFireAt != null && (!best || r.nextFireAt < best.nextFireAt!)) best = r;
+    if (!r.enabled) continue;
+    const at = nextMoment(r, nowSec);
+    if (at != null && (!best || at < best.at)) best = { reminder: r, at };
   }
   return best;
 }
@@ -95,8 +98,8 @@ export function showSupport(s: SupportState, welcomeShown: boolean, nowMs: numbe
   return welcomeShown && !s.done && nowMs - s.firstSeen >= SUPPORT_AFTER_MS && nowMs >= s.hideUntil;
 }
 
-/** The next card's tag for a reminder while a pause may be on. */
-export function pausedTag(r: Reminder, pausedUntil: number | null, nowMs: number): string | null {
-  if (pausedUntil == null || pausedUntil * 1000 <= nowMs || r.nextFireAt == null || pausedUntil <= r.nextFireAt) return null;
+/** The next card's tag for a reminder coming up at a moment (Unix seconds) while a pause may be on. */
+export function pausedTag(r: Reminder, at: number, pausedUntil: number | null, nowMs: number): string | null {
+  if (pausedUntil == null || pausedUntil * 1000 <= nowMs || pausedUntil <= at) return null;
   return r.recurrenceType === 'once' ? 'Waits until you resume' : 'Skipped while paused';
 }

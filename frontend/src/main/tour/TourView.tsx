@@ -31,6 +31,25 @@ function boxOf(el: Element): Box {
   return widen({ left: r.left, top: r.top - dy, width: r.width, height: r.height });
 }
 
+/**
+ * Scrolls the element's scrolling area the least that puts its ring wholly
+ * inside, measured without the entry movement (which ends a few frames on).
+ */
+function bringIntoView(el: Element): void {
+  const box = boxOf(el);
+  for (let area = el.parentElement; area; area = area.parentElement) {
+    const overflow = getComputedStyle(area).overflowY;
+    if (area.scrollHeight <= area.clientHeight || (overflow !== 'auto' && overflow !== 'scroll')) continue;
+    const top = area.getBoundingClientRect().top + area.clientTop;
+    const bottom = top + area.clientHeight;
+    let by = 0;
+    if (box.top < top) by = box.top - top;
+    else if (box.top + box.height > bottom) by = Math.min(box.top + box.height - bottom, box.top - top);
+    if (by !== 0) area.scrollBy({ top: by, behavior: 'instant' });
+    return;
+  }
+}
+
 const sameBox = (a: Box, b: Box) =>
   a.left === b.left && a.top === b.top && a.width === b.width && a.height === b.height;
 
@@ -78,9 +97,17 @@ export function TourView({ go, onClose }: TourViewProps) {
     go(step.route);
     let frame = 0;
     let seen: Box | null = null;
+    let scrolled = false;
     let raf = requestAnimationFrame(function look() {
       frame += 1;
       const el = document.querySelector(step.target);
+      if (el && !scrolled) {
+        // The screen may be scrolled away from the element (its scroll stays
+        // from the screen before): bring it into view, then take its box
+        // once it stands still.
+        scrolled = true;
+        bringIntoView(el);
+      }
       const found = el ? boxOf(el) : null;
       if (found && ((seen && sameBox(found, seen)) || frame > SETTLE_FRAME)) {
         setBox(found);
