@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { App, sleep, startApp, stopApp, waitFor } from './harness.mjs';
-import { chooseFile, click, ctrl, hasCommand, press, returningUser, seeText, waitToast } from './screens-two.mjs';
+import { chooseFile, click, ctrl, hasCommand, press, returningUser, seeText, toasts, waitToast } from './screens-two.mjs';
 
 // The commands the journeys need, each probed with arguments it refuses or
 // with a plain read, so that probing changes nothing; export, clear and reset
@@ -103,14 +103,18 @@ describe('Settings and data', () => {
     mkdirSync(downloads, { recursive: true });
     await openSection('Your data');
     await click(app, 'Export');
-    const toast = await waitToast(app, /^Saved to /, 'the export toast');
+    // The journey before may have left its own export toast on screen.
+    const saved = new RegExp(`^Saved to ${downloads.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/`);
+    const toast = await waitToast(app, saved, 'the export toast naming ~/Downloads').catch(async (e) =>
+      assert.fail(`${e.message}; on screen: ${JSON.stringify(await toasts(app))}`),
+    );
     const path = toast.slice('Saved to '.length);
     assert.equal(dirname(path), downloads);
     assert.ok(existsSync(path), `${path} exists`);
 
     // The character before each line break of the toast's text, as drawn.
     const lineEnds = await app.execute(`
-      const el = [...document.querySelectorAll('.toast-text')].find((e) => e.textContent.startsWith('Saved to '));
+      const el = [...document.querySelectorAll('.toast-text')].find((e) => e.textContent === arguments[0]);
       const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
       const range = document.createRange();
       const out = [];
@@ -126,7 +130,7 @@ describe('Settings and data', () => {
           prev = node.data[i];
         }
       }
-      return out;`);
+      return out;`, [toast]);
     assert.ok(lineEnds.length >= 1, 'the path is long enough to need a second line');
     for (const c of lineEnds) assert.ok(c === '/' || c === ' ', `a line ends in ${JSON.stringify(c)}: ${lineEnds.join('')}`);
   });
