@@ -15,11 +15,7 @@ build-release: deps
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 run: build-release
-	@if [ -x $(BUILD_RELEASE)/ivlora ]; then \
-	  exec $(BUILD_RELEASE)/ivlora; \
-	else \
-	  echo "Only the core library is built so far; the desktop program does not exist yet."; \
-	fi
+	$(BUILD_RELEASE)/ivlora
 
 build-test: deps
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIVLORA_WERROR=ON -DIVLORA_TEST_UPDATER=ON -DIVLORA_AUTOMATION=ON

@@ -1,6 +1,7 @@
 // Holds the page bridge against the back end: the C++ tests write the
-// program's command names, event names and the commands each small window
-// may call (build/<dir>/contract/backend.json); this test reads that file.
+// program's command names, the argument keys each command reads, event names
+// and the commands each small window may call
+// (build/<dir>/contract/backend.json); this test reads that file.
 // Without it (the C++ tests have not run in this checkout) the test is
 // skipped, unless IVLORA_CONTRACT_REQUIRED is set, as the full test run does.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
@@ -10,8 +11,15 @@ import { describe, expect, it } from 'vitest';
 import { eventNames, ipcCommands } from '../src/lib/bridge';
 import { installShell } from './fakeShell';
 
+interface ArgSpec {
+  key: string;
+  type: string;
+  required: boolean;
+}
+
 interface Contract {
   commands: string[];
+  args: Record<string, ArgSpec[]>;
   events: string[];
   windows: Record<string, string[]>;
 }
@@ -42,6 +50,25 @@ async function wrapperCommands(): Promise<Map<string, string[]>> {
   return sent;
 }
 
+/**
+ * The argument keys each wrapper sends when every parameter is given, so
+ * that optional ones are not left out: more placeholders than any wrapper
+ * takes (its `length` stops at a defaulted parameter).
+ */
+async function wrapperArgKeys(): Promise<Map<string, { command: string; keys: string[] }>> {
+  const shell = installShell('main');
+  const placeholders = Array.from({ length: 8 }, (_, i) => `value ${i}`);
+  const sent = new Map<string, { command: string; keys: string[] }>();
+  for (const [name, wrapper] of Object.entries(ipcCommands)) {
+    const before = shell.calls.length;
+    await (wrapper as (...a: unknown[]) => Promise<unknown>)(...placeholders).catch(() => {});
+    for (const call of shell.calls.slice(before)) {
+      sent.set(name, { command: call.command, keys: Object.keys(call.args).sort() });
+    }
+  }
+  return sent;
+}
+
 function sourcesUnder(dir: string): string[] {
   const out: string[] = [];
   for (const entry of readdirSync(dir)) {
@@ -66,6 +93,21 @@ describe.skipIf(!present && !required)('bridge against the back end', () => {
       const [command] = commands;
       expect(backend.has(command), `${wrapper} calls ${command}, which the back end lacks`).toBe(
         true,
+      );
+    }
+  });
+
+  it('sends each command exactly the argument keys its handler reads', async () => {
+    const declared = load().args;
+    expect(declared, 'the contract file lists no argument keys').toBeTypeOf('object');
+    const sent = await wrapperArgKeys();
+    expect(sent.size).toBe(Object.keys(ipcCommands).length);
+    for (const [wrapper, { command, keys }] of sent) {
+      const backend = declared[command];
+      expect(backend, `${command} has no declared arguments`).toBeDefined();
+      const expected = backend.map((a) => a.key).sort();
+      expect(keys, `${wrapper} (${command}) sends other keys than the back end reads`).toEqual(
+        expected,
       );
     }
   });

@@ -1,6 +1,7 @@
 #include "commands/args.h"
 
 #include "db/json_read.h"
+#include "db/json_write.h"
 #include "db/records_json.h"
 
 namespace ivlora::commands {
@@ -99,11 +100,11 @@ void notify_data_changed(AppState& st) {
   wake_scheduler(st);
 }
 
-void reply_text(Call& c, const Result<std::string>& json_text) {
-  reply_with(c, json_text, [](const std::string& t) { return t; });
+void reply_string(Call& c, std::string_view text) {
+  std::string out;
+  json_write::put_string(out, text);
+  c.resolve(std::move(out));
 }
-
-void reply_json(Call& c, const nlohmann::ordered_json& value) { c.resolve(value.dump()); }
 
 void reply_null(Call& c, const Status& s) {
   if (s.ok()) {

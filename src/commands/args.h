@@ -38,9 +38,93 @@ Result<ReminderInput> arg_reminder_input(const Call& c, std::string_view key);
 Result<CategoryInput> arg_category_input(const Call& c, std::string_view key);
 Result<Settings> arg_settings(const Call& c, std::string_view key);
 
+// ---- declared arguments ----
+//
+// A command's arguments are declared where it is registered:
+//   add_command(t, "set_reminder_enabled", set_reminder_enabled,
+//               arg::i64("id"), arg::boolean("enabled"));
+// The table reads them in that order with the arg_* readers above, rejects
+// the call at the first failure (nothing after it runs), and hands the
+// values to the handler after its Call& and AppState&:
+//   void set_reminder_enabled(Call& c, AppState& st, int64_t id, bool enabled);
+// The declaration is also what the contract file lists for the pages, so
+// the keys a handler gets and the keys the page wrappers send are checked
+// against each other.
+template <class T>
+struct Param {
+  ArgSpec spec;
+  Result<T> (*read)(const Call&, std::string_view);
+};
+
+namespace arg {
+inline Param<std::string> string(std::string_view key) {
+  return {{key, "string", true}, arg_string};
+}
+inline Param<const std::string*> string_ref(std::string_view key) {
+  return {{key, "string", true}, arg_string_ref};
+}
+inline Param<int64_t> i64(std::string_view key) { return {{key, "integer", true}, arg_i64}; }
+inline Param<bool> boolean(std::string_view key) { return {{key, "boolean", true}, arg_bool}; }
+inline Param<double> f64(std::string_view key) { return {{key, "number", true}, arg_f64}; }
+inline Param<std::optional<int64_t>> opt_i64(std::string_view key) {
+  return {{key, "integer", false}, arg_opt_i64};
+}
+inline Param<std::optional<std::string>> opt_string(std::string_view key) {
+  return {{key, "string", false}, arg_opt_string};
+}
+inline Param<ReminderInput> reminder_input(std::string_view key) {
+  return {{key, "ReminderInput", true}, arg_reminder_input};
+}
+inline Param<CategoryInput> category_input(std::string_view key) {
+  return {{key, "CategoryInput", true}, arg_category_input};
+}
+inline Param<Settings> settings(std::string_view key) {
+  return {{key, "Settings", true}, arg_settings};
+}
+}  // namespace arg
+
+namespace detail {
+template <class Then>
+void read_args(Call&, Then&& then) {
+  then();
+}
+template <class Then, class T, class... Rest>
+void read_args(Call& c, Then&& then, const Param<T>& first, const Rest&... rest) {
+  Result<T> r = first.read(c, first.spec.key);
+  if (!r.ok()) return c.reject(r.error());
+  read_args(
+      c, [&](auto&&... more) { then(std::move(r).value(), std::forward<decltype(more)>(more)...); },
+      rest...);
+}
+}  // namespace detail
+
+template <class Handler, class... T>
+void add_command(CommandTable& t, std::string_view name, Handler handler, Param<T>... params) {
+  t.add(
+      name,
+      [handler, params...](Call& c, AppState& st) {
+        detail::read_args(
+            c, [&](auto&&... v) { handler(c, st, std::forward<decltype(v)>(v)...); }, params...);
+      },
+      std::vector<ArgSpec>{params.spec...});
+}
+
+template <class Handler, class... T>
+void add_plain_command(CommandTable& t, std::string_view name, Handler handler,
+                       Param<T>... params) {
+  t.add_plain(
+      name,
+      [handler, params...](Call& c) {
+        detail::read_args(
+            c, [&](auto&&... v) { handler(c, std::forward<decltype(v)>(v)...); }, params...);
+      },
+      std::vector<ArgSpec>{params.spec...});
+}
+
 // Reads one argument into `var` or rejects the call and returns from the
-// handler. Arguments are read in their declared order, so the first failure
-// is the one reported and nothing after it runs.
+// handler, for a handler registered without a declaration. Arguments are
+// read in their declared order, so the first failure is the one reported
+// and nothing after it runs.
 #define IVL_ARG(call, var, expr)                            \
   auto IVL_CONCAT_(ivl_arg_, __LINE__) = (expr);            \
   if (!IVL_CONCAT_(ivl_arg_, __LINE__).ok()) {              \
@@ -58,9 +142,8 @@ auto with_db(AppState& st, F&& f) -> decltype(f(std::declval<db::Connection&>())
 }
 
 // The one reply path. A value goes back as the JSON text its writer makes
-// (or, for a JSON value, its compact dump); a failure as its text.
-void reply_text(Call& c, const Result<std::string>& json_text);
-void reply_json(Call& c, const nlohmann::ordered_json& value);
+// (db/json_write.h); a failure as its text.
+void reply_string(Call& c, std::string_view text);
 void reply_null(Call& c, const Status& s);
 template <class T, class Write>
 void reply_with(Call& c, const Result<T>& r, Write&& write) {

@@ -38,8 +38,7 @@ void list_categories(Call& c, AppState& st) {
   reply_categories(c, with_db(st, [](db::Connection& db) { return fetch_categories(db); }));
 }
 
-void save_category(Call& c, AppState& st) {
-  IVL_ARG(c, input, arg_category_input(c, "input"));
+void save_category(Call& c, AppState& st, CategoryInput input) {
   const int64_t now = now_unix(st);
   change_categories(c, st, [&](db::Connection& db) -> Status {
     const auto name = category_name(input.name);
@@ -52,8 +51,7 @@ void save_category(Call& c, AppState& st) {
   });
 }
 
-void delete_category(Call& c, AppState& st) {
-  IVL_ARG(c, id, arg_i64(c, "id"));
+void delete_category(Call& c, AppState& st, int64_t id) {
   change_categories(c, st, [&](db::Connection& db) -> Status {
     IVL_ASSIGN_OR_RETURN(const auto builtin, category_builtin(db, id));
     if (builtin && *builtin) return make_err(kCategoryBuiltinText);
@@ -64,9 +62,9 @@ void delete_category(Call& c, AppState& st) {
 }  // namespace
 
 void register_category_commands(CommandTable& t) {
-  t.add("list_categories", list_categories);
-  t.add("save_category", save_category);
-  t.add("delete_category", delete_category);
+  add_command(t, "list_categories", list_categories);
+  add_command(t, "save_category", save_category, arg::category_input("input"));
+  add_command(t, "delete_category", delete_category, arg::i64("id"));
 }
 
 }  // namespace ivlora::commands

@@ -1,9 +1,8 @@
 // bootstrap and list_reminders: the two commands whose whole work is here.
-#include <nlohmann/json.hpp>
-
 #include "app_config.h"
 #include "commands/args.h"
 #include "commands/dispatcher.h"
+#include "db/json_write.h"
 #include "db/records_json.h"
 #include "db/store.h"
 #include "lib/process.h"
@@ -12,25 +11,21 @@ namespace ivlora::commands {
 
 namespace {
 
-std::string json_string(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
-
 struct BootstrapReply {
   Settings settings;
   std::vector<Category> categories;
   std::string dataDir;
 };
 
-// Written straight into one text, keys in their fixed order.
 std::string write_bootstrap_reply(const BootstrapReply& b) {
-  std::string out = "{\"settings\":";
-  out += write_settings_json(b.settings);
-  out += ",\"categories\":";
-  out += write_categories_json(b.categories);
-  out += ",\"platform\":\"linux\",\"version\":";
-  out += json_string(config::kVersion);
-  out += ",\"dataDir\":";
-  out += json_string(b.dataDir);
-  out += '}';
+  std::string out;
+  json_write::Object j(out);
+  j.key("settings") += write_settings_json(b.settings);
+  j.key("categories") += write_categories_json(b.categories);
+  j.field("platform", "linux");
+  j.field("version", config::kVersion);
+  j.field("dataDir", b.dataDir);
+  j.close();
   return out;
 }
 
@@ -50,8 +45,8 @@ void list_reminders(Call& c, AppState& st) {
 }  // namespace
 
 void register_core_commands(CommandTable& t) {
-  t.add("bootstrap", bootstrap);
-  t.add("list_reminders", list_reminders);
+  add_command(t, "bootstrap", bootstrap);
+  add_command(t, "list_reminders", list_reminders);
 }
 
 }  // namespace ivlora::commands

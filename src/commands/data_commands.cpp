@@ -60,13 +60,12 @@ void export_data(Call& c, AppState& st) {
     return write_backup_document(reader, exported_at, sink);
   });
   if (!written.ok()) return c.reject(written.error());
-  reply_json(c, utf8_lossy(path.native()));
+  reply_string(c, utf8_lossy(path.native()));
 }
 
 // ---- import ----
 
-void import_data(Call& c, AppState& st) {
-  IVL_ARG(c, text, arg_string_ref(c, "json"));
+void import_data(Call& c, AppState& st, const std::string* text) {
   std::size_t count = 0;
   Result<Settings> stored = Err{};
   Settings before;
@@ -139,7 +138,7 @@ void reset_all(Call& c, AppState& st) {
 void crash_notes(Call& c, AppState& st) {
   auto text = read_whole_file(st.data_dir / crash::kCrashNotesFile);
   if (!text || !db::is_valid_utf8(*text)) text = std::string();
-  reply_json(c, *text);
+  reply_string(c, *text);
 }
 
 void crash_notes_clear(Call& c, AppState& st) {
@@ -151,12 +150,12 @@ void crash_notes_clear(Call& c, AppState& st) {
 }  // namespace
 
 void register_data_commands(CommandTable& t) {
-  t.add("export_data", export_data);
-  t.add("import_data", import_data);
-  t.add("clear_history", clear_history);
-  t.add("reset_all", reset_all);
-  t.add("crash_notes", crash_notes);
-  t.add("crash_notes_clear", crash_notes_clear);
+  add_command(t, "export_data", export_data);
+  add_command(t, "import_data", import_data, arg::string_ref("json"));
+  add_command(t, "clear_history", clear_history);
+  add_command(t, "reset_all", reset_all);
+  add_command(t, "crash_notes", crash_notes);
+  add_command(t, "crash_notes_clear", crash_notes_clear);
 }
 
 }  // namespace ivlora::commands

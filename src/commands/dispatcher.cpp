@@ -10,12 +10,14 @@ namespace ivlora {
 
 namespace commands {
 
-void CommandTable::add(std::string_view name, StateHandler h) {
-  insert(Entry{std::string(name), std::move(h), nullptr});
+void CommandTable::add(std::string_view name, StateHandler h,
+                       std::optional<std::vector<ArgSpec>> args) {
+  insert(Entry{std::string(name), std::move(h), nullptr, std::move(args)});
 }
 
-void CommandTable::add_plain(std::string_view name, PlainHandler h) {
-  insert(Entry{std::string(name), nullptr, std::move(h)});
+void CommandTable::add_plain(std::string_view name, PlainHandler h,
+                             std::optional<std::vector<ArgSpec>> args) {
+  insert(Entry{std::string(name), nullptr, std::move(h), std::move(args)});
 }
 
 void CommandTable::insert(Entry e) {

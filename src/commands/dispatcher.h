@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,18 +53,33 @@ class Call {
 using StateHandler = std::function<void(Call&, AppState&)>;
 using PlainHandler = std::function<void(Call&)>;
 
+// One named argument of a command, as the pages must send it. The key and
+// type are literals of the registration, so views of them stay valid.
+struct ArgSpec {
+  std::string_view key;
+  std::string_view type;  // "string", "integer", "boolean", "number" or a record's name
+  bool required;
+};
+
 class CommandTable {
  public:
   struct Entry {
     std::string name;
     StateHandler with_state;  // exactly one of the two is set
     PlainHandler plain;
+    // The arguments the table reads for the handler, in reading order; none
+    // when the handler reads its own (registered without a declaration).
+    std::optional<std::vector<ArgSpec>> args;
   };
 
   // A name outside 5..20 bytes or registered twice is a programming error
-  // and panics at start.
-  void add(std::string_view name, StateHandler h);
-  void add_plain(std::string_view name, PlainHandler h);
+  // and panics at start. The program's commands are registered through
+  // add_command / add_plain_command (commands/args.h), which declare their
+  // arguments; these take a handler that reads its own.
+  void add(std::string_view name, StateHandler h,
+           std::optional<std::vector<ArgSpec>> args = std::nullopt);
+  void add_plain(std::string_view name, PlainHandler h,
+                 std::optional<std::vector<ArgSpec>> args = std::nullopt);
 
   // nullptr when the name is not a command.
   const Entry* find(std::string_view name) const;

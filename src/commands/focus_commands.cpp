@@ -1,8 +1,7 @@
 // The focus timer's commands and those of the do-not-disturb switch.
-#include <nlohmann/json.hpp>
-
 #include "commands/args.h"
 #include "commands/dispatcher.h"
+#include "db/json_write.h"
 #include "notify/dnd.h"
 #include "notify/focus.h"
 
@@ -16,9 +15,7 @@ void reply_focus_state(Call& c, AppState& st) { c.resolve(write_focus_state(focu
 
 void focus_get(Call& c, AppState& st) { reply_focus_state(c, st); }
 
-void focus_start(Call& c, AppState& st) {
-  IVL_ARG(c, phase, arg_string(c, "phase"));
-  IVL_ARG(c, minutes, arg_opt_i64(c, "minutes"));
+void focus_start(Call& c, AppState& st, std::string phase, std::optional<int64_t> minutes) {
   start_focus(st, phase, minutes);
   reply_focus_state(c, st);
 }
@@ -41,15 +38,18 @@ void focus_reset(Call& c, AppState& st) {
 // Whether the desktop's banner switch can be reached at all; the banner
 // setting itself is not reported.
 void dnd_status(Call& c) {
-  nlohmann::ordered_json j;
+  std::string out;
+  json_write::Object j(out);
   if (run_gsettings({"get", "org.gnome.desktop.notifications", "show-banners"})) {
-    j["state"] = "ready";
-    j["message"] = "Ivlora hides notification banners while you focus.";
+    j.field("state", "ready");
+    j.field("message", "Ivlora hides notification banners while you focus.");
   } else {
-    j["state"] = "unsupported";
-    j["message"] = "Available on GNOME desktops. Turn on Do Not Disturb from your desktop's menu.";
+    j.field("state", "unsupported");
+    j.field("message",
+            "Available on GNOME desktops. Turn on Do Not Disturb from your desktop's menu.");
   }
-  reply_json(c, j);
+  j.close();
+  c.resolve(std::move(out));
 }
 
 void dnd_open_setup(Call& c) { c.resolve("null"); }
@@ -57,21 +57,21 @@ void dnd_open_setup(Call& c) { c.resolve("null"); }
 }  // namespace
 
 void register_focus_commands(CommandTable& t, std::chrono::milliseconds dnd_test_restore_after) {
-  t.add("focus_get", focus_get);
-  t.add("focus_start", focus_start);
-  t.add("focus_pause", focus_pause);
-  t.add("focus_resume", focus_resume);
-  t.add("focus_reset", focus_reset);
-  t.add_plain("dnd_status", dnd_status);
+  add_command(t, "focus_get", focus_get);
+  add_command(t, "focus_start", focus_start, arg::string("phase"), arg::opt_i64("minutes"));
+  add_command(t, "focus_pause", focus_pause);
+  add_command(t, "focus_resume", focus_resume);
+  add_command(t, "focus_reset", focus_reset);
+  add_plain_command(t, "dnd_status", dnd_status);
   // The banners go off on the calling thread, so the page hears at once
   // whether the switch works; they come back on by themselves later.
-  t.add_plain("dnd_test", [dnd_test_restore_after](Call& c) {
+  add_plain_command(t, "dnd_test", [dnd_test_restore_after](Call& c) {
     Status r = set_banners(true);
     if (!r.ok()) return c.reject(r.error());
     spawn_restore_banners_after_test(dnd_test_restore_after);
     c.resolve("null");
   });
-  t.add_plain("dnd_open_setup", dnd_open_setup);
+  add_plain_command(t, "dnd_open_setup", dnd_open_setup);
 }
 
 }  // namespace ivlora::commands

@@ -37,8 +37,7 @@ bool has_mail_program() {
   return r.ok() && r->exit_code == 0 && !blank(r->out);
 }
 
-void contact_developer(Call& c) {
-  IVL_ARG(c, via, arg_string(c, "via"));
+void contact_developer(Call& c, std::string via) {
   reply_null(c, contact_developer_via(via, config::kVersion));
 }
 
@@ -116,8 +115,8 @@ Status contact_developer_via(std::string_view via, std::string_view version) {
 }
 
 void register_link_commands(CommandTable& t) {
-  t.add_plain("contact_developer", contact_developer);
-  t.add_plain("open_support", open_support);
+  add_plain_command(t, "contact_developer", contact_developer, arg::string("via"));
+  add_plain_command(t, "open_support", open_support);
 }
 
 }  // namespace ivlora::commands

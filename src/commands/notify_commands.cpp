@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/args.h"
 #include "commands/dispatcher.h"
+#include "db/json_write.h"
 #include "db/store.h"
 #include "notify/cards.h"
 #include "notify/notify_window.h"
@@ -52,32 +51,24 @@ NotifySnapshot collect_notify_snapshot(AppState& st) {
 }
 
 std::string write_notify_snapshot(const NotifySnapshot& s) {
-  using ojson = nlohmann::ordered_json;
-  auto text = [](const std::string& v) {
-    return ojson(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  };
   // The last card is also the current one: written once, used twice.
   std::string card = "null";
-  std::string out = "{\"items\":[";
-  for (size_t i = 0; i < s.items.size(); ++i) {
-    if (i) out += ',';
-    card = write_notify_card_json(s.items[i]);
-    out += card;
-  }
-  out += "],\"item\":";
-  out += card;
-  out += ",\"waiting\":" + std::to_string(s.waiting);
-  out += ",\"theme\":" + text(s.settings.theme);
-  out += ",\"soundEnabled\":";
-  out += s.settings.soundEnabled ? "true" : "false";
-  // A volume that is not finite is written null.
-  out += ",\"soundVolume\":" + ojson(s.settings.soundVolume).dump();
+  std::string out;
+  json_write::Object j(out);
+  json_write::put_array(j.key("items"), s.items, [&](std::string& o, const NotifyCard& item) {
+    card = write_notify_card_json(item);
+    o += card;
+  });
+  j.key("item") += card;
+  j.field("waiting", s.waiting);
+  j.field("theme", s.settings.theme);
+  j.field("soundEnabled", s.settings.soundEnabled);
+  j.field("soundVolume", s.settings.soundVolume);
   // The page offers these lengths whatever the settings list.
-  out += ",\"snoozeOptions\":[5,10,15,20,30,45,60,120]";
-  out += ",\"gentleSnooze\":";
-  out += s.settings.gentleSnooze ? "true" : "false";
-  out += ",\"position\":" + text(s.settings.notificationPosition);
-  out += '}';
+  j.key("snoozeOptions") += "[5,10,15,20,30,45,60,120]";
+  j.field("gentleSnooze", s.settings.gentleSnooze);
+  j.field("position", s.settings.notificationPosition);
+  j.close();
   return out;
 }
 
@@ -96,8 +87,7 @@ void notify_mounted(Call& c, AppState& st) {
 
 void notify_current(Call& c, AppState& st) { reply_snapshot(c, st); }
 
-void notify_layout(Call& c, AppState& st) {
-  IVL_ARG(c, raw, arg_f64(c, "height"));
+void notify_layout(Call& c, AppState& st, double raw) {
   const double height = std::isfinite(raw) ? std::clamp(raw, 0.0, 10000.0) : 0.0;
   bool any_shown = false;
   {
@@ -117,17 +107,14 @@ void notify_layout(Call& c, AppState& st) {
   c.resolve("null");
 }
 
-void notify_action(Call& c, AppState& st) {
-  IVL_ARG(c, key, arg_string(c, "key"));
-  IVL_ARG(c, action, arg_string(c, "action"));
-  IVL_ARG(c, minutes, arg_opt_i64(c, "minutes"));
+void notify_action(Call& c, AppState& st, std::string key, std::string action,
+                   std::optional<int64_t> minutes) {
   Status r = notify_card_action(st, key, action, minutes);
   if (!r.ok()) return c.reject(r.error());
   c.resolve("null");
 }
 
-void notify_all(Call& c, AppState& st) {
-  IVL_ARG(c, action, arg_string(c, "action"));
+void notify_all(Call& c, AppState& st, std::string action) {
   std::vector<std::string> keys;
   {
     auto g = st.notify.lock();
@@ -155,14 +142,15 @@ void quit_app(Call& c, AppState& st) {
 }  // namespace
 
 void register_notify_commands(CommandTable& t) {
-  t.add("notify_mounted", notify_mounted);
-  t.add("notify_current", notify_current);
-  t.add("notify_peek", notify_current);
-  t.add("notify_layout", notify_layout);
-  t.add("notify_action", notify_action);
-  t.add("notify_all", notify_all);
-  t.add("hide_main", hide_main);
-  t.add("quit_app", quit_app);
+  add_command(t, "notify_mounted", notify_mounted);
+  add_command(t, "notify_current", notify_current);
+  add_command(t, "notify_peek", notify_current);
+  add_command(t, "notify_layout", notify_layout, arg::f64("height"));
+  add_command(t, "notify_action", notify_action, arg::string("key"), arg::string("action"),
+              arg::opt_i64("minutes"));
+  add_command(t, "notify_all", notify_all, arg::string("action"));
+  add_command(t, "hide_main", hide_main);
+  add_command(t, "quit_app", quit_app);
 }
 
 }  // namespace ivlora::commands

@@ -13,8 +13,7 @@ void toggle_pause(Call& c, AppState& st) {
   reply_settings(c, settings_snapshot(st));
 }
 
-void pause(Call& c, AppState& st) {
-  IVL_ARG(c, length, arg_string(c, "length"));
+void pause(Call& c, AppState& st, std::string length) {
   Status r = apply_pause_length(st, length);
   if (!r.ok()) return c.reject(r.error());
   reply_settings(c, settings_snapshot(st));
@@ -23,8 +22,8 @@ void pause(Call& c, AppState& st) {
 }  // namespace
 
 void register_pause_commands(CommandTable& t) {
-  t.add("toggle_pause", toggle_pause);
-  t.add("pause", pause);
+  add_command(t, "toggle_pause", toggle_pause);
+  add_command(t, "pause", pause, arg::string("length"));
 }
 
 }  // namespace ivlora::commands

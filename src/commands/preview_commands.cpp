@@ -9,8 +9,7 @@ namespace ivlora::commands {
 
 namespace {
 
-void preview_reminder(Call& c, AppState& st) {
-  IVL_ARG(c, id, arg_i64(c, "id"));
+void preview_reminder(Call& c, AppState& st, int64_t id) {
   Result<std::optional<Reminder>> r =
       with_db(st, [&](db::Connection& db) { return fetch_reminder(db, id); });
   if (!r.ok()) return c.reject(r.error());
@@ -34,12 +33,9 @@ void preview_reminder(Call& c, AppState& st) {
   c.resolve("null");
 }
 
-void preview_notification(Call& c, AppState& st) {
-  IVL_ARG(c, gradient, arg_string(c, "gradientId"));
-  IVL_ARG(c, title, arg_opt_string(c, "title"));
-  IVL_ARG(c, body, arg_opt_string(c, "body"));
-  IVL_ARG(c, icon, arg_opt_string(c, "icon"));
-  IVL_ARG(c, category, arg_opt_string(c, "category"));
+void preview_notification(Call& c, AppState& st, std::string gradient,
+                          std::optional<std::string> title, std::optional<std::string> body,
+                          std::optional<std::string> icon, std::optional<std::string> category) {
   show_preview_card(st, gradient, title, body, icon, category);
   c.resolve("null");
 }
@@ -47,8 +43,10 @@ void preview_notification(Call& c, AppState& st) {
 }  // namespace
 
 void register_preview_commands(CommandTable& t) {
-  t.add("preview_reminder", preview_reminder);
-  t.add("preview_notification", preview_notification);
+  add_command(t, "preview_reminder", preview_reminder, arg::i64("id"));
+  add_command(t, "preview_notification", preview_notification, arg::string("gradientId"),
+              arg::opt_string("title"), arg::opt_string("body"), arg::opt_string("icon"),
+              arg::opt_string("category"));
 }
 
 }  // namespace ivlora::commands

@@ -40,8 +40,7 @@ Result<Reminder> plan_and_read(AppState& st, db::Connection& db, int64_t id, int
   return std::move(*r);
 }
 
-void save_reminder(Call& c, AppState& st) {
-  IVL_ARG(c, input, arg_reminder_input(c, "input"));
+void save_reminder(Call& c, AppState& st, ReminderInput input) {
   const bool is_new = !input.id;
   const int64_t now = now_unix(st);
   if (const auto at = once_reminder_instant(input);
@@ -61,8 +60,7 @@ void save_reminder(Call& c, AppState& st) {
   reply_with(c, saved, write_reminder_json);
 }
 
-void delete_reminder(Call& c, AppState& st) {
-  IVL_ARG(c, id, arg_i64(c, "id"));
+void delete_reminder(Call& c, AppState& st, int64_t id) {
   Status r = with_db(st, [&](db::Connection& db) { return delete_reminder_row(db, id); });
   if (!r.ok()) return c.reject(r.error());
   drop_reminder_cards(st, id);
@@ -70,9 +68,7 @@ void delete_reminder(Call& c, AppState& st) {
   c.resolve("null");
 }
 
-void set_reminder_enabled(Call& c, AppState& st) {
-  IVL_ARG(c, id, arg_i64(c, "id"));
-  IVL_ARG(c, enabled, arg_bool(c, "enabled"));
+void set_reminder_enabled(Call& c, AppState& st, int64_t id, bool enabled) {
   const int64_t now = now_unix(st);
   Result<Reminder> r = with_db(st, [&](db::Connection& db) -> Result<Reminder> {
     IVL_TRY(store_reminder_enabled(db, id, enabled, now));
@@ -87,9 +83,10 @@ void set_reminder_enabled(Call& c, AppState& st) {
 }  // namespace
 
 void register_reminder_commands(CommandTable& t) {
-  t.add("save_reminder", save_reminder);
-  t.add("delete_reminder", delete_reminder);
-  t.add("set_reminder_enabled", set_reminder_enabled);
+  add_command(t, "save_reminder", save_reminder, arg::reminder_input("input"));
+  add_command(t, "delete_reminder", delete_reminder, arg::i64("id"));
+  add_command(t, "set_reminder_enabled", set_reminder_enabled, arg::i64("id"),
+              arg::boolean("enabled"));
 }
 
 }  // namespace ivlora::commands

@@ -23,8 +23,7 @@ bool working_hours_changed(const Settings& a, const Settings& b) {
 
 void get_settings(Call& c, AppState& st) { reply_settings(c, settings_snapshot(st)); }
 
-void update_settings(Call& c, AppState& st) {
-  IVL_ARG(c, incoming, arg_settings(c, "settings"));
+void update_settings(Call& c, AppState& st, Settings incoming) {
   auto change = change_settings(st, [&](Settings& s) {
     s = normalize_settings(std::move(incoming), s);
     return ok_status();
@@ -79,8 +78,8 @@ void apply_settings_change(AppState& st, const Settings& before, const Settings&
 }
 
 void register_settings_commands(CommandTable& t) {
-  t.add("get_settings", get_settings);
-  t.add("update_settings", update_settings);
+  add_command(t, "get_settings", get_settings);
+  add_command(t, "update_settings", update_settings, arg::settings("settings"));
 }
 
 }  // namespace ivlora::commands

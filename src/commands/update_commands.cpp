@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "commands/args.h"
 #include "commands/dispatcher.h"
 #include "update/updates.h"
 
@@ -52,9 +53,9 @@ void spawn_update_install(Call& c, AppState& st) {
 }  // namespace
 
 void register_update_commands(CommandTable& t) {
-  t.add("update_status", update_status);
-  t.add("update_check", spawn_update_check);
-  t.add("update_install", spawn_update_install);
+  add_command(t, "update_status", update_status);
+  add_command(t, "update_check", spawn_update_check);
+  add_command(t, "update_install", spawn_update_install);
 }
 
 }  // namespace ivlora::commands

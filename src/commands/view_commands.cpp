@@ -31,9 +31,7 @@ void agenda_today(Call& c, AppState& st) {
   reply_with(c, items, write_agenda_items_json);
 }
 
-void agenda_range(Call& c, AppState& st) {
-  IVL_ARG(c, start, arg_string(c, "start"));
-  IVL_ARG(c, days, arg_i64(c, "days"));
+void agenda_range(Call& c, AppState& st, std::string start, int64_t days) {
   const auto first = parse_ymd(start);
   if (!first) return c.reject("Date must look like 2026-11-20.");
   days = std::clamp<int64_t>(days, 1, kMaxAgendaDays);
@@ -44,8 +42,7 @@ void agenda_range(Call& c, AppState& st) {
   reply_with(c, range, write_agenda_days_json);
 }
 
-void recent_history(Call& c, AppState& st) {
-  IVL_ARG(c, limit, arg_opt_i64(c, "limit"));
+void recent_history(Call& c, AppState& st, std::optional<int64_t> limit) {
   const auto keep = static_cast<std::size_t>(
       std::clamp<int64_t>(limit.value_or(kHistoryDefaultLimit), 1, kHistoryMaxLimit));
   const int64_t now = now_unix(st);
@@ -62,8 +59,7 @@ void recent_history(Call& c, AppState& st) {
   c.resolve(write_history_json(out));
 }
 
-void get_stats(Call& c, AppState& st) {
-  IVL_ARG(c, days, arg_opt_i64(c, "days"));
+void get_stats(Call& c, AppState& st, std::optional<int64_t> days) {
   const Settings s = settings_snapshot(st);
   auto r =
       with_db(st, [&](db::Connection& db) { return compute_stats(db, s, days, now_unix(st)); });
@@ -79,11 +75,11 @@ void journey(Call& c, AppState& st) {
 }  // namespace
 
 void register_view_commands(CommandTable& t) {
-  t.add("agenda_today", agenda_today);
-  t.add("agenda_range", agenda_range);
-  t.add("recent_history", recent_history);
-  t.add("get_stats", get_stats);
-  t.add("journey", journey);
+  add_command(t, "agenda_today", agenda_today);
+  add_command(t, "agenda_range", agenda_range, arg::string("start"), arg::i64("days"));
+  add_command(t, "recent_history", recent_history, arg::opt_i64("limit"));
+  add_command(t, "get_stats", get_stats, arg::opt_i64("days"));
+  add_command(t, "journey", journey);
 }
 
 }  // namespace ivlora::commands

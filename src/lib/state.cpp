@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
+#include "db/json_write.h"
 #include "db/store.h"
 
 namespace ivlora {
@@ -28,63 +27,53 @@ void assert_no_state_lock([[maybe_unused]] const char* where) {
 
 // ---- JSON forms ----
 
-namespace {
-
-using ojson = nlohmann::ordered_json;
-
-ojson opt(const std::optional<int64_t>& v) { return v ? ojson(*v) : ojson(nullptr); }
-ojson opt(const std::optional<std::string>& v) { return v ? ojson(*v) : ojson(nullptr); }
-
-std::string dump(const ojson& j) {
-  // Replacement keeps a stray invalid byte from throwing; texts come from
-  // the store, which has already checked them.
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
-
 std::string write_notify_card_json(const NotifyCard& c) {
-  ojson j;
-  j["key"] = c.key;
-  j["kind"] = c.kind;
-  j["historyId"] = opt(c.historyId);
-  j["reminderId"] = opt(c.reminderId);
-  j["title"] = c.title;
-  j["body"] = c.body;
-  j["icon"] = c.icon;
-  j["categoryName"] = opt(c.categoryName);
-  j["gradientId"] = c.gradientId;
-  j["scheduledAt"] = c.scheduledAt;
-  j["snoozeMinutes"] = c.snoozeMinutes;
-  j["snoozeCount"] = c.snoozeCount;
-  j["late"] = c.late;
+  std::string out;
+  json_write::Object j(out);
+  j.field("key", c.key);
+  j.field("kind", c.kind);
+  j.field("historyId", c.historyId);
+  j.field("reminderId", c.reminderId);
+  j.field("title", c.title);
+  j.field("body", c.body);
+  j.field("icon", c.icon);
+  j.field("categoryName", c.categoryName);
+  j.field("gradientId", c.gradientId);
+  j.field("scheduledAt", c.scheduledAt);
+  j.field("snoozeMinutes", c.snoozeMinutes);
+  j.field("snoozeCount", c.snoozeCount);
+  j.field("late", c.late);
   if (c.primary) {
-    ojson p;
-    p["label"] = c.primary->label;
-    p["action"] = c.primary->action;
-    j["primary"] = std::move(p);
+    json_write::Object p(j.key("primary"));
+    p.field("label", c.primary->label);
+    p.field("action", c.primary->action);
+    p.close();
   } else {
-    j["primary"] = nullptr;
+    j.field("primary", nullptr);
   }
-  j["canSnooze"] = c.canSnooze;
-  j["canDismiss"] = c.canDismiss;
-  if (c.nextAt) j["nextAt"] = *c.nextAt;
-  return dump(j);
+  j.field("canSnooze", c.canSnooze);
+  j.field("canDismiss", c.canDismiss);
+  // Only a card whose reminder fires again has the key at all.
+  if (c.nextAt) j.field("nextAt", *c.nextAt);
+  j.close();
+  return out;
 }
 
 FocusState focus_state_default() { return FocusState{}; }
 
 std::string write_focus_state(const FocusState& f) {
-  ojson j;
-  j["phase"] = focus_phase_text(f.phase);
-  j["running"] = f.running;
-  j["endsAt"] = opt(f.endsAt);
-  j["remainingMs"] = f.remainingMs;
-  j["durationMs"] = f.durationMs;
-  j["startedAt"] = opt(f.startedAt);
-  j["completedInCycle"] = f.completedInCycle;
-  j["nextPhase"] = focus_phase_text(f.nextPhase);
-  return dump(j);
+  std::string out;
+  json_write::Object j(out);
+  j.field("phase", focus_phase_text(f.phase));
+  j.field("running", f.running);
+  j.field("endsAt", f.endsAt);
+  j.field("remainingMs", f.remainingMs);
+  j.field("durationMs", f.durationMs);
+  j.field("startedAt", f.startedAt);
+  j.field("completedInCycle", f.completedInCycle);
+  j.field("nextPhase", focus_phase_text(f.nextPhase));
+  j.close();
+  return out;
 }
 
 // ---- wake channel ----

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/json_write.h"
 #include "db/store.h"
 #include "db/text.h"
 #include "notify/dnd.h"
@@ -19,8 +20,6 @@
 namespace ivlora::update {
 
 namespace {
-
-using ojson = nlohmann::ordered_json;
 
 // The status under its lock, changed by `f`; the copy it leaves.
 UpdateStatus change_status(Updates& u, const std::function<void(UpdateStatus&)>& f) {
@@ -215,17 +214,16 @@ Result<UpdateStatus> update_status_snapshot(AppState& st) {
 }
 
 std::string write_update_status_json(const UpdateStatus& s) {
-  const auto opt = [](const std::optional<std::string>& v) {
-    return v ? ojson(*v) : ojson(nullptr);
-  };
-  ojson j;
-  j["state"] = s.state;
-  j["current"] = s.current;
-  j["version"] = opt(s.version);
-  j["notes"] = opt(s.notes);
-  j["progress"] = s.progress && std::isfinite(*s.progress) ? ojson(*s.progress) : ojson(nullptr);
-  j["error"] = opt(s.error);
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  json_write::Object j(out);
+  j.field("state", s.state);
+  j.field("current", s.current);
+  j.field("version", s.version);
+  j.field("notes", s.notes);
+  j.field("progress", s.progress);
+  j.field("error", s.error);
+  j.close();
+  return out;
 }
 
 void emit_update_status(AppState& st, const UpdateStatus& s) {

@@ -1,6 +1,7 @@
-// Writes the back end's command names, event names and the commands of the
-// small windows to a file, which the front end's tests read to hold the
-// page bridge against them. Also checks the table itself.
+// Writes the back end's command names with the argument keys of each, the
+// event names and the commands of the small windows to a file, which the
+// front end's tests read to hold the page bridge against them. Also checks
+// the table itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,19 @@ TEST(Contract, SmallWindowsCommandsExistAndTheNamesAreWritten) {
 
   nlohmann::ordered_json out;
   out["commands"] = names;
+  // The keys each handler is given, as its registration declares them; the
+  // front end holds every wrapper's argument object against these.
+  out["args"] = nlohmann::ordered_json::object();
+  for (const auto& name : names) {
+    const auto* entry = commands::command_table().find(name);
+    ASSERT_NE(entry, nullptr) << name;
+    ASSERT_TRUE(entry->args.has_value())
+        << name << " is registered without declaring its arguments";
+    auto& list = out["args"][name] = nlohmann::ordered_json::array();
+    for (const auto& a : *entry->args) {
+      list.push_back({{"key", a.key}, {"type", a.type}, {"required", a.required}});
+    }
+  }
   out["events"] = nlohmann::json::array();
   for (const char* e : kEventNames) out["events"].push_back(e);
   out["windows"]["notify"] = nlohmann::json::array();

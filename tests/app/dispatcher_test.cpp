@@ -135,6 +135,76 @@ struct ProbeTable {
   }
 };
 
+// The same commands with their arguments declared at registration, as the
+// program's own are: they must answer exactly as the hand-read ones do.
+struct DeclaredProbeTable {
+  CommandTable t;
+  int bodies_run = 0;
+
+  DeclaredProbeTable() {
+    add_command(
+        t, "get_stats",
+        [this](Call& c, AppState&, std::optional<int64_t> days) {
+          ++bodies_run;
+          c.resolve(std::to_string(days.value_or(7)));
+        },
+        arg::opt_i64("days"));
+    add_command(
+        t, "agenda_range",
+        [this](Call& c, AppState&, std::string start, int64_t days) {
+          ++bodies_run;
+          c.resolve(nlohmann::json({start, days}).dump());
+        },
+        arg::string("start"), arg::i64("days"));
+    add_command(
+        t, "set_reminder_enabled",
+        [this](Call& c, AppState&, int64_t id, bool enabled) {
+          ++bodies_run;
+          c.resolve(nlohmann::json({id, enabled}).dump());
+        },
+        arg::i64("id"), arg::boolean("enabled"));
+    add_command(
+        t, "notify_layout",
+        [this](Call& c, AppState&, double height) {
+          ++bodies_run;
+          c.resolve(nlohmann::json(height).dump());
+        },
+        arg::f64("height"));
+    add_command(
+        t, "preview_notification",
+        [this](Call& c, AppState&, std::string gradient, std::optional<std::string> title) {
+          ++bodies_run;
+          c.resolve(nlohmann::json({gradient, title ? nlohmann::json(*title) : nullptr}).dump());
+        },
+        arg::string("gradientId"), arg::opt_string("title"));
+    add_command(
+        t, "save_reminder",
+        [this](Call& c, AppState&, ReminderInput input) {
+          ++bodies_run;
+          c.resolve(nlohmann::json(input.title).dump());
+        },
+        arg::reminder_input("input"));
+    add_command(
+        t, "save_category",
+        [this](Call& c, AppState&, CategoryInput input) {
+          ++bodies_run;
+          c.resolve(nlohmann::json(input.name).dump());
+        },
+        arg::category_input("input"));
+    add_command(
+        t, "update_settings",
+        [this](Call& c, AppState&, Settings s) {
+          ++bodies_run;
+          reply_settings(c, s);
+        },
+        arg::settings("settings"));
+    add_plain_command(t, "quit_app", [this](Call& c) {
+      ++bodies_run;
+      c.resolve("null");
+    });
+  }
+};
+
 using DispatchTest = StateFixture;
 
 }  // namespace
@@ -302,6 +372,76 @@ TEST_F(DispatchTest, ArgumentsResolveOrReject) {
       EXPECT_EQ(p.bodies_run, 0) << label;
     }
   }
+}
+
+TEST_F(DispatchTest, DeclaredArgumentsAnswerAsHandReadOnes) {
+  open(false);
+  using nlohmann::json;
+  const std::pair<const char*, json> calls[] = {
+      {"get_stats", json::object()},
+      {"get_stats", {{"days", nullptr}}},
+      {"get_stats", {{"days", 30}}},
+      {"get_stats", {{"days", "7"}}},
+      {"get_stats", {{"days", 15.5}}},
+      {"get_stats", json::parse(R"({"days":9223372036854775808})")},
+      {"get_stats", json::array()},
+      {"agenda_range", {{"start", "2026-01-05"}}},
+      {"agenda_range", json::object()},
+      {"agenda_range", {{"start", 5}, {"days", "x"}}},
+      {"agenda_range", {{"start", "2026-01-05"}, {"days", 3}}},
+      {"set_reminder_enabled", {{"id", 4}, {"enabled", nullptr}}},
+      {"set_reminder_enabled", {{"id", 4}, {"enabled", true}, {"extra", 1}}},
+      {"notify_layout", {{"height", 120}}},
+      {"notify_layout", {{"height", 80.5}}},
+      {"notify_layout", {{"height", true}}},
+      {"preview_notification", {{"gradientId", "lilac"}}},
+      {"preview_notification", {{"gradientId", "lilac"}, {"title", "Hi"}}},
+      {"preview_notification", {{"gradientId", "lilac"}, {"title", 3}}},
+      {"save_reminder", {{"input", {{"description", "x"}}}}},
+      {"save_reminder", json::object()},
+      {"save_reminder", {{"input", {{"title", "Water"}, {"recurrenceType", "daily"}}}}},
+      {"save_category", {{"input", {{"name", "N"}, {"gradientId", "lilac"}}}}},
+      {"save_category", {{"input", {{"name", "N"}, {"icon", "leaf"}, {"gradientId", "lilac"}}}}},
+      {"update_settings", {{"settings", {{"theme", "dark"}}}}},
+      {"update_settings", {{"settings", 3}}},
+      {"quit_app", json::object()},
+  };
+  for (const auto& [command, args] : calls) {
+    const std::string label = std::string(command) + " " + args.dump();
+    ProbeTable hand;
+    DeclaredProbeTable declared;
+    const Sent a = send(hand.t, st_.get(), command, args);
+    const Sent b = send(declared.t, st_.get(), command, args);
+    ASSERT_TRUE(b.handled) << label;
+    EXPECT_EQ(b.r->calls, 1) << label;
+    EXPECT_EQ(b.r->resolved, a.r->resolved) << label;
+    EXPECT_EQ(b.r->rejected, a.r->rejected) << label;
+    EXPECT_EQ(declared.bodies_run, hand.bodies_run) << label;
+  }
+}
+
+TEST(DispatchNames, DeclaredArgumentsAreListedInReadingOrder) {
+  DeclaredProbeTable declared;
+  auto keys = [&](std::string_view command) {
+    const auto* e = declared.t.find(command);
+    std::vector<std::string> out;
+    if (e == nullptr || !e->args) return out;
+    for (const auto& a : *e->args) {
+      out.push_back(std::string(a.key) + ":" + std::string(a.type) + (a.required ? "" : "?"));
+    }
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(keys("agenda_range"), (V{"start:string", "days:integer"}));
+  EXPECT_EQ(keys("preview_notification"), (V{"gradientId:string", "title:string?"}));
+  EXPECT_EQ(keys("get_stats"), (V{"days:integer?"}));
+  EXPECT_EQ(keys("save_reminder"), (V{"input:ReminderInput"}));
+  EXPECT_EQ(keys("quit_app"), V{});
+  ASSERT_NE(declared.t.find("quit_app"), nullptr);
+  EXPECT_TRUE(declared.t.find("quit_app")->args.has_value());
+  // A handler that reads its own arguments declares none.
+  ProbeTable hand;
+  EXPECT_FALSE(hand.t.find("agenda_range")->args.has_value());
 }
 
 TEST_F(DispatchTest, SettingsArgumentAndReply) {

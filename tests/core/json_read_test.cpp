@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/json_read.h"
 #include "db/json_write.h"
@@ -192,6 +195,74 @@ TEST(JsonWrite, MatchesTheLibrarysDump) {
   json_write::put_opt_int(out, std::nullopt);
   json_write::put_opt_string(out, std::nullopt);
   EXPECT_EQ(out, "nullnull");
+}
+
+// Numbers, objects and lists as the reply writers use them, against the
+// library's ordered document of the same values.
+TEST(JsonWrite, ObjectsMatchTheLibrarysOrderedDump) {
+  using ojson = nlohmann::ordered_json;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double v : {0.0, -0.0, 0.8, 0.1, 120.0, 1e20, 1e300, -3.25, 5e-324,
+                   std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+    std::string out;
+    json_write::put_number(out, v);
+    EXPECT_EQ(out, ojson(v).dump()) << v;
+  }
+
+  std::string out;
+  json_write::Object o(out);
+  o.field("id", int64_t{7})
+      .field("small", uint8_t{3})
+      .field("on", true)
+      .field("none", nullptr)
+      .field("noText", std::optional<std::string>{})
+      .field("text", std::optional<std::string>{"t\"x"})
+      .field("at", std::optional<int64_t>{-5})
+      .field("volume", std::optional<double>{0.5})
+      .field("times", std::vector<std::string>{"08:00", "12:30"})
+      .field("days", std::vector<uint8_t>{1, 5})
+      .field("empty", std::vector<int64_t>{})
+      .field("label", "literal");
+  {
+    json_write::Object inner(o.key("nested"));
+    inner.field("a", 1);
+    inner.close();
+  }
+  json_write::put_array(o.key("list"), std::vector<int64_t>{1, 2},
+                        [](std::string& s, int64_t v) { json_write::put_int(s, v + 10); });
+  o.close();
+
+  ojson want;
+  want["id"] = 7;
+  want["small"] = 3;
+  want["on"] = true;
+  want["none"] = nullptr;
+  want["noText"] = nullptr;
+  want["text"] = "t\"x";
+  want["at"] = -5;
+  want["volume"] = 0.5;
+  want["times"] = {"08:00", "12:30"};
+  want["days"] = {1, 5};
+  want["empty"] = ojson::array();
+  want["label"] = "literal";
+  want["nested"]["a"] = 1;
+  want["list"] = {11, 12};
+  EXPECT_EQ(out, want.dump());
+
+  std::string empty;
+  json_write::Object none(empty);
+  none.close();
+  EXPECT_EQ(empty, "{}");
+}
+
+TEST(JsonWrite, SortedObjectHoldsTheSameValuesSortedByKey) {
+  json_write::SortedObject o;
+  o.field("zeta", int64_t{1})
+      .field("alpha", std::optional<std::string>{})
+      .field("mid", std::numeric_limits<double>::quiet_NaN())
+      .field("days", std::vector<uint8_t>{2, 4})
+      .field("name", std::string("n"));
+  EXPECT_EQ(o.take().dump(), R"({"alpha":null,"days":[2,4],"mid":null,"name":"n","zeta":1})");
 }
 
 }  // namespace

@@ -35,20 +35,12 @@ describe('first launch', () => {
     app = undefined;
   });
 
-  // A first start up to its welcome letter; false when the build cannot
-  // answer the letter (the test is then skipped).
-  const firstStart = async (t) => {
+  // A first start up to its welcome letter; the letter and the consent are
+  // answered through the settings commands.
+  const firstStart = async () => {
     ({ home, app } = await startApp());
-    if (await lacksSettingsCommands(app)) {
-      // The hooks do not run after a test skipped from inside: end it here.
-      await stopApp(app, home);
-      app = undefined;
-      home = undefined;
-      t.skip('this build has no settings commands yet: the letter and the consent cannot be answered');
-      return false;
-    }
+    assert.equal(await lacksSettingsCommands(app), false, 'the back end lacks get_settings');
     await waitFor(async () => (await dialogs(app)).length > 0, { what: 'the welcome letter' });
-    return true;
   };
   const toConsent = async () => {
     await click(app, "Let's Begin");
@@ -57,8 +49,8 @@ describe('first launch', () => {
     });
   };
 
-  it('greets a first launch with the welcome letter, then the consent, then the window', async (t) => {
-    if (!(await firstStart(t))) return;
+  it('greets a first launch with the welcome letter, then the consent, then the window', async () => {
+    await firstStart();
     assert.deepEqual(await dialogs(app), ['A message from Ivlora']);
     assert.match(await app.execute('return document.body.textContent'), /Hi, I'm Ivlora/);
 
@@ -74,8 +66,8 @@ describe('first launch', () => {
     assert.equal(await app.execute(`return localStorage.getItem('ivlora-tour')`), 'pending');
   });
 
-  it('remembers the first launch: the next start goes straight to Today', async (t) => {
-    if (!(await firstStart(t))) return;
+  it('remembers the first launch: the next start goes straight to Today', async () => {
+    await firstStart();
     await toConsent();
     await click(app, "Don’t Allow");
     await waitFor(async () => (await dialogs(app)).length === 0, { what: 'the consent to go' });

@@ -70,11 +70,8 @@ describe('Focus screen', () => {
     await waitFor(async () => !(await widgetVisible()), { what: 'the widget to go away' });
   });
 
-  it('with "Both" chosen the tray shows the countdown too, until Reset', async (t) => {
-    if (!settingsCommands) {
-      t.skip('choosing where the timer shows needs the settings commands, not in this build yet');
-      return;
-    }
+  it('with "Both" chosen the tray shows the countdown too, until Reset', async () => {
+    assert.ok(settingsCommands, 'choosing where the timer shows needs the settings commands');
     await ctrl(app, '3');
     await app.execute(`[...document.querySelectorAll('[role="radio"]')].find((r) => r.textContent.startsWith('Both')).click()`);
     await waitFor(async () => (await app.invoke('get_settings')).ok.timerDisplay === 'both', { what: 'the choice saved' });

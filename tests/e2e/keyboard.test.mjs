@@ -49,8 +49,8 @@ describe('keyboard', () => {
   });
   after(() => stopApp(app, home));
 
-  it('the tour focuses its main button once the card shows, and Tab stays on the card', async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it('the tour focuses its main button once the card shows, and Tab stays on the card', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     await app.execute(`window.dispatchEvent(new KeyboardEvent('keydown', { key: '5', ctrlKey: true, bubbles: true }))`);
     await waitFor(() => app.execute(`return !!document.querySelector('.settings-tour')`), { what: 'Settings' });
     await app.execute(`document.querySelector('.settings-tour').focus(); document.querySelector('.settings-tour').click()`);
@@ -88,8 +88,8 @@ describe('keyboard', () => {
     );
   });
 
-  it("Tab goes round the editor without stopping on its card preview's buttons", async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it("Tab goes round the editor without stopping on its card preview's buttons", async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     await ctrl(app, 'n');
     await waitFor(() => app.execute(`return !!document.querySelector('.editor-preview .card')`), { what: 'the editor' });
     await sleep(300);
@@ -116,8 +116,8 @@ describe('keyboard', () => {
     await waitFor(() => app.execute(`return !document.querySelector('.editor-preview')`), { what: 'the editor to close' });
   });
 
-  it('brings a step\'s element into view at the smallest window, the screen being scrolled away from it', async (t) => {
-    if (!ready) return t.skip('this build cannot store the settings of a returning user yet');
+  it('brings a step\'s element into view at the smallest window, the screen being scrolled away from it', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
     const base = {
       description: '', categoryId: null, recurrenceType: 'daily', scheduledDate: null, recurrenceDays: [], intervalMinutes: null,
       windowStart: null, windowEnd: null, gradientId: null, snoozeDuration: null, icon: null, ringInQuiet: false,

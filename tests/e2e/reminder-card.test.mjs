@@ -20,8 +20,8 @@ describe('a reminder card', () => {
   });
   after(() => stopApp(app, home));
 
-  it('comes up on time, and Done counts on Today', async (t) => {
-    if (missing) return t.skip('the back end lacks save_reminder');
+  it('comes up on time, and Done counts on Today', async () => {
+    assert.equal(missing, false, 'the back end lacks save_reminder');
     // In the program's own time zone: this minute when it began at most 20 s
     // ago (the back end takes a time up to 30 s past), else the next one.
     const [day, time] = await app.execute(`

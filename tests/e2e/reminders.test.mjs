@@ -25,13 +25,12 @@ describe('reminder journeys', () => {
     }
   });
   after(() => stopApp(app, home));
-  const ready = (t) => {
-    if (missing.length > 0) t.skip(`the back end lacks ${missing.join(', ')}`);
-    return missing.length === 0;
+  const ready = () => {
+    assert.deepEqual(missing, [], `the back end lacks ${missing.join(', ')}`);
   };
 
-  it('makes a daily reminder in the editor and finds it on Today and Reminders', async (t) => {
-    if (!ready(t)) return;
+  it('makes a daily reminder in the editor and finds it on Today and Reminders', async () => {
+    ready();
     await click(app, 'button', 'New reminder', '.topbar');
     await fill(app, 'input.input[maxlength="120"]', 'Water the plants', '[role="dialog"]');
     await click(app, 'button', 'Every day', '[role="dialog"]');
@@ -43,8 +42,8 @@ describe('reminder journeys', () => {
     await waitText(app, '.rem-tile-grid', 'Water the plants');
   });
 
-  it('shows the back end’s text in the editor footer for a time it cannot read', async (t) => {
-    if (!ready(t)) return;
+  it('shows the back end’s text in the editor footer for a time it cannot read', async () => {
+    ready();
     await click(app, 'button', 'New reminder', '.topbar');
     await fill(app, 'input.input[maxlength="120"]', 'Broken time', '[role="dialog"]');
     await fill(app, 'input[aria-label="Time 1"]', '', '[role="dialog"]');
@@ -53,8 +52,8 @@ describe('reminder journeys', () => {
     await click(app, 'button', 'Cancel', '.modal-foot');
   });
 
-  it('keeps an own window whole when its From time is cleared', async (t) => {
-    if (!ready(t)) return;
+  it('keeps an own window whole when its From time is cleared', async () => {
+    ready();
     const { ok: settings } = await app.invoke('get_settings');
     await click(app, 'button', 'New reminder', '.topbar');
     await fill(app, 'input.input[maxlength="120"]', 'Window kept', '[role="dialog"]');
@@ -77,8 +76,8 @@ describe('reminder journeys', () => {
     await app.invoke('delete_reminder', { id: saved.id });
   });
 
-  it('switches a reminder off and on again', async (t) => {
-    if (!ready(t)) return;
+  it('switches a reminder off and on again', async () => {
+    ready();
     await click(app, 'button', 'Turn off Water the plants', 'main');
     await waitText(app, 'main', 'Resting');
     await click(app, 'button', 'Turn on Water the plants', 'main');
@@ -87,8 +86,8 @@ describe('reminder journeys', () => {
     assert.equal(list.ok.find((r) => r.title === 'Water the plants').enabled, true);
   });
 
-  it('deletes a reminder from the editor and Undo brings it back as a new one', async (t) => {
-    if (!ready(t)) return;
+  it('deletes a reminder from the editor and Undo brings it back as a new one', async () => {
+    ready();
     const before = (await app.invoke('list_reminders')).ok.find((r) => r.title === 'Water the plants');
     await click(app, '.rem-tile-main', '~Water the plants', 'main');
     await click(app, 'button', 'Delete', '.modal-foot');
@@ -104,8 +103,8 @@ describe('reminder journeys', () => {
     await waitText(app, '.rem-tile-grid', 'Water the plants');
   });
 
-  it('searches and filters by type', async (t) => {
-    if (!ready(t)) return;
+  it('searches and filters by type', async () => {
+    ready();
     await fill(app, 'input[type="search"]', 'plants', 'main');
     await waitText(app, 'main', 'Water the plants');
     await fill(app, 'input[type="search"]', 'zzz', 'main');

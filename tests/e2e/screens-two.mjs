@@ -64,7 +64,7 @@ export async function returningUser(app) {
   return true;
 }
 
-/** Whether the back end answers a command at all (it may not be built into this program yet). */
+/** Whether the back end answers a command at all: false when the shell knows no such command. */
 export async function hasCommand(app, command, args = {}) {
   const r = await app.invoke(command, args);
   return !(r.err !== undefined && String(r.err).includes(`Command ${command} not found`));

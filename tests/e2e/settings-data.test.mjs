@@ -34,9 +34,8 @@ describe('Settings and data', () => {
   after(() => stopApp(app, home));
 
   // The journeys need the back end's settings and data commands.
-  const needCommands = (t) => {
-    if (missing.length) t.skip(`the back end of this build has no ${missing.join(', ')} yet`);
-    return missing.length > 0;
+  const needCommands = () => {
+    assert.deepEqual(missing, [], `the back end lacks ${missing.join(', ')}`);
   };
 
   const openSection = async (label) => {
@@ -58,8 +57,8 @@ describe('Settings and data', () => {
 
   const titles = async () => ((await app.invoke('list_reminders')).ok ?? []).map((r) => `${r.title}:${r.enabled}`).sort();
 
-  it('a setting changed on the screen is still there after a restart', async (t) => {
-    if (needCommands(t)) return;
+  it('a setting changed on the screen is still there after a restart', async () => {
+    needCommands();
     await openSection('On screen');
     const before = (await app.invoke('get_settings')).ok.gentleSnooze;
     await click(app, 'Gentler snoozing');
@@ -75,8 +74,8 @@ describe('Settings and data', () => {
     assert.equal(shown, String(!before));
   });
 
-  it('export, change, import through the picker: the old data is back', async (t) => {
-    if (needCommands(t)) return;
+  it('export, change, import through the picker: the old data is back', async () => {
+    needCommands();
     const original = await titles();
     await openSection('Your data');
     await click(app, 'Export');
@@ -146,8 +145,8 @@ describe('Settings and data', () => {
     assert.deepEqual(await titles(), original);
   });
 
-  it('a file the back end refuses leaves everything as it was', async (t) => {
-    if (needCommands(t)) return;
+  it('a file the back end refuses leaves everything as it was', async () => {
+    needCommands();
     const original = await titles();
     await openSection('Your data');
     // It passes the page's look but not the back end's checks.
@@ -162,8 +161,8 @@ describe('Settings and data', () => {
     assert.deepEqual(await titles(), original);
   });
 
-  it('reset everything returns to first-launch content', async (t) => {
-    if (needCommands(t)) return;
+  it('reset everything returns to first-launch content', async () => {
+    needCommands();
     const fresh = await startApp();
     let firstLaunch;
     try {
@@ -186,8 +185,8 @@ describe('Settings and data', () => {
     await returningUser(app);
   });
 
-  it('the chooser switches three reminders on and names the first to fire', async (t) => {
-    if (needCommands(t)) return;
+  it('the chooser switches three reminders on and names the first to fire', async () => {
+    needCommands();
     // With nothing on for today, Today offers the ideas.
     const all = (await app.invoke('list_reminders')).ok;
     for (const r of all) if (r.enabled) await app.invoke('set_reminder_enabled', { id: r.id, enabled: false });
@@ -205,8 +204,8 @@ describe('Settings and data', () => {
     assert.match(text, new RegExp(`Next: ${firstToFire.title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')} at `));
   });
 
-  it('the tour from Settings walks its six steps across screens', async (t) => {
-    if (needCommands(t)) return;
+  it('the tour from Settings walks its six steps across screens', async () => {
+    needCommands();
     await openSection('On screen');
     await app.execute(`document.querySelector('.settings-tour').click()`);
     const step = () =>

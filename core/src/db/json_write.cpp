@@ -61,6 +61,14 @@ void put_int(std::string& out, int64_t v) {
   out.append(buf, end);
 }
 
+void put_bool(std::string& out, bool v) { out += v ? "true" : "false"; }
+
+void put_number(std::string& out, double v) {
+  // The library's shortest round-trip form ("0.8", "120.0", "1e+20"); it
+  // writes a number that is not finite as null.
+  out += nlohmann::json(v).dump();
+}
+
 void put_opt_int(std::string& out, const std::optional<int64_t>& v) {
   if (v) {
     put_int(out, *v);

@@ -3,106 +3,101 @@
 #include <array>
 
 #include "db/json_read.h"
+#include "db/json_write.h"
 
 namespace ivlora {
 
 namespace {
 
 using nlohmann::json;
-using ojson = nlohmann::ordered_json;
 
-template <class J>
-J opt(const std::optional<int64_t>& v) {
-  return v ? J(*v) : J(nullptr);
-}
-template <class J>
-J opt(const std::optional<std::string>& v) {
-  return v ? J(*v) : J(nullptr);
-}
-template <class J>
-J days(const std::vector<uint8_t>& ds) {
-  J a = J::array();
-  for (uint8_t d : ds) a.push_back(static_cast<int>(d));
-  return a;
-}
-
-// One builder per record serves both forms: ordered_json keeps declaration
-// order for replies, json sorts the keys for the backup.
-template <class J>
-J reminder_object(const Reminder& r) {
-  J j = J::object();
-  j["id"] = r.id;
-  j["title"] = r.title;
-  j["description"] = r.description;
-  j["categoryId"] = opt<J>(r.categoryId);
-  j["recurrenceType"] = r.recurrenceType;
-  j["scheduledDate"] = opt<J>(r.scheduledDate);
-  j["scheduledTimes"] = r.scheduledTimes;
-  j["recurrenceDays"] = days<J>(r.recurrenceDays);
-  j["intervalMinutes"] = opt<J>(r.intervalMinutes);
-  j["windowStart"] = opt<J>(r.windowStart);
-  j["windowEnd"] = opt<J>(r.windowEnd);
-  j["gradientId"] = opt<J>(r.gradientId);
-  j["enabled"] = r.enabled;
-  j["snoozeDuration"] = opt<J>(r.snoozeDuration);
-  j["nextFireAt"] = opt<J>(r.nextFireAt);
-  j["lastFiredAt"] = opt<J>(r.lastFiredAt);
-  j["snoozedUntil"] = opt<J>(r.snoozedUntil);
-  j["icon"] = opt<J>(r.icon);
-  j["ringInQuiet"] = r.ringInQuiet;
-  j["createdAt"] = r.createdAt;
-  j["updatedAt"] = r.updatedAt;
-  return j;
+// Each record's fields in declaration order, listed once for both forms:
+// json_write::Object writes the reply text in this order, SortedObject the
+// backup document with its keys sorted.
+template <class Out>
+void reminder_fields(Out& o, const Reminder& r) {
+  o.field("id", r.id);
+  o.field("title", r.title);
+  o.field("description", r.description);
+  o.field("categoryId", r.categoryId);
+  o.field("recurrenceType", r.recurrenceType);
+  o.field("scheduledDate", r.scheduledDate);
+  o.field("scheduledTimes", r.scheduledTimes);
+  o.field("recurrenceDays", r.recurrenceDays);
+  o.field("intervalMinutes", r.intervalMinutes);
+  o.field("windowStart", r.windowStart);
+  o.field("windowEnd", r.windowEnd);
+  o.field("gradientId", r.gradientId);
+  o.field("enabled", r.enabled);
+  o.field("snoozeDuration", r.snoozeDuration);
+  o.field("nextFireAt", r.nextFireAt);
+  o.field("lastFiredAt", r.lastFiredAt);
+  o.field("snoozedUntil", r.snoozedUntil);
+  o.field("icon", r.icon);
+  o.field("ringInQuiet", r.ringInQuiet);
+  o.field("createdAt", r.createdAt);
+  o.field("updatedAt", r.updatedAt);
 }
 
-template <class J>
-J category_object(const Category& c) {
-  J j = J::object();
-  j["id"] = c.id;
-  j["name"] = c.name;
-  j["icon"] = c.icon;
-  j["gradientId"] = c.gradientId;
-  j["builtin"] = c.builtin;
-  j["sortOrder"] = c.sortOrder;
-  return j;
+template <class Out>
+void category_fields(Out& o, const Category& c) {
+  o.field("id", c.id);
+  o.field("name", c.name);
+  o.field("icon", c.icon);
+  o.field("gradientId", c.gradientId);
+  o.field("builtin", c.builtin);
+  o.field("sortOrder", c.sortOrder);
 }
 
-template <class J>
-J history_object(const HistoryEntry& h) {
-  J j = J::object();
-  j["id"] = h.id;
-  j["reminderId"] = opt<J>(h.reminderId);
-  j["title"] = h.title;
-  j["scheduledAt"] = h.scheduledAt;
-  j["displayedAt"] = opt<J>(h.displayedAt);
-  j["actedAt"] = opt<J>(h.actedAt);
-  j["snoozedUntil"] = opt<J>(h.snoozedUntil);
-  j["snoozeCount"] = h.snoozeCount;
-  j["status"] = h.status;
-  return j;
+template <class Out>
+void history_fields(Out& o, const HistoryEntry& h) {
+  o.field("id", h.id);
+  o.field("reminderId", h.reminderId);
+  o.field("title", h.title);
+  o.field("scheduledAt", h.scheduledAt);
+  o.field("displayedAt", h.displayedAt);
+  o.field("actedAt", h.actedAt);
+  o.field("snoozedUntil", h.snoozedUntil);
+  o.field("snoozeCount", h.snoozeCount);
+  o.field("status", h.status);
 }
 
-template <class J>
-J focus_object(const FocusSession& f) {
-  J j = J::object();
-  j["id"] = f.id;
-  j["kind"] = f.kind;
-  j["startedAt"] = f.startedAt;
-  j["endedAt"] = f.endedAt;
-  j["plannedMinutes"] = f.plannedMinutes;
-  j["completed"] = f.completed;
-  return j;
+template <class Out>
+void focus_fields(Out& o, const FocusSession& f) {
+  o.field("id", f.id);
+  o.field("kind", f.kind);
+  o.field("startedAt", f.startedAt);
+  o.field("endedAt", f.endedAt);
+  o.field("plannedMinutes", f.plannedMinutes);
+  o.field("completed", f.completed);
 }
 
-// Texts normally come checked from the store or from parsed JSON; should a
-// stray invalid byte slip through, it is replaced instead of throwing.
-std::string dump(const ojson& j) { return j.dump(-1, ' ', false, ojson::error_handler_t::replace); }
+template <class Rec, class Fields>
+void put_record(std::string& out, const Rec& rec, Fields fields) {
+  json_write::Object o(out);
+  fields(o, rec);
+  o.close();
+}
 
-template <class T, class F>
-std::string write_array(const std::vector<T>& xs, F object) {
-  ojson a = ojson::array();
-  for (const auto& x : xs) a.push_back(object(x));
-  return dump(a);
+template <class Rec, class Fields>
+std::string write_record(const Rec& rec, Fields fields) {
+  std::string out;
+  put_record(out, rec, fields);
+  return out;
+}
+
+template <class Rec, class Fields>
+std::string write_records(const std::vector<Rec>& recs, Fields fields) {
+  std::string out;
+  json_write::put_array(out, recs, [&](std::string& o, const Rec& r) { put_record(o, r, fields); });
+  return out;
+}
+
+template <class Rec, class Fields>
+json sorted(const Rec& rec, Fields fields) {
+  json_write::SortedObject o;
+  fields(o, rec);
+  return o.take();
 }
 
 // ---- field tables ----
@@ -203,28 +198,38 @@ Result<std::vector<Rec>> read_optional_backup_list(const json& backup, std::stri
 
 }  // namespace
 
-std::string write_reminder_json(const Reminder& r) { return dump(reminder_object<ojson>(r)); }
+std::string write_reminder_json(const Reminder& r) {
+  return write_record(r, reminder_fields<json_write::Object>);
+}
 
 std::string write_reminders_json(const std::vector<Reminder>& rs) {
-  return write_array(rs, reminder_object<ojson>);
+  return write_records(rs, reminder_fields<json_write::Object>);
 }
 
 std::string write_categories_json(const std::vector<Category>& cs) {
-  return write_array(cs, category_object<ojson>);
+  return write_records(cs, category_fields<json_write::Object>);
 }
 
 std::string write_history_entry_json(const HistoryEntry& h) {
-  return dump(history_object<ojson>(h));
+  return write_record(h, history_fields<json_write::Object>);
 }
 
 std::string write_history_json(const std::vector<HistoryEntry>& hs) {
-  return write_array(hs, history_object<ojson>);
+  return write_records(hs, history_fields<json_write::Object>);
 }
 
-json reminder_to_sorted_json(const Reminder& r) { return reminder_object<json>(r); }
-json category_to_sorted_json(const Category& c) { return category_object<json>(c); }
-json history_entry_to_sorted_json(const HistoryEntry& h) { return history_object<json>(h); }
-json focus_session_to_sorted_json(const FocusSession& f) { return focus_object<json>(f); }
+json reminder_to_sorted_json(const Reminder& r) {
+  return sorted(r, reminder_fields<json_write::SortedObject>);
+}
+json category_to_sorted_json(const Category& c) {
+  return sorted(c, category_fields<json_write::SortedObject>);
+}
+json history_entry_to_sorted_json(const HistoryEntry& h) {
+  return sorted(h, history_fields<json_write::SortedObject>);
+}
+json focus_session_to_sorted_json(const FocusSession& f) {
+  return sorted(f, focus_fields<json_write::SortedObject>);
+}
 
 namespace {
 

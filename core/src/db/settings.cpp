@@ -2,75 +2,58 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <initializer_list>
 #include <string_view>
 
 #include "db/json_read.h"
+#include "db/json_write.h"
 #include "db/validate.h"
 
 namespace ivlora {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
-
-// A number that is not finite has no JSON form; it is written null.
-template <class J>
-J num(double v) {
-  return std::isfinite(v) ? J(v) : J(nullptr);
-}
-template <class J>
-J num(const std::optional<double>& v) {
-  return v ? num<J>(*v) : J(nullptr);
-}
-template <class J>
-J opt(const std::optional<int64_t>& v) {
-  return v ? J(*v) : J(nullptr);
-}
-
-// Both JSON forms come from here, so the two can never disagree on a value.
-template <class J>
-J settings_object(const Settings& s) {
-  J j = J::object();
-  j["theme"] = s.theme;
-  j["gradientId"] = s.gradientId;
-  j["ambientBackground"] = s.ambientBackground;
-  j["notificationPosition"] = s.notificationPosition;
-  j["notificationMarginX"] = s.notificationMarginX;
-  j["notificationMarginY"] = s.notificationMarginY;
-  j["notificationMonitor"] = s.notificationMonitor;
-  j["defaultSnooze"] = s.defaultSnooze;
-  j["snoozeOptions"] = s.snoozeOptions;
-  j["gentleSnooze"] = s.gentleSnooze;
-  j["quietEnabled"] = s.quietEnabled;
-  j["quietStart"] = s.quietStart;
-  j["quietEnd"] = s.quietEnd;
-  j["pausedUntil"] = opt<J>(s.pausedUntil);
-  j["workingEnabled"] = s.workingEnabled;
-  j["workingStart"] = s.workingStart;
-  j["workingEnd"] = s.workingEnd;
-  j["workingDays"] = J::array();
-  for (uint8_t d : s.workingDays) j["workingDays"].push_back(static_cast<int>(d));
-  j["soundEnabled"] = s.soundEnabled;
-  j["soundVolume"] = num<J>(s.soundVolume);
-  j["launchAtStartup"] = s.launchAtStartup;
-  j["startMinimized"] = s.startMinimized;
-  j["focusMinutes"] = s.focusMinutes;
-  j["shortBreakMinutes"] = s.shortBreakMinutes;
-  j["longBreakMinutes"] = s.longBreakMinutes;
-  j["longBreakEvery"] = s.longBreakEvery;
-  j["autoStartBreaks"] = s.autoStartBreaks;
-  j["timerDisplay"] = s.timerDisplay;
-  j["focusDnd"] = s.focusDnd;
-  j["timerX"] = num<J>(s.timerX);
-  j["timerY"] = num<J>(s.timerY);
-  j["onboarded"] = s.onboarded;
-  j["closeHintShown"] = s.closeHintShown;
-  j["lastLetter"] = s.lastLetter;
-  j["welcomeShown"] = s.welcomeShown;
-  j["usageChoice"] = s.usageChoice;
-  return j;
+// Both JSON forms come from this one list, so the two can never disagree
+// on a key or a value: the reply text in this order, and the stored rows'
+// document with its keys sorted.
+template <class Out>
+void settings_fields(Out& o, const Settings& s) {
+  o.field("theme", s.theme);
+  o.field("gradientId", s.gradientId);
+  o.field("ambientBackground", s.ambientBackground);
+  o.field("notificationPosition", s.notificationPosition);
+  o.field("notificationMarginX", s.notificationMarginX);
+  o.field("notificationMarginY", s.notificationMarginY);
+  o.field("notificationMonitor", s.notificationMonitor);
+  o.field("defaultSnooze", s.defaultSnooze);
+  o.field("snoozeOptions", s.snoozeOptions);
+  o.field("gentleSnooze", s.gentleSnooze);
+  o.field("quietEnabled", s.quietEnabled);
+  o.field("quietStart", s.quietStart);
+  o.field("quietEnd", s.quietEnd);
+  o.field("pausedUntil", s.pausedUntil);
+  o.field("workingEnabled", s.workingEnabled);
+  o.field("workingStart", s.workingStart);
+  o.field("workingEnd", s.workingEnd);
+  o.field("workingDays", s.workingDays);
+  o.field("soundEnabled", s.soundEnabled);
+  o.field("soundVolume", s.soundVolume);
+  o.field("launchAtStartup", s.launchAtStartup);
+  o.field("startMinimized", s.startMinimized);
+  o.field("focusMinutes", s.focusMinutes);
+  o.field("shortBreakMinutes", s.shortBreakMinutes);
+  o.field("longBreakMinutes", s.longBreakMinutes);
+  o.field("longBreakEvery", s.longBreakEvery);
+  o.field("autoStartBreaks", s.autoStartBreaks);
+  o.field("timerDisplay", s.timerDisplay);
+  o.field("focusDnd", s.focusDnd);
+  o.field("timerX", s.timerX);
+  o.field("timerY", s.timerY);
+  o.field("onboarded", s.onboarded);
+  o.field("closeHintShown", s.closeHintShown);
+  o.field("lastLetter", s.lastLetter);
+  o.field("welcomeShown", s.welcomeShown);
+  o.field("usageChoice", s.usageChoice);
 }
 
 using F = FieldSpec<Settings>;
@@ -121,10 +104,18 @@ constexpr std::array<F, 36> kSettingsFields = {
 Settings default_settings() { return Settings{}; }
 
 std::string write_settings_json(const Settings& s) {
-  return settings_object<ojson>(s).dump(-1, ' ', false, ojson::error_handler_t::replace);
+  std::string out;
+  json_write::Object o(out);
+  settings_fields(o, s);
+  o.close();
+  return out;
 }
 
-nlohmann::json encode_settings(const Settings& s) { return settings_object<nlohmann::json>(s); }
+nlohmann::json encode_settings(const Settings& s) {
+  json_write::SortedObject o;
+  settings_fields(o, s);
+  return o.take();
+}
 
 Result<Settings> decode_settings(const nlohmann::json& v) {
   Settings s = default_settings();

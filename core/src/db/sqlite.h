@@ -84,7 +84,6 @@ class Connection {
   // Opens with the given SQLITE_OPEN_* flags.
   static Result<Connection> open(const std::string& path, int flags);
 
-  bool is_open() const { return db_ != nullptr; }
   void close();
 
   // Runs a batch of statements separated by ";".

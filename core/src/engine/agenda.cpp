@@ -22,41 +22,24 @@ bool before_time(const Occurrence* o, int64_t t) { return o->scheduledAt < t; }
 // Written straight into the reply: a calendar month of a thousand
 // reminders is tens of thousands of lines.
 void put_item(std::string& out, const AgendaItem& i) {
-  using namespace json_write;
-  out += "{\"reminderId\":";
-  put_int(out, i.reminderId);
-  out += ",\"title\":";
-  put_string(out, i.title);
-  out += ",\"categoryId\":";
-  put_opt_int(out, i.categoryId);
-  out += ",\"gradientId\":";
-  put_opt_string(out, i.gradientId);
-  out += ",\"kind\":";
-  put_string(out, i.kind);
-  out += ",\"at\":";
-  put_int(out, i.at);
-  out += ",\"status\":";
-  put_string(out, i.status);
-  out += ",\"doneCount\":";
-  put_int(out, i.doneCount);
-  out += ",\"totalCount\":";
-  put_int(out, i.totalCount);
-  out += ",\"intervalMinutes\":";
-  put_opt_int(out, i.intervalMinutes);
-  out += ",\"nextAt\":";
-  put_opt_int(out, i.nextAt);
-  out += ",\"icon\":";
-  put_opt_string(out, i.icon);
-  out += '}';
+  json_write::Object j(out);
+  j.field("reminderId", i.reminderId);
+  j.field("title", i.title);
+  j.field("categoryId", i.categoryId);
+  j.field("gradientId", i.gradientId);
+  j.field("kind", i.kind);
+  j.field("at", i.at);
+  j.field("status", i.status);
+  j.field("doneCount", i.doneCount);
+  j.field("totalCount", i.totalCount);
+  j.field("intervalMinutes", i.intervalMinutes);
+  j.field("nextAt", i.nextAt);
+  j.field("icon", i.icon);
+  j.close();
 }
 
 void put_items(std::string& out, const std::vector<AgendaItem>& items) {
-  out += '[';
-  for (size_t k = 0; k < items.size(); ++k) {
-    if (k) out += ',';
-    put_item(out, items[k]);
-  }
-  out += ']';
+  json_write::put_array(out, items, put_item);
 }
 
 }  // namespace
@@ -396,16 +379,12 @@ std::string write_agenda_days_json(const std::vector<AgendaDay>& days) {
   for (const auto& d : days) lines += d.items.size();
   std::string out;
   out.reserve(64 * days.size() + 200 * lines);
-  out += '[';
-  for (size_t k = 0; k < days.size(); ++k) {
-    if (k) out += ',';
-    out += "{\"date\":";
-    json_write::put_string(out, format_date(days[k].date));
-    out += ",\"items\":";
-    put_items(out, days[k].items);
-    out += '}';
-  }
-  out += ']';
+  json_write::put_array(out, days, [](std::string& o, const AgendaDay& d) {
+    json_write::Object day(o);
+    day.field("date", format_date(d.date));
+    put_items(day.key("items"), d.items);
+    day.close();
+  });
   return out;
 }
 

@@ -8,9 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "db/history.h"
+#include "db/json_write.h"
 #include "db/store.h"
 #include "engine/agenda.h"
 #include "schedule/localtime.h"
@@ -119,19 +118,20 @@ Result<JourneyReply> compute_journey(db::Connection& c, const Settings& s, int64
 }
 
 std::string write_journey_json(const JourneyReply& r) {
-  nlohmann::ordered_json j;
-  j["firstDay"] = r.firstDay;
-  j["daysTogether"] = r.daysTogether;
-  j["letter"] = r.letter ? nlohmann::ordered_json(*r.letter) : nlohmann::ordered_json(nullptr);
-  j["remindersDone"] = r.remindersDone;
-  j["daysShowedUp"] = r.daysShowedUp;
-  j["bestStreak"] = r.bestStreak;
-  j["focusMinutes"] = r.focusMinutes;
-  j["focusSessions"] = r.focusSessions;
-  j["topReminder"] =
-      r.topReminder ? nlohmann::ordered_json(*r.topReminder) : nlohmann::ordered_json(nullptr);
-  j["topReminderCount"] = r.topReminderCount;
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  json_write::Object j(out);
+  j.field("firstDay", r.firstDay);
+  j.field("daysTogether", r.daysTogether);
+  j.field("letter", r.letter);
+  j.field("remindersDone", r.remindersDone);
+  j.field("daysShowedUp", r.daysShowedUp);
+  j.field("bestStreak", r.bestStreak);
+  j.field("focusMinutes", r.focusMinutes);
+  j.field("focusSessions", r.focusSessions);
+  j.field("topReminder", r.topReminder);
+  j.field("topReminderCount", r.topReminderCount);
+  j.close();
+  return out;
 }
 
 }  // namespace ivlora

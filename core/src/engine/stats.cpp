@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "db/history.h"
+#include "db/json_write.h"
 #include "db/store.h"
 #include "engine/agenda.h"
 #include "schedule/recurrence.h"
@@ -14,8 +13,6 @@
 namespace ivlora {
 
 namespace {
-
-using ojson = nlohmann::ordered_json;
 
 // How far back the streak looks: today and 365 days before it.
 constexpr int64_t kStreakDays = 365;
@@ -181,37 +178,35 @@ Result<StatsReply> compute_stats(db::Connection& c, const Settings& s,
 }
 
 std::string write_stats_json(const StatsReply& r) {
-  ojson j;
-  ojson days = ojson::array();
-  for (const auto& d : r.days) {
-    ojson o;
-    o["date"] = d.date;
-    o["done"] = d.done;
-    o["dismissed"] = d.dismissed;
-    o["snoozed"] = d.snoozed;
-    o["missed"] = d.missed;
-    o["focusMinutes"] = d.focusMinutes;
-    o["focusSessions"] = d.focusSessions;
-    days.push_back(std::move(o));
-  }
-  j["days"] = std::move(days);
-  j["todayTotal"] = r.todayTotal;
-  j["todayDone"] = r.todayDone;
-  j["todayPending"] = r.todayPending;
-  j["todayPercent"] = r.todayPercent;
-  j["weekConsistency"] = r.weekConsistency;
-  j["streakDays"] = r.streakDays;
-  j["weekFocusMinutes"] = r.weekFocusMinutes;
-  j["weekFocusSessions"] = r.weekFocusSessions;
-  ojson cats = ojson::array();
-  for (const auto& cd : r.byCategory) {
-    ojson o;
-    o["categoryId"] = cd.categoryId ? ojson(*cd.categoryId) : ojson(nullptr);
-    o["done"] = cd.done;
-    cats.push_back(std::move(o));
-  }
-  j["byCategory"] = std::move(cats);
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  json_write::Object j(out);
+  json_write::put_array(j.key("days"), r.days, [](std::string& o, const auto& d) {
+    json_write::Object day(o);
+    day.field("date", d.date);
+    day.field("done", d.done);
+    day.field("dismissed", d.dismissed);
+    day.field("snoozed", d.snoozed);
+    day.field("missed", d.missed);
+    day.field("focusMinutes", d.focusMinutes);
+    day.field("focusSessions", d.focusSessions);
+    day.close();
+  });
+  j.field("todayTotal", r.todayTotal);
+  j.field("todayDone", r.todayDone);
+  j.field("todayPending", r.todayPending);
+  j.field("todayPercent", r.todayPercent);
+  j.field("weekConsistency", r.weekConsistency);
+  j.field("streakDays", r.streakDays);
+  j.field("weekFocusMinutes", r.weekFocusMinutes);
+  j.field("weekFocusSessions", r.weekFocusSessions);
+  json_write::put_array(j.key("byCategory"), r.byCategory, [](std::string& o, const auto& cd) {
+    json_write::Object cat(o);
+    cat.field("categoryId", cd.categoryId);
+    cat.field("done", cd.done);
+    cat.close();
+  });
+  j.close();
+  return out;
 }
 
 }  // namespace ivlora

@@ -32,11 +32,3 @@ export function writeStored(key: StorageKey, value: string): void {
     // Nothing to do: the value is a convenience, not data.
   }
 }
-
-export function removeStored(key: StorageKey): void {
-  try {
-    window.localStorage.removeItem(key);
-  } catch {
-    // As above.
-  }
-}

@@ -1,6 +1,5 @@
 // Records exchanged with the back end, in the shapes its commands answer.
 
-export type ThemeSetting = 'dark' | 'light' | 'system';
 export type Theme = 'dark' | 'light';
 export type RecurrenceType = 'once' | 'daily' | 'weekly' | 'interval';
 export type HistoryStatus =

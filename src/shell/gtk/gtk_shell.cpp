@@ -1389,8 +1389,12 @@ int GtkShell::run(int argc, char** argv) {
   d.gui_thread = std::this_thread::get_id();
   // Our pages are small and run little script: the interpreter serves them
   // well, and without the JIT the web process keeps no compiled code or
-  // compiler threads (about 8 MiB less). Set before the web processes start,
-  // which inherit it; a value the user set stays.
+  // compiler threads. Measured both ways with every window open: the JIT
+  // costs about 9 MiB (7 with only its first tier) and half as much CPU
+  // again while the timer widget counts a focus phase down, and saves 5 to
+  // 20 ms on the main window's heaviest steps with a thousand reminders,
+  // whose painting in software costs more than their script. Set before
+  // the web processes start, which inherit it; a value the user set stays.
   g_setenv("JSC_useJIT", "false", FALSE);
   // One marker thread for the collector: a helper per core woke on every
   // collection of these small heaps (the timer widget's page collects every

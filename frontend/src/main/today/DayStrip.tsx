@@ -5,7 +5,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import type { AgendaItem } from '../../lib/types';
 import { formatTime } from '../../vocabulary/format';
 import { CategoryIcon } from '../../vocabulary/icons';
-import { useEditor } from '../frame/editor';
+import { useEditorOpener } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { GradientBox } from '../shared/controls';
 import { isFinished, statusWords } from '../shared/status';
@@ -17,7 +17,7 @@ const EDGE = 2;
 
 export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: number | null }) {
   const { reminders, categoryById, colorOf } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   // A day may hold thousands of items: each finds its reminder by id, not by a search.
   const byId = useMemo(() => new Map(reminders.map((r) => [r.id, r])), [reminders]);
   const ref = useRef<HTMLDivElement>(null);

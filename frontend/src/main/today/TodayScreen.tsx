@@ -9,7 +9,7 @@ import type { NotifySnapshot } from '../../lib/types';
 import { formatClock, formatLongDate, formatMinutes, formatTime, greeting, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon, Illustration } from '../../vocabulary/icons';
 import { reminderIdeas } from '../editor/draft';
-import { useEditor } from '../frame/editor';
+import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { GradientBox, ProgressRing } from '../shared/controls';
@@ -173,7 +173,7 @@ function SupportNudge({ nowMs, welcomeShown }: { nowMs: number; welcomeShown: bo
 // changes, not on every turn of the screen's clock.
 const DayCard = memo(function DayCard({ nav, anyOn, nextId }: ScreenProps & { anyOn: boolean; nextId: number | null }) {
   const { agenda } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   const n = agenda.length;
   return (
     <section className="today-card day-card" aria-labelledby="day-title">
@@ -237,7 +237,7 @@ function usePeek(): [NotifySnapshot | null, () => void] {
 
 function NextCard({ nowMs }: { nowMs: number }) {
   const { reminders, agenda, settings, run, colorOf, categoryById } = useStore();
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   const [peek, poll] = usePeek();
   const card = peek?.item ?? null;
   const coming = nextReminder(reminders, nowMs / 1000);
@@ -371,7 +371,7 @@ const FocusCard = memo(function FocusCard({ nav }: ScreenProps) {
 });
 
 const QuickAdd = memo(function QuickAdd() {
-  const { open } = useEditor();
+  const { open } = useEditorOpener();
   return (
     <section className="today-card quick-card" aria-labelledby="quick-title">
       <h2 id="quick-title">Quick add</h2>
