@@ -25,7 +25,14 @@ inline constexpr std::string_view kSupportPage = "https://ivlora.app/support";
 inline constexpr std::string_view kGmailHost = "mail.google.com";
 inline constexpr std::string_view kOutlookHost = "outlook.live.com";
 
-// The main window as created at start and re-created after a close.
+// The main page's canvas colours in its light and dark themes: the main
+// window shows them until the page has painted.
+inline constexpr shell::Rgba kLightCanvas{0xf1, 0xef, 0xea, 255};
+inline constexpr shell::Rgba kDarkCanvas{0x0b, 0x0b, 0x0d, 255};
+
+// The main window as created at start and re-created after a close. Its
+// background follows the desktop, as the page does under the default theme
+// setting.
 inline shell::WindowSpec main_window_spec() {
   shell::WindowSpec w;
   w.label = "main";
@@ -37,7 +44,8 @@ inline shell::WindowSpec main_window_spec() {
   w.min_height = 600;
   w.center = true;
   w.visible = false;
-  w.background = shell::Rgba{6, 11, 28, 255};
+  w.background = kLightCanvas;
+  w.background_dark = kDarkCanvas;
   w.zoom_hotkeys = true;
   return w;
 }

@@ -1,10 +1,11 @@
-// Which of the shell's own commands a page may call, per window label. The
-// program's commands are not in here: the dispatcher answers those for every
-// window. A label that is not listed may call no shell command.
+// What each window may call, in one table: the shell's own commands (the
+// shell checks these) and the program's commands (the dispatcher checks
+// these). A label that is not listed may call nothing.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace ivlora::config {
@@ -15,27 +16,49 @@ inline constexpr std::string_view kShellUnlisten = "shell:event|unlisten";
 inline constexpr std::string_view kShellStartDragging = "shell:window|start_dragging";
 inline constexpr std::string_view kShellPopupMenu = "shell:menu|popup";
 
-struct WindowPermissions {
-  std::string_view label;
-  std::array<std::string_view, 4> commands;
-};
-
-// One set, granted to the three windows alike.
+// One set of shell commands, granted to the three windows alike.
 inline constexpr std::array<std::string_view, 4> kDefaultShellCommands = {
     kShellListen, kShellUnlisten, kShellStartDragging, kShellPopupMenu};
 
+// The program's commands the notification and timer pages call; the main
+// window may call every one.
+inline constexpr std::array<std::string_view, 5> kNotifyPageCommands = {
+    "notify_current", "notify_mounted", "notify_layout", "notify_action", "notify_all"};
+inline constexpr std::array<std::string_view, 4> kTimerPageCommands = {
+    "focus_get", "focus_pause", "focus_resume", "focus_reset"};
+
+struct WindowPermissions {
+  std::string_view label;
+  std::array<std::string_view, 4> shell_commands;
+  bool every_command;  // of the program's; else only `commands`
+  std::span<const std::string_view> commands;
+};
+
 inline constexpr std::array<WindowPermissions, 3> kPermissions = {{
-    {"main", kDefaultShellCommands},
-    {"notify", kDefaultShellCommands},
-    {"timer", kDefaultShellCommands},
+    {"main", kDefaultShellCommands, true, {}},
+    {"notify", kDefaultShellCommands, false, kNotifyPageCommands},
+    {"timer", kDefaultShellCommands, false, kTimerPageCommands},
 }};
 
-inline bool shell_command_allowed(std::string_view label, std::string_view command) {
+inline const WindowPermissions* window_permissions(std::string_view label) {
   for (const auto& w : kPermissions) {
-    if (w.label != label) continue;
-    return std::find(w.commands.begin(), w.commands.end(), command) != w.commands.end();
+    if (w.label == label) return &w;
   }
-  return false;
+  return nullptr;
+}
+
+inline bool shell_command_allowed(std::string_view label, std::string_view command) {
+  const WindowPermissions* w = window_permissions(label);
+  return w != nullptr && std::find(w->shell_commands.begin(), w->shell_commands.end(),
+                                   command) != w->shell_commands.end();
+}
+
+// Whether the window labelled `label` may call the program's `command`.
+inline bool program_command_allowed(std::string_view label, std::string_view command) {
+  const WindowPermissions* w = window_permissions(label);
+  if (w == nullptr) return false;
+  return w->every_command ||
+         std::find(w->commands.begin(), w->commands.end(), command) != w->commands.end();
 }
 
 }  // namespace ivlora::config

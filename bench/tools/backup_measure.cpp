@@ -20,9 +20,9 @@
 #include "db/backup.h"
 #include "db/schema.h"
 #include "db/store.h"
-#include "lib/files.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
+#include "sys/files.h"
 
 namespace ivlora {
 namespace {

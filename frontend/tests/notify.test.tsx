@@ -297,6 +297,33 @@ describe('new cards', () => {
     expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
   });
 
+  it('a card that arrives while the window is hidden chimes once the window is on screen', async () => {
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+    try {
+      await mount(snap([card('h1')]));
+      expect(heights()).toHaveLength(1);
+      expect(audio.masters).toHaveLength(0);
+      visibility.mockReturnValue('visible');
+      act(() => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      expect(audio.masters).toHaveLength(1);
+      expect(audio.masters[0].gain.value).toBeCloseTo(0.5 * 0.22);
+      // Shown again later: the chime was played already.
+      visibility.mockReturnValue('hidden');
+      act(() => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      visibility.mockReturnValue('visible');
+      act(() => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      expect(audio.masters).toHaveLength(1);
+    } finally {
+      visibility.mockRestore();
+    }
+  });
+
   it('no chime when sound is off', async () => {
     await mount(snap([card('h1')], { soundEnabled: false }));
     expect(audio.masters).toHaveLength(0);

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "commands/dispatcher.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/settings.h"
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora::commands {
 

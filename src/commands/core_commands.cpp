@@ -5,7 +5,7 @@
 #include "db/json_write.h"
 #include "db/records_json.h"
 #include "db/store.h"
-#include "lib/process.h"
+#include "sys/process.h"
 
 namespace ivlora::commands {
 

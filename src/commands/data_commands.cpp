@@ -14,12 +14,12 @@
 #include "db/reset.h"
 #include "db/schema.h"
 #include "db/store.h"
-#include "lib/files.h"
-#include "lib/process.h"
 #include "notify/cards.h"
 #include "notify/pause.h"
 #include "schedule/localtime.h"
 #include "schedule/recurrence.h"
+#include "sys/files.h"
+#include "sys/process.h"
 #include "usage/usage.h"
 
 namespace ivlora::commands {

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "crash/panic.h"
-#include "lib/hooks.h"
 
 namespace ivlora {
 
@@ -81,13 +80,7 @@ std::string missing_state_text(std::string_view command) {
 }
 
 bool window_may_call(std::string_view label, std::string_view command) {
-  auto listed = [&](const auto& names) {
-    return std::find(names.begin(), names.end(), command) != names.end();
-  };
-  if (label == "main") return true;
-  if (label == "notify") return listed(kNotifyPageCommands);
-  if (label == "timer") return listed(kTimerPageCommands);
-  return false;
+  return config::program_command_allowed(label, command);
 }
 
 bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv) {

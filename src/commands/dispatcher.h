@@ -16,8 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/state.h"
+#include "permissions.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora::commands {
 
@@ -98,11 +99,10 @@ const CommandTable& command_table();
 // Dispatches against a given table; dispatch_command uses command_table().
 bool dispatch_with(const CommandTable& table, AppState* st, shell::Invoke& inv);
 
-// The commands the notification and timer pages call.
-inline constexpr std::array<std::string_view, 5> kNotifyPageCommands = {
-    "notify_current", "notify_mounted", "notify_layout", "notify_action", "notify_all"};
-inline constexpr std::array<std::string_view, 4> kTimerPageCommands = {
-    "focus_get", "focus_pause", "focus_resume", "focus_reset"};
+// The commands the notification and timer pages call (the per-window table
+// is config/permissions.h).
+using config::kNotifyPageCommands;
+using config::kTimerPageCommands;
 
 // Whether the window labelled `label` may call `command`. The main window
 // may call every command; the notification and timer windows only those
@@ -143,3 +143,13 @@ void register_link_commands(CommandTable& t);
 void register_update_commands(CommandTable& t);
 
 }  // namespace ivlora::commands
+
+namespace ivlora {
+
+// Every command from a page. Returns false, leaving the invoke untouched,
+// when the name is not one of the program's commands; the shell then
+// rejects it with "Command NAME not found". `st` is null until setup has
+// registered the state.
+bool dispatch_command(AppState* st, shell::Invoke& inv);
+
+}  // namespace ivlora

@@ -8,7 +8,7 @@
 #include "app_config.h"
 #include "commands/args.h"
 #include "commands/dispatcher.h"
-#include "lib/process.h"
+#include "sys/process.h"
 
 namespace ivlora::commands {
 

@@ -6,7 +6,6 @@
 #include "commands/dispatcher.h"
 #include "db/history.h"
 #include "db/records_json.h"
-#include "db/validate.h"
 #include "engine/agenda.h"
 #include "engine/journey.h"
 #include "engine/stats.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "db/sqlite.h"
-#include "lib/files.h"
+#include "sys/files.h"
 
 namespace ivlora::crash {
 

@@ -12,7 +12,7 @@
 
 #include "crash/crash_notes.h"
 #include "db/text.h"
-#include "lib/process.h"
+#include "sys/process.h"
 
 namespace ivlora {
 

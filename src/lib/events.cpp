@@ -1,10 +1,9 @@
 // The shell's window and run events and the second-start callback.
 #include "crash/crash_notes.h"
-#include "db/store.h"
 #include "lib/hooks.h"
 #include "lib/windows.h"
 #include "notify/cards.h"
-#include "notify/dnd.h"
+#include "notify/exit.h"
 #include "notify/focus.h"
 
 namespace ivlora {
@@ -32,15 +31,11 @@ bool on_run_event(AppState* st, shell::Shell& sh, const shell::RunEvent& ev) {
       // the program lives on in the tray. Quit and restart carry a code.
       return !ev.code.has_value();
     case shell::RunEventKind::Exit: {
-      // Banners a focus phase switched off must not stay off after we go.
-      restore_banners();
+      prepare_exit(st);
+      // Last, so that only an exit that got this far counts as clean.
       if (auto dir = crash::data_dir()) {
         std::error_code ec;
         std::filesystem::remove(*dir / crash::kRunningMarkerFile, ec);
-      }
-      if (st != nullptr) {
-        auto db = st->db.lock();
-        checkpoint_wal(*db);
       }
       return false;
     }
@@ -54,10 +49,13 @@ void on_second_instance(AppState* st, shell::Shell& sh, const std::vector<std::s
                         const std::string& cwd) {
   // A second start only brings this instance's window up; its arguments
   // (even "--minimized") change nothing here.
-  (void)st;
   (void)args;
   (void)cwd;
-  show_main_window(sh);
+  if (st) {
+    show_main_window(*st);
+  } else {
+    show_main_window(sh);
+  }
 }
 
 }  // namespace ivlora

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/state.h"
+#include "commands/dispatcher.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora {
 
@@ -28,10 +29,6 @@ bool on_run_event(AppState* st, shell::Shell& sh, const shell::RunEvent& ev);
 void on_second_instance(AppState* st, shell::Shell& sh, const std::vector<std::string>& args,
                         const std::string& cwd);
 
-// Every command from a page. Returns false, leaving the invoke untouched,
-// when the name is not one of the program's commands; the shell then
-// rejects it with "Command NAME not found". `st` is null until setup has
-// registered the state.
-bool dispatch_command(AppState* st, shell::Invoke& inv);
+// Every command from a page: dispatch_command (commands/dispatcher.h).
 
 }  // namespace ivlora

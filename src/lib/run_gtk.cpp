@@ -17,11 +17,11 @@
 #include "app_config.h"
 #include "crash/panic.h"
 #include "lib/hooks.h"
-#include "lib/process.h"
 #include "lib/tray.h"
 #include "shell/gtk/app_context.h"
 #include "shell/gtk/asset_table.h"
 #include "shell/gtk/gtk_shell.h"
+#include "sys/process.h"
 
 namespace ivlora {
 

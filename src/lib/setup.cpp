@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "app_config.h"
 #include "crash/crash_notes.h"
@@ -15,11 +16,12 @@
 #include "db/sqlite.h"
 #include "db/store.h"
 #include "db/text.h"
-#include "lib/files.h"
 #include "lib/hooks.h"
 #include "lib/tray.h"
 #include "lib/windows.h"
+#include "notify/focus.h"
 #include "scheduler/scheduler.h"
+#include "sys/files.h"
 #include "update/updates.h"
 #include "usage/usage.h"
 
@@ -74,10 +76,12 @@ bool started_minimized(const std::vector<std::string>& argv) {
 }
 
 // The threads that live as long as the process. Each is attached here by
-// the work that builds it, in this order: the scheduler, the update
-// checker, the usage counts.
+// the work that builds it, in this order: the scheduler, the tray countdown
+// (which writes the focus timer into the tray's title), the update checker,
+// the usage counts.
 void start_background_work(AppState& st) {
   start_scheduler(st);
+  std::thread([&st] { tray_countdown_loop(st); }).detach();
   update::set_up_updates(st);
   start_usage_thread(st);
 }
@@ -110,9 +114,9 @@ Result<std::unique_ptr<AppState>> setup_app(shell::Shell& sh, const Clock& clock
   auto st = std::make_unique<AppState>(dir, std::move(conn).value(), std::move(settings).value(),
                                        sh, clock);
 
-  // The timer window starts the tray countdown thread on this state, so a
-  // failure from here on must not destroy it: the program stops right after
-  // the failed setup, and until then that thread still runs on it.
+  // A failure from here on leaves what was built in place: the windows
+  // exist and the program stops right after the failed setup, so the state
+  // is kept rather than torn down under them.
   Status built = create_notify_window(*st);
   if (built.ok()) built = create_timer_window(*st);
   if (built.ok()) built = build_tray(*st);
@@ -123,7 +127,7 @@ Result<std::unique_ptr<AppState>> setup_app(shell::Shell& sh, const Clock& clock
 
   start_background_work(*st);
 
-  if (!hidden) show_main_window(sh);
+  if (!hidden) show_main_window(*st);
   return st;
 }
 

@@ -104,7 +104,7 @@ Status build_tray(AppState& st) { return st.shell.build_tray(tray_spec(st)); }
 
 void handle_tray_menu(AppState& st, std::string_view id) {
   if (id == "open") {
-    show_main_window(st.shell);
+    show_main_window(st);
   } else if (id == "quit") {
     // The run-event handling lets an exit with a code through, and the
     // normal exit path then removes the running marker.
@@ -134,6 +134,6 @@ void handle_tray_menu(AppState& st, std::string_view id) {
   }
 }
 
-void handle_tray_left_click(AppState& st) { show_main_window(st.shell); }
+void handle_tray_left_click(AppState& st) { show_main_window(st); }
 
 }  // namespace ivlora

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "db/result.h"
-#include "lib/state.h"
+#include "base/result.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora {
 

@@ -1,7 +1,6 @@
 #include "lib/windows.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "app_config.h"
 #include "notify/focus.h"
@@ -40,6 +39,8 @@ shell::WindowSpec notify_window_spec() {
   w.type = shell::WindowType::Notification;
   w.width = 356;
   w.height = 80;
+  // The page's own margin around its cards.
+  w.opaque_content = shell::Insets{18, 18, 18, 18};
   return w;
 }
 
@@ -51,6 +52,10 @@ shell::WindowSpec timer_window_spec() {
   w.type = shell::WindowType::Utility;
   w.width = kTimerWindowWidth;
   w.height = kTimerWindowHeight;
+  // The page's 220 x 44 pill, centred.
+  const int dy = static_cast<int>(kTimerWindowHeight - 44) / 2;
+  const int dx = static_cast<int>(kTimerWindowWidth - 220) / 2;
+  w.opaque_content = shell::Insets{dy, dx, dy, dx};
   return w;
 }
 
@@ -67,17 +72,24 @@ Status create_timer_window(AppState& st) {
   if (!r.ok()) return std::move(r).take_err();
   // The window's own listener needs no registration: the shell hands every
   // window event to handle_window_event, which passes the timer's on.
-  //
-  // The tray countdown belongs to the window's life: one thread, started by
-  // the call that built the window, for the rest of the process.
-  std::thread([&st] { tray_countdown_loop(st); }).detach();
   return {};
 }
 
-void show_main_window(shell::Shell& sh) {
+shell::WindowSpec main_window_spec_for_theme(std::string_view theme) {
+  shell::WindowSpec w = config::main_window_spec();
+  if (theme == "light" || theme == "dark") {
+    w.background = theme == "light" ? config::kLightCanvas : config::kDarkCanvas;
+    w.background_dark.reset();
+  }
+  return w;
+}
+
+void show_main_window(AppState& st) { show_main_window(st.shell, settings_snapshot(st).theme); }
+
+void show_main_window(shell::Shell& sh, std::string_view theme) {
   std::shared_ptr<shell::Window> w = sh.window(kMainWindowLabel);
   if (!w) {
-    auto built = sh.build_window(config::main_window_spec());
+    auto built = sh.build_window(main_window_spec_for_theme(theme));
     if (!built.ok()) return;
     w = std::move(built).value();
     if (!w) return;

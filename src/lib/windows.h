@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-#include "db/result.h"
-#include "lib/state.h"
+#include "base/result.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora {
 
@@ -22,14 +23,21 @@ shell::WindowSpec timer_window_spec();
 // Builds "notify" unless it exists; the shell's error is passed on.
 Status create_notify_window(AppState& st);
 
-// Builds "timer" unless it exists. Only the call that created the window
-// starts the work that belongs to it, so a second call starts nothing.
+// Builds "timer" unless it exists. Its tray countdown is started by setup.
 Status create_timer_window(AppState& st);
+
+// The main window's configuration record with the background of the page's
+// canvas under the theme setting ("light", "dark", or "system": the desktop's
+// preference, which the shell resolves).
+shell::WindowSpec main_window_spec_for_theme(std::string_view theme);
 
 // Brings the main window up: re-created from its configuration record when
 // the user closed it, then unminimized, shown and focused. Failures are
-// swallowed: no window, no message.
-void show_main_window(shell::Shell& sh);
+// swallowed: no window, no message. A re-created window shows the canvas of
+// `theme` (the theme setting) until its page has painted.
+void show_main_window(shell::Shell& sh, std::string_view theme = "system");
+// The same under the current theme setting.
+void show_main_window(AppState& st);
 
 // The card that tells the user, after closing the main window, that the
 // program keeps running in the tray.

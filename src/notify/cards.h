@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/sqlite.h"
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/process.h"
+#include "sys/process.h"
 
 namespace ivlora {
 

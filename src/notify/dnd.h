@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "db/result.h"
-#include "lib/state.h"
+#include "base/result.h"
+#include "state/state.h"
 
 namespace ivlora {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "db/settings.h"
-#include "lib/state.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora {
 

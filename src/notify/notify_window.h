@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/state.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 namespace ivlora {
 

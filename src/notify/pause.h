@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "db/result.h"
-#include "lib/state.h"
+#include "base/result.h"
+#include "state/state.h"
 
 namespace ivlora {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora {
 

@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/result.h"
+#include "base/result.h"
 
 namespace ivlora::shell {
 
@@ -50,6 +50,14 @@ struct Monitor {
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// Distances in from a window's four edges, in logical pixels.
+struct Insets {
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int left = 0;
 };
 
 // What a window is to the window manager.
@@ -83,7 +91,15 @@ struct WindowSpec {
   bool background_throttling_disabled = false;
   // Ctrl with plus, minus or 0 zooms the page in, out or back to 100 %.
   bool zoom_hotkeys = false;
+  // What the window and its view show where the page has not painted yet
+  // (default: the toolkit's and the view's own); while the desktop prefers a
+  // dark appearance, `background_dark` instead when given.
   std::optional<Rgba> background;
+  std::optional<Rgba> background_dark;
+  // A transparent window where the screen cannot show through it (no
+  // compositing manager) is cut to its page's content, this far in from its
+  // edges, rather than show the page's margin around it.
+  std::optional<Insets> opaque_content;
 };
 
 class Window {

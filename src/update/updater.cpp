@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/https.h"
+#include "sys/https.h"
 #include "update/minisign.h"
 #include "update/version.h"
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "db/result.h"
+#include "base/result.h"
 
 namespace ivlora::update {
 

@@ -12,7 +12,7 @@
 #include "db/json_write.h"
 #include "db/store.h"
 #include "db/text.h"
-#include "notify/dnd.h"
+#include "notify/exit.h"
 #include "notify/focus.h"
 #include "update/version.h"
 #include "usage/usage.h"
@@ -291,12 +291,8 @@ Status update_install_task(AppState& st) {
   }
 
   if (done.ok()) {
-    restore_banners();
-    {
-      auto db = st.db.lock();
-      checkpoint_wal(*db);
-    }
-    // The exit steps delete the running marker; the shell then starts the
+    prepare_exit(&st);
+    // The exit event deletes the running marker; the shell then starts the
     // new program with the same arguments.
     st.shell.restart();
     return ok_status();

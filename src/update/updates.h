@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "db/result.h"
-#include "lib/state.h"
+#include "base/result.h"
+#include "state/state.h"
 #include "update/updater.h"
 #include "updater_config.h"
 

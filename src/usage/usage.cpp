@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "db/store.h"
-#include "lib/files.h"
-#include "lib/https.h"
 #include "schedule/localtime.h"
 #include "schedule/saturate.h"
+#include "sys/files.h"
+#include "sys/https.h"
 
 // The events endpoint is a build setting (the CMake cache variable of the
 // same name), so there is one place that names it.

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora {
 

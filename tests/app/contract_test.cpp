@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.h"
-#include "lib/state.h"
+#include "state/state.h"
 
 namespace ivlora {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "crash/crash_notes.h"
 #include "crash/panic.h"
-#include "lib/process.h"
 #include "support/files.h"
+#include "sys/process.h"
 
 namespace fs = std::filesystem;
 using namespace ivlora;

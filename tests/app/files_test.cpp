@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/files.h"
 #include "support/files.h"
+#include "sys/files.h"
 
 namespace ivlora {
 namespace {

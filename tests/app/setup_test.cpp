@@ -310,10 +310,9 @@ TEST_F(SetupTest, WindowFailureEndsSetupWithItsError) {
 }
 
 TEST_F(SetupTest, TrayFailureLeavesWhatWasBuiltInPlace) {
-  // The timer window's countdown thread already runs on the state when the
-  // tray fails; the state must outlive the failed setup (the program stops
-  // right after), so nothing is torn down: the database stays open, its
-  // write-ahead log in place.
+  // The small windows exist when the tray fails; the state outlives the
+  // failed setup (the program stops right after), so nothing is torn down:
+  // the database stays open, its write-ahead log in place.
   const Start s = start(tmp_.path(), {"/usr/bin/ivlora"}, new NoTrayShell);
   ASSERT_TRUE(s.error.has_value());
   EXPECT_EQ(*s.error, "no tray host");

@@ -1,4 +1,4 @@
-#include "lib/state.h"
+#include "state/state.h"
 
 #include <gtest/gtest.h>
 

@@ -19,12 +19,12 @@
 #include "commands/dispatcher.h"
 #include "crash/crash_notes.h"
 #include "lib/hooks.h"
-#include "lib/process.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/minisign_keys.h"
+#include "sys/process.h"
 #include "update/version.h"
 #include "usage/usage.h"
 
@@ -402,6 +402,33 @@ TEST_F(UpdatesTest, AGoodReleaseReplacesTheProgramAndRestartsWithoutAnswering) {
   EXPECT_EQ(events.front()["progress"], 0.0);
   EXPECT_EQ(events.back()["state"], "installing");
   EXPECT_EQ(events.back()["progress"], 1.0);
+}
+
+// Before the shell restarts into the new program, the updater takes the
+// same way out as a quit: the banners a focus phase switched off come back
+// on, and the write-ahead log is folded into the database.
+TEST_F(UpdatesTest, TheRestartLeavesTheWayAQuitDoes) {
+  testing::GsettingsStandIn gsettings{"upd-exit"};
+  ASSERT_NO_FATAL_FAILURE(
+      gsettings.install("echo \"$*\" >> \"$(dirname \"$0\")/log\"\n", /*alone=*/false));
+  banners_off.store(true);
+  {
+    auto db = st_->db.lock();
+    ASSERT_TRUE(db->exec("CREATE TABLE t(x); INSERT INTO t VALUES (randomblob(100000));").ok());
+  }
+  const fs::path wal = sh_.data_dir / "ivlora.db-wal";
+  ASSERT_GT(fs::file_size(wal), 0u);
+
+  init();
+  offer("1.2.0", kProgram);
+  ASSERT_TRUE(send("update_check").r->resolved);
+  send("update_install");
+  ASSERT_TRUE(sh_.restarted);
+  EXPECT_FALSE(banners_off.load());
+  EXPECT_EQ(gsettings.log(), std::vector<std::string>{
+                                 "set org.gnome.desktop.notifications show-banners true"});
+  EXPECT_EQ(fs::file_size(wal), 0u);
+  gsettings.uninstall();
 }
 
 TEST_F(UpdatesTest, ASignatureOfAnyOtherReleaseIsRefused) {

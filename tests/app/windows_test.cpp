@@ -98,8 +98,8 @@ TEST(WindowSpecs, SmallWindowsFloatHiddenAndUnfocused) {
 }
 
 TEST_F(WindowsTest, SmallWindowsAreBuiltOnce) {
-  // The timer window starts work that lives as long as the process, so the
-  // state it is given is never destroyed here.
+  // The windows live as long as the process, so the state they are given is
+  // never destroyed here.
   auto* sh = new FakeShell;
   auto* clock = new ManualClock(1767225600000);
   AppState* st = open_state(dir_.path(), *sh, *clock).release();
@@ -114,8 +114,9 @@ TEST_F(WindowsTest, SmallWindowsAreBuiltOnce) {
   EXPECT_FALSE(notify->visible);
   EXPECT_FALSE(timer->visible);
 
-  // The second call starts no second countdown thread. Threads of earlier
-  // tests may end meanwhile, never start: the count can only stay or drop.
+  // The second call starts no thread (the tray countdown is setup's).
+  // Threads of earlier tests may end meanwhile, never start: the count can
+  // only stay or drop.
   const std::size_t threads_before = thread_count();
   ASSERT_TRUE(create_notify_window(*st).ok());
   ASSERT_TRUE(create_timer_window(*st).ok());
@@ -172,6 +173,37 @@ TEST(MainWindow, ShowReusesAnOpenWindow) {
   show_main_window(sh);
   EXPECT_EQ(sh.fake_window("main"), w);
   EXPECT_EQ(w->calls(), (std::vector<std::string>{"unminimize", "show", "focus"}));
+}
+
+// A re-created window shows the canvas of the page's theme until the page
+// has painted; "system" leaves the choice to the shell, which knows the
+// desktop's preference.
+TEST_F(WindowsTest, RecreatedMainWindowShowsTheCanvasOfTheTheme) {
+  struct Case {
+    const char* theme;
+    shell::Rgba background;
+    std::optional<shell::Rgba> dark;
+  };
+  const shell::Rgba light{0xf1, 0xef, 0xea, 255};
+  const shell::Rgba dark{0x0b, 0x0b, 0x0d, 255};
+  const auto same = [](const shell::Rgba& a, const shell::Rgba& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  for (const Case& c : {Case{"light", light, std::nullopt}, Case{"dark", dark, std::nullopt},
+                        Case{"system", light, dark}}) {
+    SCOPED_TRACE(c.theme);
+    st_->settings.lock()->theme = c.theme;
+    show_main_window(*st_);
+    auto w = shell_.fake_window("main");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->spec().background);
+    EXPECT_TRUE(same(*w->spec().background, c.background));
+    EXPECT_EQ(w->spec().background_dark.has_value(), c.dark.has_value());
+    if (c.dark && w->spec().background_dark) {
+      EXPECT_TRUE(same(*w->spec().background_dark, *c.dark));
+    }
+    ASSERT_TRUE(w->close().ok());
+  }
 }
 
 TEST(MainWindow, ShowSwallowsBuildFailures) {

@@ -2,8 +2,11 @@
 // rest of the program shares.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 
+#include "db/model.h"
 #include "db/text.h"
 #include "db/validate.h"
 
@@ -140,6 +143,29 @@ TEST(ParseRecurrenceType, KnowsTheFourKinds) {
   EXPECT_EQ(parse_recurrence_type("interval"), 3);
   for (const char* bad : {"Once", "DAILY", " weekly", "monthly", ""}) {
     EXPECT_EQ(parse_recurrence_type(bad), std::nullopt) << bad;
+  }
+}
+
+// Every stored value's text reads back as that value, no two share a text,
+// and only the exact text reads.
+TEST(StoredEnumTexts, ReadBackExactly) {
+  std::set<std::string_view> seen;
+  for (int i = 0; i <= 6; ++i) {
+    const auto s = static_cast<HistoryStatus>(i);
+    EXPECT_EQ(history_status_from_text(history_status_text(s)), s) << i;
+    EXPECT_TRUE(seen.insert(history_status_text(s)).second) << history_status_text(s);
+  }
+  seen.clear();
+  for (int i = 0; i <= 3; ++i) {
+    const auto r = static_cast<RecurrenceType>(i);
+    EXPECT_EQ(recurrence_type_from_text(recurrence_type_text(r)), r) << i;
+    EXPECT_TRUE(seen.insert(recurrence_type_text(r)).second) << recurrence_type_text(r);
+  }
+  EXPECT_EQ(history_status_text(HistoryStatus::Suppressed), "suppressed");
+  EXPECT_EQ(recurrence_type_text(RecurrenceType::Interval), "interval");
+  for (const char* bad : {"Done", "done ", "", "ONCE", "monthly"}) {
+    EXPECT_EQ(history_status_from_text(bad), std::nullopt) << bad;
+    EXPECT_EQ(recurrence_type_from_text(bad), std::nullopt) << bad;
   }
 }
 

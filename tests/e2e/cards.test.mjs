@@ -3,36 +3,12 @@
 // entry done and hides the window again. Logs how long after its due
 // instant the card was drawn and the window came on screen.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
-import { startApp, stopApp, waitFor } from './harness.mjs';
+import { localParts, sql, startApp, stopApp, waitFor } from './harness.mjs';
 
 const TITLE = 'Drink some water';
-
-// Runs SQL on the program's database with the sqlite3 tool (argument
-// vector, no shell); waits for the program's own writes.
-function sql(home, text) {
-  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', home.file('ivlora.db'), text], {
-    encoding: 'utf8',
-  }).trim();
-}
-
-// Local "%Y-%m-%d" and "%H:%M" of an instant in the test's zone.
-function localParts(ms) {
-  const f = new Intl.DateTimeFormat('en-CA', {
-    timeZone: 'Europe/Berlin',
-    year: 'numeric',
-    month: '2-digit',
-    day: '2-digit',
-    hour: '2-digit',
-    minute: '2-digit',
-    hourCycle: 'h23',
-  });
-  const p = Object.fromEntries(f.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
-  return { date: `${p.year}-${p.month}-${p.day}`, time: `${p.hour}:${p.minute}` };
-}
 
 describe('a reminder comes up on time', () => {
   let home;

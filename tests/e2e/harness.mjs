@@ -429,6 +429,49 @@ export async function stopApp(app, home) {
 // busctl on the home's session bus, with options first; '--' keeps negative
 // numbers in a call's arguments from reading as options. Answers the JSON
 // busctl prints.
+// Runs SQL on the program's database with the sqlite3 tool (argument
+// vector, no shell); waits for the program's own writes.
+export function sql(home, text) {
+  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', home.file('ivlora.db'), text], {
+    encoding: 'utf8',
+  }).trim();
+}
+
+// Local "%Y-%m-%d" and "%H:%M" of an instant in the tests' zone.
+export function localParts(ms) {
+  const f = new Intl.DateTimeFormat('en-CA', {
+    timeZone: 'Europe/Berlin',
+    year: 'numeric',
+    month: '2-digit',
+    day: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+    hourCycle: 'h23',
+  });
+  const p = Object.fromEntries(f.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
+  return { date: `${p.year}-${p.month}-${p.day}`, time: `${p.hour}:${p.minute}` };
+}
+
+// The interface of a StatusNotifier item (the tray icon) on the bus.
+export const ITEM = 'org.kde.StatusNotifierItem';
+
+// Starts a stand-in StatusNotifierWatcher on the home's bus; `registrations`
+// fills with {name, path} as items register.
+export async function startWatcher(home) {
+  const proc = spawn(join(BUILD, 'sni_watcher'), [], { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
+  const watcher = { proc, out: '', registrations: [] };
+  proc.stdout.on('data', (d) => {
+    watcher.out += d;
+    watcher.registrations = [...watcher.out.matchAll(/^registered (\S+) (\S+)$/gm)].map((m) => ({
+      name: m[1],
+      path: m[2],
+    }));
+  });
+  await waitFor(() => watcher.out.includes('ready\n'), { what: 'the stand-in watcher' });
+  watcher.stop = () => proc.exitCode === null && proc.kill('SIGTERM');
+  return watcher;
+}
+
 export function busctl(home, args) {
   const at = args.findIndex((a) => !a.startsWith('--'));
   const out = execFileSync('busctl', ['--user', '--json=short', ...args.slice(0, at), '--', ...args.slice(at)], {

@@ -6,45 +6,20 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, seedSettings, sleep, waitFor } from './harness.mjs';
+import { seedSettings, sleep, waitFor } from './harness.mjs';
 import {
   PROBE,
   findWindow,
   grab,
   missingDesktop,
   probe,
-  startDesktop,
+  startOnDesktop,
   windowInfo,
   xdotool,
 } from './x11/desktop.mjs';
 import { writePng } from './x11/pixels.mjs';
 
 const missing = missingDesktop();
-
-// A program on its own X server with a window manager and, when asked, a
-// compositing manager; `prepare` readies its home before it starts.
-async function startOnDesktop({ compositor, prepare = async () => {} }) {
-  const home = await Home.create({ privateDisplay: true });
-  let stopDesktop = async () => {};
-  try {
-    await prepare(home);
-    stopDesktop = await startDesktop(home, { compositor });
-    const app = await App.start(home);
-    return {
-      home,
-      app,
-      async stop() {
-        await app.stop();
-        await stopDesktop();
-        home.remove();
-      },
-    };
-  } catch (e) {
-    await stopDesktop();
-    home.remove();
-    throw e;
-  }
-}
 
 const CARDS = [
   { title: 'Drink some water', gradientId: 'cloud' },
@@ -330,25 +305,41 @@ describe('small windows without a compositing manager', { skip: missing }, () =>
   before(async () => (run = await startOnDesktop({ compositor: false })));
   after(() => run?.stop());
 
-  // Transparent pixels would show black on such a desktop.
-  const transparentPixels = (img) => {
+  // Transparent pixels would show black on such a desktop. Only what the
+  // window's shape leaves of it is on screen.
+  const transparentPixels = (img, box) => {
     let n = 0;
-    for (let i = 3; i < img.data.length; i += 4) if (img.data[i] !== 255) n++;
+    for (let y = box.y; y < box.y + box.height; y++) {
+      for (let x = box.x; x < box.x + box.width; x++) if (img.data[(y * img.width + x) * 4 + 3] !== 255) n++;
+    }
     return n;
   };
+  const boxOf = (app, selector) =>
+    app.execute(
+      `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+       return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };`,
+      [selector],
+    );
 
-  it('draw an opaque, square variant', async (t) => {
+  it('draw an opaque, square variant, cut to the card or the pill without a margin', async (t) => {
     const { app, home } = run;
-    await showCards(app, [CARDS[0], CARDS[1]]);
+    await showCards(app, [CARDS[0]]);
     assert.equal(await app.execute('return document.documentElement.dataset.surface;'), 'opaque');
     await settled(app);
-    const img = grab(home, await findWindow(home, app.pid(), 'Ivlora reminder'));
-    if (transparentPixels(img)) saveOnFailure(t, 'opaque-notify', img);
-    assert.equal(transparentPixels(img), 0, 'pixels of the notification window that are not opaque');
+    const card = await boxOf(app, '.notify-stack .card');
+    const notify = await findWindow(home, app.pid(), 'Ivlora reminder');
+    assert.deepEqual(windowInfo(home, notify).shape, card, 'the window is cut to the card');
+    const img = grab(home, notify);
+    if (transparentPixels(img, card)) saveOnFailure(t, 'opaque-notify', img);
+    assert.equal(transparentPixels(img, card), 0, 'pixels of the notification window that are not opaque');
 
-    const pill = grab(home, await showTimer(app, home));
-    if (transparentPixels(pill)) saveOnFailure(t, 'opaque-timer', pill);
-    assert.equal(transparentPixels(pill), 0, 'pixels of the timer widget that are not opaque');
+    const timer = await showTimer(app, home);
+    const pill = await boxOf(app, '.timer-pill');
+    assert.deepEqual(pill, { x: 6, y: 8, width: 220, height: 44 });
+    assert.deepEqual(windowInfo(home, timer).shape, pill, 'the window is cut to the pill');
+    const pillImg = grab(home, timer);
+    if (transparentPixels(pillImg, pill)) saveOnFailure(t, 'opaque-timer', pillImg);
+    assert.equal(transparentPixels(pillImg, pill), 0, 'pixels of the timer widget that are not opaque');
   });
 });
 

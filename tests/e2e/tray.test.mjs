@@ -9,6 +9,7 @@ import { afterEach, describe, it } from 'node:test';
 
 import {
   APP_ID,
+  ITEM,
   App,
   BUILD,
   Home,
@@ -17,6 +18,7 @@ import {
   seedSettings,
   showsPage,
   sleep,
+  startWatcher,
   stopApp,
   trayClick,
   trayMenu,
@@ -30,25 +32,6 @@ function ownWarnings(stderr) {
     .split('\n')
     .filter((line) => !line.includes("Can't connect to a11y bus"))
     .join('\n');
-}
-
-const ITEM = 'org.kde.StatusNotifierItem';
-
-// Starts the stand-in watcher; `registrations` fills with {name, path} as
-// items register.
-async function startWatcher(home) {
-  const proc = spawn(join(BUILD, 'sni_watcher'), [], { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
-  const watcher = { proc, out: '', registrations: [] };
-  proc.stdout.on('data', (d) => {
-    watcher.out += d;
-    watcher.registrations = [...watcher.out.matchAll(/^registered (\S+) (\S+)$/gm)].map((m) => ({
-      name: m[1],
-      path: m[2],
-    }));
-  });
-  await waitFor(() => watcher.out.includes('ready\n'), { what: 'the stand-in watcher' });
-  watcher.stop = () => proc.exitCode === null && proc.kill('SIGTERM');
-  return watcher;
 }
 
 const xdotool = (home, ...args) => execFileSync('xdotool', args, { env: home.env(), encoding: 'utf8' }).trim();

@@ -24,10 +24,10 @@
 #include "db/schema.h"
 #include "db/settings.h"
 #include "db/store.h"
-#include "lib/state.h"
 #include "notify/cards.h"
 #include "notify/dnd.h"
 #include "notify/notify_window.h"
+#include "state/state.h"
 #include "support/fake_shell.h"
 #include "support/files.h"
 

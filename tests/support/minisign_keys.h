@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/process.h"
 #include "support/files.h"
+#include "sys/process.h"
 #include "update/updater.h"
 
 namespace ivlora::testing {

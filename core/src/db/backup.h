@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "db/model.h"
 #include "db/records_json.h"
-#include "db/result.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
 

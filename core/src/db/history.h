@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/sqlite.h"
 
 namespace ivlora {

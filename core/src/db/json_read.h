@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/result.h"
+#include "base/result.h"
 
 namespace ivlora {
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/enum_text.h"
+
 namespace ivlora {
 
 struct Reminder {
@@ -115,48 +117,42 @@ enum class HistoryStatus : int {
   Suppressed = 6,
 };
 
+inline constexpr EnumTexts<HistoryStatus, 7> kHistoryStatusTexts{{{
+    {HistoryStatus::Queued, "queued"},
+    {HistoryStatus::Shown, "shown"},
+    {HistoryStatus::Done, "done"},
+    {HistoryStatus::Dismissed, "dismissed"},
+    {HistoryStatus::Snoozed, "snoozed"},
+    {HistoryStatus::Missed, "missed"},
+    {HistoryStatus::Suppressed, "suppressed"},
+}}};
+
 inline constexpr std::string_view history_status_text(HistoryStatus s) {
-  switch (s) {
-    case HistoryStatus::Queued: return "queued";
-    case HistoryStatus::Shown: return "shown";
-    case HistoryStatus::Done: return "done";
-    case HistoryStatus::Dismissed: return "dismissed";
-    case HistoryStatus::Snoozed: return "snoozed";
-    case HistoryStatus::Missed: return "missed";
-    case HistoryStatus::Suppressed: return "suppressed";
-  }
-  return "queued";
+  return kHistoryStatusTexts.text(s);
 }
 
 inline std::optional<HistoryStatus> history_status_from_text(std::string_view t) {
-  for (int i = 0; i <= 6; ++i) {
-    auto s = static_cast<HistoryStatus>(i);
-    if (history_status_text(s) == t) return s;
-  }
-  return std::nullopt;
+  return kHistoryStatusTexts.from_text(t);
 }
 
 // Repeat kinds by code: once 0, daily 1, weekly 2, interval 3. Stored and
 // sent as their text; a stored text may be none of them.
 enum class RecurrenceType : int { Once = 0, Daily = 1, Weekly = 2, Interval = 3 };
 
+inline constexpr EnumTexts<RecurrenceType, 4> kRecurrenceTypeTexts{{{
+    {RecurrenceType::Once, "once"},
+    {RecurrenceType::Daily, "daily"},
+    {RecurrenceType::Weekly, "weekly"},
+    {RecurrenceType::Interval, "interval"},
+}}};
+
 inline constexpr std::string_view recurrence_type_text(RecurrenceType t) {
-  switch (t) {
-    case RecurrenceType::Once: return "once";
-    case RecurrenceType::Daily: return "daily";
-    case RecurrenceType::Weekly: return "weekly";
-    case RecurrenceType::Interval: return "interval";
-  }
-  return "once";
+  return kRecurrenceTypeTexts.text(t);
 }
 
 // Exact, case-sensitive; anything else none.
 inline std::optional<RecurrenceType> recurrence_type_from_text(std::string_view t) {
-  for (int i = 0; i <= 3; ++i) {
-    auto r = static_cast<RecurrenceType>(i);
-    if (recurrence_type_text(r) == t) return r;
-  }
-  return std::nullopt;
+  return kRecurrenceTypeTexts.from_text(t);
 }
 
 // Whether a stored or sent repeat type is the one-time kind.

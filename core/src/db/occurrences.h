@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/sqlite.h"
 
 namespace ivlora {

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "db/model.h"
-#include "db/result.h"
 
 namespace ivlora {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "db/sqlite.h"
 
 namespace ivlora {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "db/sqlite.h"
 
 namespace ivlora {

@@ -7,7 +7,7 @@
 
 #include "db/json_read.h"
 #include "db/json_write.h"
-#include "db/validate.h"
+#include "schedule/localtime.h"
 
 namespace ivlora {
 

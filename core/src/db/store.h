@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
 

@@ -11,58 +11,9 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads min..max ASCII digits at s[i]; advances i. None when there are
-// fewer than min.
-std::optional<int> read_digits(std::string_view s, size_t& i, size_t min, size_t max) {
-  size_t n = 0;
-  int v = 0;
-  while (i < s.size() && n < max && is_digit(s[i])) {
-    v = v * 10 + (s[i] - '0');
-    ++i;
-    ++n;
-  }
-  if (n < min) return std::nullopt;
-  return v;
-}
-
 bool is_lower_or_dash(char c) { return (c >= 'a' && c <= 'z') || c == '-'; }
 
 }  // namespace
-
-// Hours and minutes take one or two digits each, so "7:30" and "07:5" read
-// as the people who typed them meant; anything after the minutes (seconds,
-// "am") is refused.
-std::optional<TimeOfDay> parse_hhmm(std::string_view text) {
-  const std::string_view s = trim_unicode(text);
-  size_t i = 0;
-  const auto h = read_digits(s, i, 1, 2);
-  if (!h || i >= s.size() || s[i] != ':') return std::nullopt;
-  ++i;
-  const auto m = read_digits(s, i, 1, 2);
-  if (!m || i != s.size()) return std::nullopt;
-  if (*h > 23 || *m > 59) return std::nullopt;
-  return TimeOfDay{*h, *m};
-}
-
-// Dates are what the editor's date field sends: "2026-11-20". Month and day
-// may drop their leading zero; the year has four digits. The calendar check
-// refuses days that do not exist (2026-02-30, 2025-02-29).
-std::optional<std::chrono::year_month_day> parse_ymd(std::string_view s) {
-  size_t i = 0;
-  const auto y = read_digits(s, i, 4, 4);
-  if (!y || i >= s.size() || s[i] != '-') return std::nullopt;
-  ++i;
-  const auto m = read_digits(s, i, 1, 2);
-  if (!m || i >= s.size() || s[i] != '-') return std::nullopt;
-  ++i;
-  const auto d = read_digits(s, i, 1, 2);
-  if (!d || i != s.size()) return std::nullopt;
-  const std::chrono::year_month_day ymd{std::chrono::year{*y},
-                                        std::chrono::month{static_cast<unsigned>(*m)},
-                                        std::chrono::day{static_cast<unsigned>(*d)}};
-  if (!ymd.ok()) return std::nullopt;
-  return ymd;
-}
 
 std::optional<int> parse_recurrence_type(std::string_view text) {
   const auto t = recurrence_type_from_text(text);

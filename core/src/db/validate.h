@@ -1,37 +1,19 @@
 // Reminder validation and saving, and the small readers other code shares:
-// times of day, calendar dates, repeat types and the forms of icon and
-// gradient ids.
+// repeat types and the forms of icon and gradient ids (times of day and
+// calendar dates are read by schedule/localtime.h).
 #pragma once
 
-#include <chrono>
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "base/result.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/sqlite.h"
 #include "db/text.h"
+#include "schedule/localtime.h"
 
 namespace ivlora {
-
-struct TimeOfDay {
-  int hour = 0;
-  int minute = 0;
-  auto operator<=>(const TimeOfDay&) const = default;
-  int minutes() const { return hour * 60 + minute; }
-};
-
-// A time of day "%H:%M": Unicode white space at both ends is ignored, each
-// field has one or two digits ("7:30" is 07:30), hour 0..23, minute 0..59,
-// nothing else before, between or after.
-std::optional<TimeOfDay> parse_hhmm(std::string_view text);
-
-// A calendar date "%Y-%m-%d": four-digit year, month and day of one or two
-// digits ("2026-1-5" is 2026-01-05), a real date (2026-02-30 is refused). No
-// white space is skipped.
-std::optional<std::chrono::year_month_day> parse_ymd(std::string_view text);
 
 // "once" 0, "daily" 1, "weekly" 2, "interval" 3; anything else (other case
 // included) none.

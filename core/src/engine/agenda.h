@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "db/result.h"
+#include "base/result.h"
+#include "db/occurrences.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
-#include "db/occurrences.h"
 #include "schedule/localtime.h"
 
 namespace ivlora {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
 

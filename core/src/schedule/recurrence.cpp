@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "db/store.h"
+#include "db/validate.h"
 #include "schedule/saturate.h"
 
 namespace ivlora {

@@ -9,11 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "db/model.h"
-#include "db/result.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
-#include "db/validate.h"
 #include "schedule/localtime.h"
 
 namespace ivlora {

@@ -73,6 +73,8 @@ export function NotifyPage() {
   const alive = useRef(true);
   const inFlight = useRef(new Set<string>());
   const chimed = useRef(new Set<string>());
+  // The volume of a chime that waits for the window to come on screen.
+  const chimeDue = useRef<number | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   const scrollRef = useRef<HTMLDivElement>(null);
   const stackRef = useRef<HTMLElement>(null);
@@ -94,6 +96,21 @@ export function NotifyPage() {
       fn();
     }, ms);
     timers.current.add(timer);
+  }, []);
+
+  // The chime's first sound of the page opens its audio output, which holds
+  // the page up for a good while; the window's first picture would wait for
+  // that. So a card that arrives while the window is hidden chimes once the
+  // window has come on screen with it.
+  useEffect(() => {
+    const onVisibility = () => {
+      const volume = chimeDue.current;
+      if (document.visibilityState !== 'visible' || volume === null) return;
+      chimeDue.current = null;
+      void playChime(volume);
+    };
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => document.removeEventListener('visibilitychange', onVisibility);
   }, []);
 
   useEffect(() => {
@@ -126,6 +143,7 @@ export function NotifyPage() {
     reportHeight(cards.length === 0 ? 0 : measure(stackRef.current));
 
     const keys = new Set(cards.map((c) => c.key));
+    if (cards.length === 0) chimeDue.current = null;
     for (const key of chimed.current) if (!keys.has(key)) chimed.current.delete(key);
     const fresh = cards.filter((c) => !seen.has(c.key));
     if (fresh.length > 0) {
@@ -134,7 +152,10 @@ export function NotifyPage() {
       const unheard = fresh.filter((c) => !chimed.current.has(c.key));
       if (unheard.length > 0) {
         unheard.forEach((c) => chimed.current.add(c.key));
-        if (snapshot.soundEnabled) void playChime(snapshot.soundVolume);
+        if (snapshot.soundEnabled) {
+          if (document.visibilityState === 'visible') void playChime(snapshot.soundVolume);
+          else chimeDue.current = snapshot.soundVolume;
+        }
       }
       const scroller = scrollRef.current;
       if (scroller) scroller.scrollTop = bottom ? scroller.scrollHeight : 0;

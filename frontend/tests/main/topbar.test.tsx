@@ -35,8 +35,14 @@ const offline = () => vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false
 afterEach(() => localStorage.clear());
 
 describe('pause menu', () => {
-  // 2026-12-18 08:00 in Berlin, where the tests run.
-  const tomorrowAtEight = Date.UTC(2026, 11, 18, 7, 0) / 1000;
+  // Tomorrow at 8:00 by the clock the tests run on: a fixed date would be
+  // in the past on later days, and the top bar would end the pause.
+  const tomorrowAtEight = (() => {
+    const d = new Date();
+    d.setDate(d.getDate() + 1);
+    d.setHours(8, 0, 0, 0);
+    return d.getTime() / 1000;
+  })();
 
   it('pauses until tomorrow at 8:00 AM when working hours are off, then reloads', async () => {
     const shell = mainShell({ settings: { workingEnabled: false } });

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/result.h"
+#include "base/result.h"
 #include "shell/gtk/asset_table.h"
 
 namespace ivlora::shell::gtk {

@@ -29,6 +29,7 @@
 #include "shell/gtk/program_path.h"
 #include "shell/gtk/tray_gtk.h"
 #include "shell/gtk/user_dirs.h"
+#include "shell/gtk/x_background.h"
 
 extern "C" const char ivlora_bridge_js[];
 extern "C" const char ivlora_bridge_js_end[];
@@ -134,6 +135,12 @@ constexpr int kPoolThreads = 4;
 // the close-hint card has gone (6 s).
 constexpr guint kRenewCheckSeconds = 10;
 
+// The longest a transparent window asked to show waits for a whole frame of
+// its page before it comes on screen anyway.
+constexpr guint kHoldLimitMs = 1000;
+// How soon a window waiting for its page to draw looks again.
+constexpr guint kLookAgainMs = 16;
+
 void pool_worker(std::shared_ptr<PoolState> p) {
   std::unique_lock lk(p->m);
   for (;;) {
@@ -195,6 +202,25 @@ std::optional<std::string> own_executable() {
   std::string out = path;
   g_free(path);
   return out;
+}
+
+// Whether the desktop asks applications for a dark appearance: the
+// toolkit's dark preference or a dark theme variant, as the views read it
+// for the pages' colour-scheme query.
+bool desktop_prefers_dark() {
+  gboolean prefer = FALSE;
+  gchar* theme = nullptr;
+  if (GtkSettings* s = gtk_settings_get_default()) {
+    g_object_get(s, "gtk-application-prefer-dark-theme", &prefer, "gtk-theme-name", &theme,
+                 nullptr);
+  }
+  const auto dark_name = [](const char* name) {
+    return name && (g_str_has_suffix(name, "-dark") || g_str_has_suffix(name, "-Dark") ||
+                    g_str_has_suffix(name, ":dark"));
+  };
+  const bool dark = prefer || dark_name(theme) || dark_name(g_getenv("GTK_THEME"));
+  g_free(theme);
+  return dark;
 }
 
 void disable_feature(WebKitSettings* settings, const char* identifier) {
@@ -372,17 +398,24 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
 
   Result<bool> is_visible() override {
     return gui<bool>([](GtkWin& w) -> Result<bool> {
-      return static_cast<bool>(gtk_widget_get_visible(w.win_));
+      // A window on its way to the screen counts as shown.
+      return w.shown_or_coming();
     });
   }
   Status show() override {
     return act([](GtkWin& w) -> Result<std::monostate> {
-      gtk_widget_show(w.win_);
+      const bool appearing = !gtk_widget_get_visible(w.win_);
+      if (appearing && w.spec_.transparent && is_x11(gtk_widget_get_display(w.win_))) {
+        w.show_when_drawn();
+      } else {
+        gtk_widget_show(w.win_);
+      }
       return std::monostate{};
     });
   }
   Status hide() override {
     return act([](GtkWin& w) -> Result<std::monostate> {
+      w.pending_show_ = false;
       gtk_widget_hide(w.win_);
       return std::monostate{};
     });
@@ -423,6 +456,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
       const int height = std::max(1, static_cast<int>(std::lround(size.height / s)));
       if (!w.spec_.resizable) w.pin_size(width, height);
       gtk_window_resize(GTK_WINDOW(w.win_), width, height);
+      w.size_ = {width, height};
+      w.cut_to_content();
       return std::monostate{};
     });
   }
@@ -465,6 +500,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   WebKitWebView* view() const { return view_; }
   GtkWidget* widget() const { return win_; }
   bool destroyed() const { return destroyed_.load(); }
+  // Visible, or shown once its page's frame is there.
+  bool shown_or_coming() const { return gtk_widget_get_visible(win_) || pending_show_; }
   bool listens(const std::string& event) const {
     auto it = listeners_.find(event);
     return it != listeners_.end() && !it->second.empty();
@@ -554,7 +591,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // renders the entire page again, which for the timer widget's countdown
   // doubled the cost of every second.
   void page_changed(const cairo_region_t* region) {
-    if (frame_ && !frame_in_flight_ && region && opaque_in_frame(region)) {
+    // An opaque page's own picture is right wherever it changed.
+    if (frame_ && !frame_in_flight_ && region && !settling() &&
+        (!see_through_ || opaque_in_frame(region))) {
       if (!fresh_) fresh_ = cairo_region_create();
       cairo_region_union(fresh_, region);
       return;
@@ -602,7 +641,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     fresh_ = nullptr;
   }
   void request_frame() {
-    if (destroyed_.load() || !see_through_) return;
+    // An opaque page shows its own picture, except right after showing.
+    if (destroyed_.load() || (!see_through_ && !pending_show_ && !settling())) return;
     // One frame at a time; changes meanwhile ask for one more afterwards.
     if (frame_in_flight_) {
       frame_again_ = true;
@@ -610,9 +650,12 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
     }
     frame_in_flight_ = true;
     auto* self = new std::weak_ptr<GtkWin>(weak_from_this());
+    // An opaque page's frame has the view's own background where the page
+    // draws none, as the view's own picture has.
     webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                                 WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
-                                 &GtkWin::on_frame, self);
+                                 see_through_ ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND
+                                              : WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                 nullptr, &GtkWin::on_frame, self);
   }
   static void on_frame(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::weak_ptr<GtkWin>> weak(static_cast<std::weak_ptr<GtkWin>*>(data));
@@ -624,9 +667,20 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
       return;
     }
     w->frame_in_flight_ = false;
+    // Without a frame there is nothing better to wait for.
+    if (!frame && w->pending_show_) w->come_on_screen();
+    if (frame && w->pending_show_ && blank(frame)) {
+      // The page has not drawn what it is shown for yet (the timer widget
+      // learns the timer's state only as it shows): look again shortly.
+      cairo_surface_destroy(frame);
+      w->frame_again_ = false;
+      w->look_again_soon();
+      return;
+    }
     if (frame) {
       w->forget_frame();
       w->frame_ = frame;
+      if (w->pending_show_) w->come_on_screen();
       w->redrawing_ = true;
       gtk_widget_queue_draw(GTK_WIDGET(w->view_));
       w->redrawing_ = false;
@@ -640,8 +694,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // where there is none yet, nothing shows.
   static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
-    // An opaque page replaces every pixel it updates by itself.
-    if (!w->see_through_) return FALSE;
+    // An opaque page replaces every pixel it updates by itself; only the
+    // frame it came on screen with is laid over it until it has.
+    if (!w->see_through_ && !w->frame_) return FALSE;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (w->frame_) {
       if (w->fresh_) {
@@ -664,6 +719,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   }
   void set_see_through(bool on) {
     see_through_ = on;
+    cut_to_content();
     GdkRGBA clear{0, 0, 0, 0};
     GdkRGBA white{1, 1, 1, 1};
     webkit_web_view_set_background_color(view_, on ? &clear : &white);
@@ -686,7 +742,163 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
 
   // A hidden window's frame is out of date by the time it shows again.
   static void on_unmap(GtkWidget*, gpointer data) {
-    static_cast<GtkWin*>(data)->forget_frame();
+    auto* w = static_cast<GtkWin*>(data);
+    w->forget_frame();
+    w->set_x_background(nullptr);
+  }
+
+  // ---- showing only a drawn page ----
+  //
+  // A window that comes on screen shows its empty background (black without
+  // a compositing manager, an empty box with one) until the page's first
+  // frame in it arrives, a few hundred milliseconds later. So a transparent
+  // window asked to show first gets a whole frame of its page at the size it
+  // will have, rendered while it is still hidden; that frame becomes the X
+  // window's background, which the X server itself shows wherever the window
+  // comes on screen, before the toolkit has drawn anything; and only then is
+  // the window shown. Its first picture on screen is the page.
+  void show_when_drawn() {
+    if (pending_show_) return;
+    pending_show_ = true;
+    ++show_serial_;
+    forget_frame();
+    // The view takes the window's size now, as it would when shown, so that
+    // the frame is the picture the window will have.
+    gtk_widget_realize(win_);
+    cut_to_content();
+    gtk_widget_get_preferred_size(win_, nullptr, nullptr);
+    GtkAllocation a{0, 0, size_.first, size_.second};
+    gtk_widget_size_allocate(win_, &a);
+    request_frame();
+    // A page that never draws must not keep its window away for good.
+    auto* later = new std::pair<std::weak_ptr<GtkWin>, unsigned>(weak_from_this(), show_serial_);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kHoldLimitMs,
+        +[](gpointer p) -> gboolean {
+          auto* pending = static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p);
+          auto w = pending->first.lock();
+          if (w && !w->destroyed_.load() && w->pending_show_ &&
+              w->show_serial_ == pending->second) {
+            w->come_on_screen();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        later, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p); });
+  }
+  // A hidden page tells nothing of its changes, so a window waiting for its
+  // page to draw asks for frames until one holds a picture or the wait for it
+  // has run out.
+  void look_again_soon() {
+    auto* weak = new std::pair<std::weak_ptr<GtkWin>, unsigned>(weak_from_this(), show_serial_);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kLookAgainMs,
+        +[](gpointer p) -> gboolean {
+          auto* pending = static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p);
+          auto w = pending->first.lock();
+          if (w && !w->destroyed_.load() && w->pending_show_ &&
+              w->show_serial_ == pending->second) {
+            w->request_frame();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        weak, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p); });
+  }
+  // A frame of one colour all over: the page has drawn nothing on its
+  // background.
+  static bool blank(cairo_surface_t* frame) {
+    if (cairo_surface_get_type(frame) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    cairo_surface_flush(frame);
+    const unsigned char* data = cairo_image_surface_get_data(frame);
+    const int width = cairo_image_surface_get_width(frame);
+    const int height = cairo_image_surface_get_height(frame);
+    const int stride = cairo_image_surface_get_stride(frame);
+    if (!data || width <= 0 || height <= 0) return false;
+    const uint32_t first = *reinterpret_cast<const uint32_t*>(data);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        if (row[x] != first) return false;
+      }
+    }
+    return true;
+  }
+  void come_on_screen() {
+    pending_show_ = false;
+    appeared_at_ = g_get_monotonic_time();
+    if (frame_) set_x_background(frame_);
+    gtk_widget_show(win_);
+    // An opaque page shows its own picture again once it surely has one.
+    auto* later = new std::pair<std::weak_ptr<GtkWin>, gint64>(weak_from_this(), appeared_at_);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(kSettleUs / 1000),
+        +[](gpointer p) -> gboolean {
+          auto* shown = static_cast<std::pair<std::weak_ptr<GtkWin>, gint64>*>(p);
+          auto w = shown->first.lock();
+          if (w && !w->destroyed_.load() && !w->see_through_ && w->appeared_at_ == shown->second &&
+              w->frame_) {
+            w->forget_frame();
+            gtk_widget_queue_draw(GTK_WIDGET(w->view_));
+          }
+          return G_SOURCE_REMOVE;
+        },
+        later, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, gint64>*>(p); });
+  }
+  // Where the screen cannot show through, the window is cut (its X shape,
+  // which also takes the clicks) to the page's content, so that neither the
+  // page's margin nor black shows around it.
+  void cut_to_content() {
+    GdkWindow* gw = win_ ? gtk_widget_get_window(win_) : nullptr;
+    if (!gw) return;
+    if (see_through_ || !spec_.opaque_content) {
+      if (cut_) gdk_window_shape_combine_region(gw, nullptr, 0, 0);
+      cut_ = false;
+      return;
+    }
+    const shell::Insets& in = *spec_.opaque_content;
+    const cairo_rectangle_int_t content{in.left, in.top,
+                                        std::max(1, size_.first - in.left - in.right),
+                                        std::max(1, size_.second - in.top - in.bottom)};
+    cairo_region_t* shape = cairo_region_create_rectangle(&content);
+    gdk_window_shape_combine_region(gw, shape, 0, 0);
+    cairo_region_destroy(shape);
+    cut_ = true;
+  }
+  // The X window's background picture (none: the toolkit's default).
+  void set_x_background(cairo_surface_t* picture) {
+    if (!picture && !x_background_) return;
+    x_background_ = gtk::set_x_background(gtk_widget_get_window(win_), picture) && picture;
+  }
+  // Right after showing, the view's own picture may still be empty, so its
+  // changes are shown through whole frames for a moment.
+  bool settling() const {
+    return appeared_at_ && g_get_monotonic_time() - appeared_at_ < kSettleUs;
+  }
+
+  // The colour the window and its view show where the page has not painted,
+  // chosen when the window is built.
+  std::optional<GdkRGBA> pick_background() const {
+    const auto& pick =
+        spec_.background_dark && desktop_prefers_dark() ? spec_.background_dark : spec_.background;
+    if (!pick) return std::nullopt;
+    return GdkRGBA{pick->r / 255.0, pick->g / 255.0, pick->b / 255.0, pick->a / 255.0};
+  }
+  const std::optional<GdkRGBA>& background() const { return background_; }
+  // The X server fills the window with it the moment the window comes on
+  // screen, before the toolkit has drawn anything (a window re-created on a
+  // busy GUI thread comes up a good while before its first drawing).
+  static void on_window_realized(GtkWidget* widget, gpointer data) {
+    if (auto c = static_cast<GtkWin*>(data)->background()) {
+      set_x_background_colour(gtk_widget_get_window(widget), *c);
+    }
+  }
+  // Beneath the view, until it is laid out and has drawn: the background
+  // rather than the toolkit theme's window colour.
+  static gboolean on_window_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    if (auto c = static_cast<GtkWin*>(data)->background()) {
+      gdk_cairo_set_source_rgba(cr, &*c);
+      cairo_paint(cr);
+    }
+    return FALSE;
   }
 
   // A window the user may not resize still takes every size the program
@@ -819,6 +1031,20 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   bool see_through_ = false;
   bool frame_in_flight_ = false;
   bool frame_again_ = false;
+  // Asked to show; on screen once a whole frame of the page is there.
+  bool pending_show_ = false;
+  unsigned show_serial_ = 0;
+  // The X window's background is a picture of the page.
+  bool x_background_ = false;
+  // When the window last came on screen (monotonic microseconds).
+  gint64 appeared_at_ = 0;
+  static constexpr gint64 kSettleUs = 1000000;
+  // The window is cut to its page's content.
+  bool cut_ = false;
+  // What the window shows where its page has not painted (opaque windows).
+  std::optional<GdkRGBA> background_;
+  // The size asked for last (logical pixels).
+  std::pair<int, int> size_{1, 1};
   std::atomic<bool> destroyed_{false};
   std::optional<std::pair<int, int>> last_pos_;
   GdkEvent* last_press_ = nullptr;
@@ -885,10 +1111,8 @@ void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
     g_object_set_data(G_OBJECT(view_), "ivlora-window", this);
     g_signal_connect_after(view_, "realize", G_CALLBACK(&GtkWin::on_view_realize), this);
     g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkWin::on_view_drawn), this);
-  } else if (spec_.background) {
-    GdkRGBA c{spec_.background->r / 255.0, spec_.background->g / 255.0, spec_.background->b / 255.0,
-              spec_.background->a / 255.0};
-    webkit_web_view_set_background_color(view_, &c);
+  } else if (auto c = background()) {
+    webkit_web_view_set_background_color(view_, &*c);
   }
 
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkWin::on_button_press), this);
@@ -905,6 +1129,7 @@ void GtkWin::load_page() {
 }
 
 void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
+  background_ = pick_background();
   make_view(ctx, related);
 
   win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -913,6 +1138,7 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
   const int height = std::max(1, static_cast<int>(std::lround(spec_.height)));
   gtk_window_set_default_size(gw, width, height);
+  size_ = {width, height};
   if (!spec_.resizable) pin_size(width, height);
   if (spec_.min_width || spec_.min_height) {
     GdkGeometry g{};
@@ -948,6 +1174,10 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
                      this);
     g_signal_connect(win_, "unmap", G_CALLBACK(&GtkWin::on_unmap), this);
     set_see_through(gdk_screen_is_composited(screen));
+  } else if (background()) {
+    gtk_widget_set_app_paintable(win_, TRUE);
+    g_signal_connect(win_, "draw", G_CALLBACK(&GtkWin::on_window_draw), this);
+    g_signal_connect_after(win_, "realize", G_CALLBACK(&GtkWin::on_window_realized), this);
   }
 
   gtk_container_add(GTK_CONTAINER(win_), GTK_WIDGET(view_));
@@ -1316,7 +1546,7 @@ bool GtkShell::Impl::renew_web_process() {
   if (!renew_pending || exiting || !web_context) return true;
   auto living = all_windows();
   for (auto& w : living) {
-    if (!w->destroyed() && gtk_widget_get_visible(w->widget())) return false;  // later
+    if (!w->destroyed() && w->shown_or_coming()) return false;  // later
   }
   renew_pending = false;
   WebKitWebView* related = nullptr;

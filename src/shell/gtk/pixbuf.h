@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "db/result.h"
+#include "base/result.h"
 
 namespace ivlora::shell::gtk {
 

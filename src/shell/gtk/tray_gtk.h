@@ -2,12 +2,13 @@
 // on the session bus with its menu exported over dbusmenu (where a
 // StatusNotifier host runs, the host draws icon, label and menu, and tells
 // a left click apart from a right one), else an XEmbed icon in the
-// system-tray area. The form follows the host: it switches when a
-// StatusNotifier host comes or goes. GUI thread only, except has() and
-// has_item().
+// system-tray area. The host here keeps each icon's menu and picks its
+// form: it switches when a StatusNotifier host comes or goes. GUI thread
+// only, except has() and has_item().
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -42,7 +43,7 @@ class TrayHost {
   struct Impl;
 
  private:
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace ivlora::shell::gtk

@@ -2,10 +2,10 @@
 // program), and a desktop around the program on a test's own X server: a
 // window manager and, when asked, a compositing manager.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { BUILD, sleep, waitFor } from '../harness.mjs';
+import { App, BUILD, Home, sleep, startWatcher, waitFor } from '../harness.mjs';
 import { readPam } from './pixels.mjs';
 
 export const PROBE = join(BUILD, 'x11-probe');
@@ -71,4 +71,42 @@ export async function startDesktop(home, { compositor = false } = {}) {
     for (const p of procs) if (p.exitCode === null && p.signalCode === null) p.kill('SIGTERM');
     await sleep(100);
   };
+}
+
+// The desktop asks for less motion: a card is then whole from its first
+// frame rather than fading in.
+export function askLessMotion(home) {
+  mkdirSync(join(home.configHome, 'gtk-3.0'), { recursive: true });
+  writeFileSync(join(home.configHome, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
+}
+
+// The program on its own X server with a window manager and, when asked, a
+// compositing manager; `prepare` readies its home before it starts; with
+// `tray` a stand-in tray host takes its icon (`watcher`).
+export async function startOnDesktop({ compositor, prepare = async () => {}, tray = false }) {
+  const home = await Home.create({ privateDisplay: true });
+  let stopDesktop = async () => {};
+  let watcher = null;
+  try {
+    await prepare(home);
+    stopDesktop = await startDesktop(home, { compositor });
+    if (tray) watcher = await startWatcher(home);
+    const app = await App.start(home);
+    return {
+      home,
+      app,
+      watcher,
+      async stop() {
+        watcher?.stop();
+        await app.stop();
+        await stopDesktop();
+        home.remove();
+      },
+    };
+  } catch (e) {
+    watcher?.stop();
+    await stopDesktop();
+    home.remove();
+    throw e;
+  }
 }

@@ -3,9 +3,18 @@
  *   x11-probe find PID TITLE        the ids of PID's top-level windows named
  *                                   TITLE, one a line (mapped or not)
  *   x11-probe info WIN              one JSON line: geometry, map state, depth,
- *                                   size hints, window type, input hint
+ *                                   size hints, window type, input hint, and
+ *                                   the box its shape cuts it to (null when
+ *                                   it has none)
  *   x11-probe grab WIN FILE         the window's own pixels (with alpha on a
  *                                   32-bit visual) as a PAM file
+ *   x11-probe frames PID TITLE MS   waits for PID's window TITLE to come on
+ *                                   screen, then grabs it again and again for
+ *                                   MS milliseconds: one JSON line a frame,
+ *                                   its time after the window came on screen
+ *                                   and that moment's wall-clock time in Unix
+ *                                   milliseconds, its size, its most
+ *                                   common colour and that colour's share
  *   x11-probe focus                 the window that has the keyboard focus
  *   x11-probe window TITLE          shows an ordinary window (another
  *                                   application) until it is killed
@@ -15,9 +24,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static int quiet(Display *d, XErrorEvent *e) {
   (void)d;
@@ -113,6 +124,15 @@ static int info(Display *d, Window w) {
   print_atom_list(d, w, "_NET_WM_WINDOW_TYPE");
   printf(",");
   print_atom_list(d, w, "_NET_WM_STATE");
+  int events, errors, shaped = 0, bx, by, cx, cy, clip_shaped;
+  unsigned int bw, bh, cw, ch;
+  if (XShapeQueryExtension(d, &events, &errors) &&
+      XShapeQueryExtents(d, w, &shaped, &bx, &by, &bw, &bh, &clip_shaped, &cx, &cy, &cw, &ch) &&
+      shaped) {
+    printf(",\"shape\":{\"x\":%d,\"y\":%d,\"width\":%u,\"height\":%u}", bx, by, bw, bh);
+  } else {
+    printf(",\"shape\":null");
+  }
   printf("}\n");
   return 0;
 }
@@ -139,6 +159,92 @@ static int grab(Display *d, Window w, const char *file) {
   return 0;
 }
 
+static double now_ms(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+/* The first viewable top-level window of `pid` named `title`, or 0. */
+static Window find_viewable(Display *d, Window w, int depth, long pid, const char *title) {
+  Window r, p, *kids = NULL, hit = 0;
+  unsigned int n = 0;
+  if (!XQueryTree(d, w, &r, &p, &kids, &n)) return 0;
+  for (unsigned int i = 0; i < n && !hit; i++) {
+    if (has_title(d, kids[i], title) && card32(d, kids[i], "_NET_WM_PID", XA_CARDINAL) == pid) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable) hit = kids[i];
+    } else if (depth < 2) {
+      hit = find_viewable(d, kids[i], depth + 1, pid, title);
+    }
+  }
+  if (kids) XFree(kids);
+  return hit;
+}
+
+/* The pixels' most common colour (ARGB, alpha 0xff on a window without one)
+ * and its share of the picture. */
+static void dominant(XImage *img, int width, int height, int depth, unsigned long *colour,
+                     double *share) {
+  /* Colours that find no slot nearby count only towards the total. */
+  enum { SLOTS = 65536, PROBES = 64 };
+  static unsigned long keys[SLOTS];
+  static unsigned long counts[SLOTS];
+  memset(counts, 0, sizeof counts);
+  unsigned long total = 0;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      unsigned long px = XGetPixel(img, x, y) & 0xffffffffUL;
+      if (depth != 32) px |= 0xff000000UL;
+      unsigned long h = (px * 2654435761UL) % SLOTS;
+      for (int k = 0; k < PROBES; k++, h = (h + 1) % SLOTS) {
+        if (counts[h] == 0) keys[h] = px;
+        if (keys[h] == px) {
+          counts[h]++;
+          break;
+        }
+      }
+      total++;
+    }
+  }
+  unsigned long best = 0;
+  *colour = 0;
+  for (int k = 0; k < SLOTS; k++) {
+    if (counts[k] > best) {
+      best = counts[k];
+      *colour = keys[k];
+    }
+  }
+  *share = total ? (double)best / (double)total : 1.0;
+}
+
+static int frames(Display *d, long pid, const char *title, double span) {
+  const double give_up = now_ms() + 30000;
+  Window w = 0;
+  while (!(w = find_viewable(d, DefaultRootWindow(d), 0, pid, title))) {
+    if (now_ms() > give_up) return 1;
+    struct timespec pause = {0, 500000};
+    nanosleep(&pause, NULL);
+  }
+  const double mapped = now_ms();
+  struct timespec wall;
+  clock_gettime(CLOCK_REALTIME, &wall);
+  const double mapped_at = wall.tv_sec * 1e3 + wall.tv_nsec / 1e6;
+  while (now_ms() - mapped < span) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) break;
+    XImage *img = XGetImage(d, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    if (!img) continue;
+    unsigned long colour;
+    double share;
+    dominant(img, a.width, a.height, a.depth, &colour, &share);
+    XDestroyImage(img);
+    printf("{\"t\":%.1f,\"at\":%.0f,\"width\":%d,\"height\":%d,\"colour\":\"#%08lx\",\"share\":%.4f}\n",
+           now_ms() - mapped, mapped_at, a.width, a.height, colour, share);
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) return 2;
   Display *d = XOpenDisplay(NULL);
@@ -156,6 +262,8 @@ int main(int argc, char **argv) {
     rc = info(d, (Window)strtoul(argv[2], NULL, 0));
   } else if (strcmp(cmd, "grab") == 0 && argc == 4) {
     rc = grab(d, (Window)strtoul(argv[2], NULL, 0), argv[3]);
+  } else if (strcmp(cmd, "frames") == 0 && argc == 5) {
+    rc = frames(d, atol(argv[2]), argv[3], atof(argv[4]));
   } else if (strcmp(cmd, "focus") == 0) {
     Window w;
     int revert;

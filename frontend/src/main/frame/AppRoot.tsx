@@ -24,13 +24,14 @@ export function AppRoot() {
     };
   }, []);
 
-  // Until the settings are known (or when they never will be), the desktop's
-  // colour scheme decides.
+  // While the settings are on their way the page draws nothing, not even its
+  // canvas: the window shows the canvas of the theme setting by itself. When
+  // they never come, the desktop's colour scheme decides.
   const system = useTheme('system');
-  const booted = start !== null && 'boot' in start;
+  const failed = start !== null && 'error' in start;
   useLayoutEffect(() => {
-    if (!booted) applyTheme(system);
-  }, [booted, system]);
+    if (failed) applyTheme(system);
+  }, [failed, system]);
 
   if (start === null) return null;
   if ('error' in start) {

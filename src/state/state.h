@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app_config.h"
+#include "base/enum_text.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
 #include "schedule/clock.h"
@@ -122,23 +123,20 @@ struct NotifyState {
 // The timer's phases; sent and stored as their text.
 enum class FocusPhase { Idle, Focus, ShortBreak, LongBreak };
 
+inline constexpr EnumTexts<FocusPhase, 4> kFocusPhaseTexts{{{
+    {FocusPhase::Idle, "idle"},
+    {FocusPhase::Focus, "focus"},
+    {FocusPhase::ShortBreak, "short_break"},
+    {FocusPhase::LongBreak, "long_break"},
+}}};
+
 inline constexpr std::string_view focus_phase_text(FocusPhase p) {
-  switch (p) {
-    case FocusPhase::Idle: return "idle";
-    case FocusPhase::Focus: return "focus";
-    case FocusPhase::ShortBreak: return "short_break";
-    case FocusPhase::LongBreak: return "long_break";
-  }
-  return "idle";
+  return kFocusPhaseTexts.text(p);
 }
 
 // Exact; anything else none.
 inline std::optional<FocusPhase> focus_phase_from_text(std::string_view t) {
-  for (auto p : {FocusPhase::Idle, FocusPhase::Focus, FocusPhase::ShortBreak,
-                 FocusPhase::LongBreak}) {
-    if (focus_phase_text(p) == t) return p;
-  }
-  return std::nullopt;
+  return kFocusPhaseTexts.from_text(t);
 }
 
 struct FocusState {

@@ -1,4 +1,4 @@
-#include "lib/files.h"
+#include "sys/files.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "lib/https.h"
+#include "sys/https.h"
 
 #include <mutex>
 

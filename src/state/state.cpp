@@ -1,4 +1,4 @@
-#include "lib/state.h"
+#include "state/state.h"
 
 #include <chrono>
 #include <cstdio>
