@@ -62,8 +62,7 @@ export async function startDesktop(home, { compositor = false } = {}) {
     } catch {
       return false;
     }
-  // Openbox can take its time on a busy machine; a late start is no fault.
-  }, { what: 'the window manager', timeout: 30000 });
+  }, { what: 'the window manager', timeout: 30000 }); // slow to start on a busy machine
   if (compositor) {
     procs.push(spawn('xcompmgr', ['-n'], { env: home.env(), stdio: 'ignore' }));
     await waitFor(() => probe(home, 'composited') === 'yes', { what: 'the compositing manager', timeout: 30000 });
