@@ -12,12 +12,12 @@ import type { RecurrenceType, Reminder } from '../../lib/types';
 import type { EditorArgs } from '../frame/editor';
 import { useEditor } from '../frame/editor';
 import { useStore } from '../frame/store';
-import { deleteWithUndo } from '../reminders/actions';
+import { deleteWithUndo } from '../shared/reminderActions';
 import { Modal } from '../shared/Modal';
 import { Field, GradientSwatches, RadioGroup, Segmented, Switch, WeekdayChips } from '../shared/controls';
 import { daysText, scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
-import { dayKey } from './clock';
+import { dayKey } from '../shared/clock';
 import { DatePicker } from './DatePicker';
 import {
   CUSTOM_TYPE,
@@ -25,14 +25,13 @@ import {
   type DraftAction,
   type DraftContext,
   type DraftState,
-  type ReminderIdea,
   draftToSave,
   initDraft,
   pictureChoices,
   reduceDraft,
-  reminderIdeas,
 } from './draft';
-import { blockingChecks, estimateNextFire, firingLine, quietNote, quietTimes } from './schedule';
+import { type ReminderIdea, reminderIdeas } from '../shared/reminderInput';
+import { blockingChecks, estimateNextFire, firingLine, quietNote, quietTimes } from '../shared/firing';
 import './editor.css';
 
 export interface ReminderEditorProps {

@@ -15,12 +15,11 @@ import { focusFirst, focusLost } from '../shared/focus';
 import { dialogOpen } from '../shared/Modal';
 import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
-import { preview } from './actions';
+import { preview } from '../shared/reminderActions';
 import { countLine, dayGroups, partsSize, searchGroups, searchParts, typeParts, type ListGroup } from './logic';
 import { ReminderCalendar } from './ReminderCalendar';
 import { TypesDialog } from './TypesDialog';
 import { useReminderActions } from './useReminderActions';
-import '../editor/editor.css';
 import './reminders.css';
 
 type View = 'calendar' | 'list';
