@@ -227,7 +227,15 @@ export function RemindersScreen({ nav }: ScreenProps) {
           </div>
 
           {parts.resting.length > 0 ? (
-            <RestingRows reminders={parts.resting} menu={menu} open={open} toggle={toggle} colorOf={colorOf} pictureOf={pictureOf} summary={summary} />
+            <RestingRows
+              reminders={parts.resting}
+              menu={menu}
+              open={open}
+              toggle={toggle}
+              colorOf={colorOf}
+              pictureOf={pictureOf}
+              summary={summary}
+            />
           ) : null}
 
           {parts.past.length > 0 ? (
