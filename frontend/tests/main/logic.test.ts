@@ -7,6 +7,8 @@ import {
   ACTION_TOAST_MS,
   ERROR_TOAST_MS,
   INFO_TOAST_MS,
+  KEPT_PIECE_MAX,
+  pathPieces,
   toastLifetime,
   withToast,
   withoutToast,
@@ -168,6 +170,40 @@ describe('toasts', () => {
   ])('lives long enough for %s', (_name, over, constant, ms) => {
     expect(toastLifetime(t(1, over))).toBe(ms);
     expect(constant).toBe(ms);
+  });
+
+  // Kept pieces stay on one line and may end it after their slash.
+  const long = 'x'.repeat(KEPT_PIECE_MAX + 1);
+  it.each([
+    ['plain text', 'History cleared', [['History cleared', false]]],
+    [
+      'a path after words',
+      'Saved to /home/me/Downloads/ivlora-backup-20260614-0900.json',
+      [
+        ['Saved to ', false],
+        ['/', true],
+        ['home/', true],
+        ['me/', true],
+        ['Downloads/', true],
+        ['ivlora-backup-20260614-0900.json', true],
+      ],
+    ],
+    [
+      'a path between words, ending in a slash',
+      "Couldn't write to /tmp/a-b/ just now.",
+      [
+        ["Couldn't write to ", false],
+        ['/', true],
+        ['tmp/', true],
+        ['a-b/', true],
+        [' just now.', false],
+      ],
+    ],
+    ['a name too long for one line', `/${long}/x`, [['/', true], [`${long}/`, false], ['x', true]]],
+  ])('cuts %s after each slash', (_name, text, pieces) => {
+    const got = pathPieces(text);
+    expect(got.map((p) => [p.text, p.keep])).toEqual(pieces);
+    expect(got.map((p) => p.text).join('')).toBe(text);
   });
 });
 
