@@ -4,6 +4,29 @@ import js from '@eslint/js';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 
+// The back end is reached through the typed wrappers only.
+const bridgeOnly = {
+  group: ['**/lib/bridge'],
+  importNames: ['invoke'],
+  message: 'Call the back end through ipcCommands.',
+};
+
+// The main window's folders, and which way imports go between them:
+// - a screen folder (below) imports frame/, shared/ and anything outside
+//   src/main, never another screen folder: what two screens need lives in
+//   shared/;
+// - shared/ imports frame/ (the store, the editor opener) and shared/, never
+//   a screen;
+// - frame/ is the window's frame; of its files only MainShell.tsx imports the
+//   screens, to put them into the window; the rest imports shared/ at most.
+const screens = ['editor', 'focus', 'progress', 'reminders', 'settings', 'today', 'topbar', 'tour'];
+const screenImports = (banned, message) => [
+  'error',
+  {
+    patterns: [bridgeOnly, ...banned.map((name) => ({ group: [`../${name}`, `../${name}/**`], message }))],
+  },
+];
+
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/'] },
   js.configs.recommended,
@@ -28,13 +51,7 @@ export default tseslint.config(
       'no-restricted-imports': [
         'error',
         {
-          patterns: [
-            {
-              group: ['**/lib/bridge'],
-              importNames: ['invoke'],
-              message: 'Call the back end through ipcCommands.',
-            },
-          ],
+          patterns: [bridgeOnly],
         },
       ],
       'no-restricted-globals': [
@@ -45,6 +62,28 @@ export default tseslint.config(
         'error',
         { object: 'window', property: 'localStorage', message: 'Use readStored and writeStored of lib/storage.' },
       ],
+    },
+  },
+  ...screens.map((name) => ({
+    files: [`src/main/${name}/**/*.{ts,tsx}`],
+    rules: {
+      'no-restricted-imports': screenImports(
+        screens.filter((other) => other !== name),
+        'One screen never imports another: move what both need to shared/.',
+      ),
+    },
+  })),
+  {
+    files: ['src/main/shared/**/*.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': screenImports(screens, 'shared/ is used by the screens and imports none of them.'),
+    },
+  },
+  {
+    files: ['src/main/frame/**/*.{ts,tsx}'],
+    ignores: ['src/main/frame/MainShell.tsx'],
+    rules: {
+      'no-restricted-imports': screenImports(screens, 'Only MainShell.tsx puts the screens into the frame.'),
     },
   },
 );

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Category, ReminderInput } from '../src/lib/types';
-import { addDays, dayKey, monthGrid, weekdayIndex } from '../src/main/editor/clock';
+import { addDays, dayKey, monthGrid, weekdayIndex } from '../src/main/shared/clock';
 import {
   type DraftContext,
   type DraftState,
@@ -8,9 +8,8 @@ import {
   draftToSave,
   initDraft,
   reduceDraft,
-  reminderIdeas,
-  reminderToInput,
 } from '../src/main/editor/draft';
+import { reminderIdeas, reminderToInput } from '../src/main/shared/reminderInput';
 import { makeReminder } from './main/fixtures';
 import {
   type ScheduleSettings,
@@ -23,7 +22,7 @@ import {
   firingLine,
   quietNote,
   refusedAsPast,
-} from '../src/main/editor/schedule';
+} from '../src/main/shared/firing';
 
 const base: ScheduleSettings = {
   quietEnabled: false,

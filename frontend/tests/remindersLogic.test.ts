@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AgendaItem, Category, Reminder } from '../src/lib/types';
 import {
-  copyTitle,
   countLine,
   dayDots,
   dayGroups,
@@ -16,6 +15,7 @@ import {
   splitReminders,
   typeParts,
 } from '../src/main/reminders/logic';
+import { copyTitle } from '../src/main/shared/reminderInput';
 import { makeReminder } from './main/fixtures';
 
 const sec = (iso: string) => new Date(iso).getTime() / 1000;

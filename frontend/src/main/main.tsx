@@ -3,6 +3,7 @@ import { createRoot } from 'react-dom/client';
 // The shared styles come before the screens' own, which refine them.
 import '../lib/colors.css';
 import './main.css';
+import './shared/screens.css';
 import { AppRoot } from './frame/AppRoot';
 
 createRoot(document.getElementById('root')!).render(

@@ -3,7 +3,7 @@
 import { fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Reminder, ReminderInput } from '../../src/lib/types';
-import { PAST_TEXT, WINDOW_ORDER_TEXT, WINDOW_TEXT } from '../../src/main/editor/schedule';
+import { PAST_TEXT, WINDOW_ORDER_TEXT, WINDOW_TEXT } from '../../src/main/shared/firing';
 import { makeReminder, mainShell, mountMain, settle } from './fixtures';
 
 beforeEach(() => {

@@ -370,6 +370,22 @@ describe('shared state', () => {
     expect(screen.queryAllByRole('status')).toHaveLength(0);
   });
 
+  it('draws the toast stack, not the screens, when a toast comes and goes', async () => {
+    vi.useFakeTimers();
+    await mountMain();
+    const renders = todayRenders.count;
+    fireEvent.click(screen.getByRole('button', { name: 'delete' }));
+    expect(screen.getAllByRole('status')).toHaveLength(1);
+    fireEvent.click(screen.getByRole('button', { name: 'Undo' }));
+    expect(screen.queryAllByRole('status')).toHaveLength(0);
+    fireEvent.click(screen.getByRole('button', { name: 'delete' }));
+    await act(async () => {
+      vi.advanceTimersByTime(6500);
+    });
+    expect(screen.queryAllByRole('status')).toHaveLength(0);
+    expect(todayRenders.count).toBe(renders);
+  });
+
   it('moves the toasts above the footer of a dialog that opens under them, and back when it closes', async () => {
     await mountMain();
     fireEvent.click(screen.getByRole('button', { name: 'delete' }));

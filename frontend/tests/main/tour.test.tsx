@@ -2,7 +2,7 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ScreenProps } from '../../src/main/frame/nav';
-import { startTour } from '../../src/main/tour/tourControl';
+import { startTour } from '../../src/main/shared/tourControl';
 import { mainShell, mountMain, settle } from './fixtures';
 
 // Whether Today draws the day card the first step points at.

@@ -2,7 +2,7 @@
 // grid that never offers a day in the past.
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { addDays, addMonths, arrowDayStep, dateText, dayStart, firstOfMonth, monthGrid } from './clock';
+import { addDays, addMonths, arrowDayStep, dateText, dayStart, firstOfMonth, monthGrid } from '../shared/clock';
 
 const HEADS = ['Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa', 'Su'];
 

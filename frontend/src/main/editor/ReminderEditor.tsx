@@ -1,38 +1,26 @@
 // The one dialog in which reminders are made and changed: a live card
 // preview on the left, the fields on the right. Validation and storage are
 // the back end's; its sentence is shown in the footer when a save fails.
-import { Moon, Plus, X } from 'lucide-react';
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, type CSSProperties } from 'react';
-import { CardView } from '../../card/CardView';
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from 'react';
 import { ipcCommands } from '../../lib/bridge';
 import { formatClock, formatMinutes, snoozeChoices } from '../../vocabulary/format';
-import { gradient, gradientVars, normalizeGradient } from '../../lib/gradients';
-import { CategoryIcon } from '../../vocabulary/icons';
-import type { RecurrenceType, Reminder } from '../../lib/types';
+import { normalizeGradient } from '../../lib/gradients';
+import type { Reminder } from '../../lib/types';
 import type { EditorArgs } from '../frame/editor';
 import { useEditor } from '../frame/editor';
 import { useStore } from '../frame/store';
-import { deleteWithUndo } from '../reminders/actions';
+import { deleteWithUndo } from '../shared/reminderActions';
 import { Modal } from '../shared/Modal';
-import { Field, GradientSwatches, RadioGroup, Segmented, Switch, WeekdayChips } from '../shared/controls';
-import { daysText, scheduleSummary } from '../shared/schedule';
+import { Field, RadioGroup, Switch } from '../shared/controls';
 import { useNow } from '../shared/time';
-import { dayKey } from './clock';
-import { DatePicker } from './DatePicker';
-import {
-  CUSTOM_TYPE,
-  MAX_TIMES,
-  type DraftAction,
-  type DraftContext,
-  type DraftState,
-  type ReminderIdea,
-  draftToSave,
-  initDraft,
-  pictureChoices,
-  reduceDraft,
-  reminderIdeas,
-} from './draft';
-import { blockingChecks, estimateNextFire, firingLine, quietNote, quietTimes } from './schedule';
+import { dayKey } from '../shared/clock';
+import { type DraftAction, type DraftContext, type DraftState, draftToSave, initDraft, reduceDraft } from './draft';
+import type { ReminderIdea } from '../shared/reminderInput';
+import { blockingChecks, estimateNextFire, firingLine, quietNote, quietTimes } from '../shared/firing';
+import { EditorPreview } from './EditorPreview';
+import { Ideas } from './Ideas';
+import { QuietNote, ScheduleFields } from './ScheduleFields';
+import { TypeFields } from './TypeFields';
 import './editor.css';
 
 export interface ReminderEditorProps {
@@ -40,13 +28,6 @@ export interface ReminderEditorProps {
   onClose: () => void;
 }
 
-const REPEATS: ReadonlyArray<{ value: RecurrenceType; label: string }> = [
-  { value: 'once', label: 'Once' },
-  { value: 'daily', label: 'Every day' },
-  { value: 'weekly', label: 'Some days' },
-  { value: 'interval', label: 'Every few minutes' },
-];
-const INTERVAL_CHIPS = [20, 30, 45, 60, 90, 120];
 const USUAL = 0;
 
 export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
@@ -177,34 +158,15 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
       className="editor-modal"
     >
       <div className="editor">
-        <aside className="editor-preview" aria-label="Preview">
-          <div className="editor-glow" style={{ '--glow': gradient(colour).mid } as CSSProperties} aria-hidden="true" />
-          <CardView
-            preview
-            content={{
-              title: d.title.trim() || 'Your reminder',
-              body: d.description.trim(),
-              icon: picture,
-              gradientId: colour,
-              categoryName: type?.name,
-              timeLabel: 'just now',
-              primaryLabel: 'Done',
-              canSnooze: true,
-              snoozeMinutes: d.snoozeDuration ?? settings.defaultSnooze,
-              snoozeOptions: snoozeChoices,
-            }}
-          />
-          <Field label="Card colour">
-            {() => (
-              <GradientSwatches value={colour} onChange={(id) => dispatch({ type: 'colour', gradientId: id })} label="Card colour" />
-            )}
-          </Field>
-          <p className="editor-summary">{scheduleSummary({ ...d, recurrenceType: d.recurrenceType as RecurrenceType }, settings)}</p>
-          <p className={line.error ? 'editor-when is-error' : 'editor-when'}>{line.text}</p>
-          <button type="button" className="button" onClick={previewOnScreen}>
-            Preview on Screen
-          </button>
-        </aside>
+        <EditorPreview
+          d={d}
+          colour={colour}
+          picture={picture}
+          typeName={type?.name}
+          line={line}
+          dispatch={dispatch}
+          onPreview={previewOnScreen}
+        />
 
         <div className="editor-form">
           {isNew ? <Ideas applied={state.idea} onPick={(idea) => dispatch({ type: 'idea', idea })} /> : null}
@@ -237,135 +199,11 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
             )}
           </Field>
 
-          <div className="field">
-            <span className="field-label" id="editor-type">
-              Type
-            </span>
-            <RadioGroup
-              className="chip-row"
-              labelledBy="editor-type"
-              value={d.categoryId}
-              onChange={(id) => dispatch({ type: 'category', id })}
-              options={categories.map((c) => ({
-                value: c.id,
-                label: c.name,
-                className: 'chip',
-                content: (
-                  <>
-                    <CategoryIcon name={c.icon} art size={18} />
-                    <span className="chip-text" dir="auto">{c.name}</span>
-                  </>
-                ),
-              }))}
-            />
-          </div>
+          <TypeFields d={d} typeName={type?.name} dispatch={dispatch} />
 
-          {type?.name === CUSTOM_TYPE ? (
-            <div className="field">
-              <span className="field-label" id="editor-picture">
-                Picture
-              </span>
-              <RadioGroup
-                className="chip-row"
-                labelledBy="editor-picture"
-                value={d.icon || 'sparkles'}
-                onChange={(icon) => dispatch({ type: 'set', patch: { icon: icon === 'sparkles' ? null : icon } })}
-                options={pictureChoices.map((p) => ({
-                  value: p.icon,
-                  label: p.title,
-                  title: p.title,
-                  className: 'picture-choice',
-                  content: <CategoryIcon name={p.icon} art size={26} />,
-                }))}
-              />
-            </div>
-          ) : null}
+          <ScheduleFields state={state} dispatch={dispatch} today={dayKey(now)} />
 
-          <div className="field">
-            <span className="field-label">When</span>
-            <Segmented
-              value={d.recurrenceType as RecurrenceType}
-              options={REPEATS}
-              onChange={(repeat) => dispatch({ type: 'repeat', repeat })}
-              label="When"
-              fill
-            />
-          </div>
-
-          {d.recurrenceType === 'once' ? (
-            <div className="field">
-              <span className="field-label">On</span>
-              <DatePicker
-                value={d.scheduledDate}
-                today={dayKey(now)}
-                onChange={(key) => dispatch({ type: 'set', patch: { scheduledDate: key } })}
-              />
-            </div>
-          ) : null}
-          {d.recurrenceType === 'weekly' ? (
-            <div className="field">
-              <span className="field-label">On</span>
-              <WeekdayChips value={d.recurrenceDays} onChange={(days) => dispatch({ type: 'set', patch: { recurrenceDays: days } })} />
-            </div>
-          ) : null}
-          {d.recurrenceType !== 'interval' ? (
-            <div className="field">
-              <span className="field-label">{d.scheduledTimes.length > 1 ? 'At these times' : 'At'}</span>
-              <div className="time-list">
-                {d.scheduledTimes.map((t, i) => (
-                  <span className="time-item" key={i}>
-                    <input
-                      type="time"
-                      className="input input-time"
-                      aria-label={`Time ${i + 1}`}
-                      value={t}
-                      onChange={(e) => dispatch({ type: 'time', index: i, value: e.target.value })}
-                    />
-                    {d.scheduledTimes.length > 1 ? (
-                      <button
-                        type="button"
-                        className="icon-button"
-                        aria-label="Remove time"
-                        title="Remove time"
-                        onClick={() => dispatch({ type: 'removeTime', index: i })}
-                      >
-                        <X size={16} aria-hidden="true" />
-                      </button>
-                    ) : null}
-                  </span>
-                ))}
-                {d.scheduledTimes.length < MAX_TIMES ? (
-                  <button type="button" className="button button-quiet" onClick={() => dispatch({ type: 'addTime' })}>
-                    <Plus size={16} aria-hidden="true" />
-                    Another Time
-                  </button>
-                ) : null}
-              </div>
-            </div>
-          ) : (
-            <IntervalFields state={state} dispatch={dispatch} />
-          )}
-
-          {note ? (
-            <div className="notice editor-note" role="note">
-              <Moon size={16} aria-hidden="true" />
-              <p>{note}</p>
-              {d.ringInQuiet ? (
-                <button type="button" className="button button-quiet" onClick={() => dispatch({ type: 'set', patch: { ringInQuiet: false } })}>
-                  Keep It Quiet
-                </button>
-              ) : (
-                <>
-                  <button type="button" className="button button-quiet" onClick={() => dispatch({ type: 'set', patch: { ringInQuiet: true } })}>
-                    Ring Anyway
-                  </button>
-                  <button type="button" className="button button-quiet" onClick={() => dispatch({ type: 'moveOutOfQuiet' })}>
-                    Move to {formatClock(settings.quietEnd)}
-                  </button>
-                </>
-              )}
-            </div>
-          ) : null}
+          {note ? <QuietNote note={note} ringInQuiet={d.ringInQuiet} dispatch={dispatch} /> : null}
 
           <div className="field">
             <span className="field-label">Snooze for</span>
@@ -395,107 +233,5 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
         </div>
       </div>
     </Modal>
-  );
-}
-
-function Ideas({ applied, onPick }: { applied: string | null; onPick: (idea: ReminderIdea) => void }) {
-  return (
-    <div className="field">
-      <span className="field-label" id="editor-ideas">
-        Start from an idea
-      </span>
-      <div className="chip-row" role="group" aria-labelledby="editor-ideas">
-        {reminderIdeas.map((idea) => {
-          const on = applied === idea.title;
-          return (
-            <button
-              key={idea.title}
-              type="button"
-              className="chip idea-chip"
-              style={gradientVars(idea.colour)}
-              aria-pressed={on}
-              title={on ? 'Remove this idea' : idea.title}
-              onClick={() => onPick(idea)}
-            >
-              <CategoryIcon name={idea.icon} art size={18} />
-              <span className="chip-text">{idea.short}</span>
-            </button>
-          );
-        })}
-      </div>
-    </div>
-  );
-}
-
-function IntervalFields({
-  state,
-  dispatch,
-}: {
-  state: DraftState;
-  dispatch: (a: DraftAction) => void;
-}) {
-  const { settings } = useStore();
-  const d = state.draft;
-  const working = !d.windowStart || !d.windowEnd;
-  const interval = d.intervalMinutes ?? 0;
-  const hint = settings.workingEnabled
-    ? `${formatClock(settings.workingStart)} to ${formatClock(settings.workingEnd)}, ${daysText(settings.workingDays)}. You can change these in Settings.`
-    : `Working hours are off, so it runs ${formatClock('08:00')} to ${formatClock('20:00')} every day. Turn them on in Settings.`;
-  return (
-    <>
-      <div className="field">
-        <span className="field-label">Every</span>
-        <div className="interval-row">
-          <RadioGroup
-            className="chip-row"
-            label="Every"
-            value={interval}
-            options={INTERVAL_CHIPS.map((m) => ({ value: m, label: formatMinutes(m), className: 'chip', content: formatMinutes(m) }))}
-            onChange={(m) => dispatch({ type: 'set', patch: { intervalMinutes: m } })}
-          />
-          <label className="minutes-input">
-            <span className="visually-hidden">Custom minutes</span>
-            <input
-              type="number"
-              className="input"
-              min={5}
-              max={720}
-              aria-label="Custom minutes"
-              value={interval || ''}
-              onChange={(e) => {
-                const n = Math.round(Number(e.target.value));
-                dispatch({ type: 'set', patch: { intervalMinutes: Number.isFinite(n) && n > 0 ? Math.min(720, n) : null } });
-              }}
-            />
-            <span aria-hidden="true">min</span>
-          </label>
-        </div>
-      </div>
-      <div className="editor-switch-row">
-        <div>
-          <p className="editor-switch-title">Only during my working hours</p>
-          {working ? <p className="field-hint">{hint}</p> : null}
-        </div>
-        <Switch checked={working} onChange={(on) => dispatch({ type: 'workingOnly', on })} label="Only during working hours" />
-      </div>
-      {!working ? (
-        <div className="window-row">
-          <Field label="From">
-            {(id) => (
-              <input id={id} type="time" className="input input-time" value={d.windowStart ?? ''} onChange={(e) => dispatch({ type: 'window', edge: 'start', value: e.target.value })} />
-            )}
-          </Field>
-          <Field label="Until">
-            {(id) => (
-              <input id={id} type="time" className="input input-time" value={d.windowEnd ?? ''} onChange={(e) => dispatch({ type: 'window', edge: 'end', value: e.target.value })} />
-            )}
-          </Field>
-          <WeekdayChips
-            value={d.recurrenceDays.length > 0 ? d.recurrenceDays : [0, 1, 2, 3, 4, 5, 6]}
-            onChange={(days) => dispatch({ type: 'windowDays', days })}
-          />
-        </div>
-      ) : null}
-    </>
   );
 }

@@ -8,6 +8,7 @@ import type { BootstrapReply } from '../../lib/types';
 import { EditorProvider } from './editor';
 import { MainShell } from './MainShell';
 import { StoreProvider } from './store';
+import { ToastProvider } from './toastStore';
 
 type Start = { boot: BootstrapReply } | { error: string } | null;
 
@@ -44,10 +45,12 @@ export function AppRoot() {
     );
   }
   return (
-    <StoreProvider boot={start.boot}>
-      <EditorProvider>
-        <MainShell />
-      </EditorProvider>
-    </StoreProvider>
+    <ToastProvider>
+      <StoreProvider boot={start.boot}>
+        <EditorProvider>
+          <MainShell />
+        </EditorProvider>
+      </StoreProvider>
+    </ToastProvider>
   );
 }

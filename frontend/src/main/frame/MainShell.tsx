@@ -4,6 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
 import { prefersReducedMotion } from '../../vocabulary/theme';
+import { EditorHost } from '../editor/EditorHost';
 import { FocusScreen } from '../focus/FocusScreen';
 import { ProgressScreen } from '../progress/ProgressScreen';
 import { RemindersScreen } from '../reminders/RemindersScreen';
@@ -14,7 +15,7 @@ import { TopBar } from '../topbar/TopBar';
 import { UsageConsent } from '../topbar/UsageConsent';
 import { TourHost } from '../tour/TourHost';
 import { focusFirst, focusLost } from '../shared/focus';
-import { EditorHost, useEditor } from './editor';
+import { useEditor } from './editor';
 import { routeLabel, type Nav, type Route, type ScreenProps, type TypeFilter } from './nav';
 import { shortcutFor } from './shortcuts';
 import { useStore } from './store';

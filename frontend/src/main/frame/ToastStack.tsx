@@ -2,7 +2,7 @@
 // ones tucked behind it until the stack is hovered or focused. While a
 // dialog is open they sit above its footer, not over its buttons.
 import { Fragment, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
-import { useStore } from './store';
+import { useToastList } from './toastStore';
 import { pathPieces, toastBottom } from './toasts';
 
 /** The top of the footer of the dialog drawn last (the one in front), if any. */
@@ -58,7 +58,7 @@ function toastText(text: string): ReactNode {
 }
 
 export function ToastStack() {
-  const { toasts, dismissToast } = useStore();
+  const { toasts, dismissToast } = useToastList();
   const stackRef = useClearOfDialogs(toasts.length > 0);
   if (toasts.length === 0) return null;
   const newestFirst = [...toasts].reverse();

@@ -1,7 +1,6 @@
 // Opening the reminder editor from anywhere in the window.
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
 import type { Reminder } from '../../lib/types';
-import { ReminderEditor } from '../editor/ReminderEditor';
 
 /** What the editor opens on; an empty record is a new reminder. */
 export interface EditorArgs {
@@ -50,11 +49,4 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       <ArgsContext.Provider value={args}>{children}</ArgsContext.Provider>
     </OpenerContext.Provider>
   );
-}
-
-/** Draws the editor while it is open; another reminder starts a fresh one. */
-export function EditorHost() {
-  const { args, close } = useEditor();
-  if (!args) return null;
-  return <ReminderEditor key={args.reminder?.id ?? 'new'} args={args} onClose={close} />;
 }

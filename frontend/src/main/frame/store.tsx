@@ -1,6 +1,7 @@
 // The shared state of the main window: what the back end said at start, the
-// settings, the four lists every screen reads, and the toasts. One instance
-// for the page.
+// settings, the four lists every screen reads. One instance for the page;
+// the toasts it sends are kept by the toast store above it, so that a toast
+// does not draw the screens again.
 import {
   createContext,
   useCallback,
@@ -25,14 +26,8 @@ import type {
   StatsReply,
 } from '../../lib/types';
 import { createCoalescer } from './coalesce';
-import {
-  toastLifetime,
-  withToast,
-  withoutToast,
-  type Toast,
-  type ToastAction,
-  type ToastTone,
-} from './toasts';
+import { useToaster } from './toastStore';
+import type { ToastAction, ToastTone } from './toasts';
 
 export const RELOAD_DELAY_MS = 120;
 export const RELOAD_PERIOD_MS = 60_000;
@@ -53,14 +48,12 @@ export interface Store {
   reminders: Reminder[];
   agenda: AgendaItem[];
   stats: StatsReply | null;
-  toasts: Toast[];
   categoryById: (id: number | null | undefined) => Category | undefined;
   colorOf: (item: Colored) => string;
   refresh: () => Promise<void>;
   updateSettings: (patch: Partial<Settings>) => Promise<void>;
   setCategories: (categories: Category[]) => void;
   toast: (text: string, tone?: ToastTone, action?: ToastAction) => number;
-  dismissToast: (id: number) => void;
   /** Awaits a command; its failure becomes an error toast and a result of undefined. */
   run: <T>(pending: Promise<T>, successText?: string) => Promise<T | undefined>;
 }
@@ -88,7 +81,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
     agenda: [],
     stats: null,
   }));
-  const [toasts, setToasts] = useState<Toast[]>([]);
+  const { toast } = useToaster();
 
   // The latest settings, for merges made before the previous one has drawn,
   // and the latest the back end confirmed, for when it cannot even be asked.
@@ -99,8 +92,6 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
   // replace the newer wanted settings that later changes merge into.
   const settingsSends = useRef<Promise<void>>(Promise.resolve());
   const unsentChanges = useRef(0);
-  const nextToastId = useRef(1);
-  const toastTimers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
   const alive = useRef(true);
 
   const resolved = useTheme(settings.theme);
@@ -112,24 +103,6 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
     if (confirmed) confirmedRef.current = next;
     setSettings(next);
   }, []);
-
-  const dismissToast = useCallback((id: number) => {
-    const timer = toastTimers.current.get(id);
-    if (timer !== undefined) clearTimeout(timer);
-    toastTimers.current.delete(id);
-    setToasts((list) => withoutToast(list, id));
-  }, []);
-
-  const toast = useCallback(
-    (text: string, tone: ToastTone = 'info', action?: ToastAction) => {
-      const id = nextToastId.current++;
-      const record: Toast = action ? { id, text, tone, action } : { id, text, tone };
-      setToasts((list) => withToast(list, record));
-      toastTimers.current.set(id, setTimeout(() => dismissToast(id), toastLifetime(record)));
-      return id;
-    },
-    [dismissToast],
-  );
 
   const refresh = useCallback(async () => {
     try {
@@ -221,7 +194,6 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
 
   useEffect(() => {
     alive.current = true;
-    const timers = toastTimers.current;
     const coalescer = createCoalescer(RELOAD_DELAY_MS, () => void refresh());
     const subs = [
       listenEvent(eventNames.dataChanged, () => coalescer.trigger()),
@@ -241,8 +213,6 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       coalescer.cancel();
       subs.forEach(releaseEvent);
       stopPeriod();
-      timers.forEach(clearTimeout);
-      timers.clear();
     };
   }, [refresh, showSettings]);
 
@@ -267,14 +237,12 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       reminders,
       agenda,
       stats,
-      toasts,
       categoryById,
       colorOf,
       refresh,
       updateSettings,
       setCategories,
       toast,
-      dismissToast,
       run,
     }),
     [
@@ -285,14 +253,12 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       reminders,
       agenda,
       stats,
-      toasts,
       categoryById,
       colorOf,
       refresh,
       updateSettings,
       setCategories,
       toast,
-      dismissToast,
       run,
     ],
   );

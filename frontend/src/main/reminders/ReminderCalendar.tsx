@@ -6,7 +6,7 @@ import { ipcCommands } from '../../lib/bridge';
 import { formatMinutes, formatTime } from '../../vocabulary/format';
 import { CategoryIcon } from '../../vocabulary/icons';
 import type { AgendaDay, AgendaItem, Reminder } from '../../lib/types';
-import { addDays, addMonths, arrowDayStep, dateText, dayKey, dayStart, firstOfMonth, monthGrid } from '../editor/clock';
+import { addDays, addMonths, arrowDayStep, dateText, dayKey, dayStart, firstOfMonth, monthGrid } from '../shared/clock';
 import { useEditorOpener } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { EmptyState, GradientBox } from '../shared/controls';

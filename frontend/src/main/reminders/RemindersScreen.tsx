@@ -1,33 +1,31 @@
 // Every reminder: as a month calendar of occurrences or as a list grouped by
 // the day each one fires next, with search, a type filter, the resting and
 // the past one-time reminders, and the types dialog.
-import { CalendarDays, List, Moon, MoreHorizontal, Plus, Search, Settings2, Trash2, X } from 'lucide-react';
-import { memo, startTransition, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
-import { formatShortDate, formatTime, relativeTime } from '../../vocabulary/format';
-import { ArtIcon, CategoryIcon } from '../../vocabulary/icons';
+import { CalendarDays, List, Plus, Settings2 } from 'lucide-react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { CategoryIcon } from '../../vocabulary/icons';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
-import type { Reminder, Settings } from '../../lib/types';
+import type { Reminder } from '../../lib/types';
 import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
-import { EmptyState, GradientBox, Segmented, Switch } from '../shared/controls';
+import { EmptyState, Segmented } from '../shared/controls';
 import { focusFirst, focusLost } from '../shared/focus';
 import { dialogOpen } from '../shared/Modal';
-import { scheduleSummary } from '../shared/schedule';
 import { useNow } from '../shared/time';
-import { preview } from './actions';
-import { countLine, dayGroups, partsSize, searchGroups, searchParts, typeParts, type ListGroup } from './logic';
+import { preview } from '../shared/reminderActions';
+import { countLine, dayGroups, partsSize, searchGroups, searchParts, typeParts } from './logic';
 import { ReminderCalendar } from './ReminderCalendar';
 import { TypesDialog } from './TypesDialog';
 import { useReminderActions } from './useReminderActions';
-import '../editor/editor.css';
+import { useGrowingLimit, tilesWithin } from './growingList';
+import { ReminderTile, reminderKey, summaryKeeper, type TileActions } from './ReminderTile';
+import { PastRows, RestingRows } from './ReminderRows';
+import { SearchField } from './SearchField';
 import './reminders.css';
 
 type View = 'calendar' | 'list';
 const PAST_FOLDED = 5;
-
-/** Names the control that opens a reminder, wherever its tile or row is drawn. */
-const reminderKey = (id: number) => `reminder-${id}`;
 
 function readView(): View {
   return readStored(storageKeys.remindersView) === 'list' ? 'list' : 'calendar';
@@ -229,82 +227,30 @@ export function RemindersScreen({ nav }: ScreenProps) {
           </div>
 
           {parts.resting.length > 0 ? (
-            <section className="rem-section" aria-labelledby="resting-title">
-              <header className="rem-group-head">
-                <h2 id="resting-title">Resting</h2>
-                <span className="rem-group-sub">Turned off. Switch one on to bring it back.</span>
-                <span className="rem-count">{parts.resting.length}</span>
-              </header>
-              <ul className="rem-rows">
-                {parts.resting.map((r) => (
-                  <li key={r.id} className="rem-row" data-focus-item="resting" onContextMenu={(e) => menu(r, e)}>
-                    <button type="button" className="rem-row-main" title="Edit" data-focus-key={reminderKey(r.id)} onClick={() => open({ reminder: r })}>
-                      <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
-                        <CategoryIcon name={pictureOf(r)} art size={24} />
-                      </GradientBox>
-                      <span className="rem-row-text">
-                        <span className="rem-row-title" dir="auto">{r.title}</span>
-                        <span className="rem-row-sub">{summary(r)}</span>
-                      </span>
-                    </button>
-                    <Switch checked={false} onChange={() => toggle(r, true)} label={`Turn on ${r.title}`} />
-                  </li>
-                ))}
-              </ul>
-            </section>
+            <RestingRows
+              reminders={parts.resting}
+              menu={menu}
+              open={open}
+              toggle={toggle}
+              colorOf={colorOf}
+              pictureOf={pictureOf}
+              summary={summary}
+            />
           ) : null}
 
           {parts.past.length > 0 ? (
-            <section className="rem-section" aria-labelledby="past-title">
-              <header className="rem-group-head">
-                <h2 id="past-title">Past one-time reminders</h2>
-                <span className="rem-group-sub">Use one again with a new date and time.</span>
-                <span className="rem-count">{parts.past.length}</span>
-              </header>
-              <ul className="rem-rows">
-                {past.map((r) => (
-                  <li key={r.id} className="rem-row" data-focus-item="past" onContextMenu={(e) => menu(r, e)}>
-                    <button
-                      type="button"
-                      className="rem-row-main"
-                      title="Use again"
-                      data-focus-key={reminderKey(r.id)}
-                      onClick={() => open({ reminder: r, reuse: true })}
-                    >
-                      <GradientBox gradientId={colorOf(r)} className="rem-row-pic">
-                        <CategoryIcon name={pictureOf(r)} art size={24} />
-                      </GradientBox>
-                      <span className="rem-row-text">
-                        <span className="rem-row-title" dir="auto">{r.title}</span>
-                        <span className="rem-row-sub">
-                          {r.lastFiredAt != null
-                            ? `Last on ${formatShortDate(r.lastFiredAt)}, ${formatTime(r.lastFiredAt)}`
-                            : 'Done'}
-                        </span>
-                      </span>
-                    </button>
-                    <button type="button" className="button button-quiet" onClick={() => open({ reminder: r, reuse: true })}>
-                      <ArtIcon name="status-use-again" size={20} />
-                      Use Again
-                    </button>
-                    <button
-                      type="button"
-                      className="icon-button"
-                      aria-label={`Delete ${r.title}`}
-                      title="Delete"
-                      onClick={() => remove(r)}
-                    >
-                      <Trash2 size={16} aria-hidden="true" />
-                    </button>
-                  </li>
-                ))}
-              </ul>
-              {parts.past.length > PAST_FOLDED ? (
-                <button type="button" className="button button-quiet rem-more" onClick={() => setShowAllPast((v) => !v)}>
-                  {showAllPast ? 'Show fewer' : `Show all ${parts.past.length}`}
-                </button>
-              ) : null}
-            </section>
+            <PastRows
+              shown={past}
+              total={parts.past.length}
+              folded={PAST_FOLDED}
+              showAll={showAllPast}
+              onShowAll={() => setShowAllPast((v) => !v)}
+              menu={menu}
+              open={open}
+              remove={remove}
+              colorOf={colorOf}
+              pictureOf={pictureOf}
+            />
           ) : null}
         </>
       )}
@@ -313,203 +259,3 @@ export function RemindersScreen({ nav }: ScreenProps) {
     </section>
   );
 }
-
-/**
- * The search field. It keeps the text itself, so a keystroke draws only the
- * field at once; the screen takes the text as a transition, which a quicker
- * next keystroke replaces. `clearRef` is set to its clearing, which also
- * brings the focus back to the field.
- */
-function SearchField({
-  inputRef,
-  clearRef,
-  onQuery,
-}: {
-  inputRef: RefObject<HTMLInputElement | null>;
-  clearRef: RefObject<() => void>;
-  onQuery: (query: string) => void;
-}) {
-  const [text, setText] = useState('');
-  const change = (next: string) => {
-    setText(next);
-    startTransition(() => onQuery(next));
-  };
-  const clear = () => {
-    change('');
-    inputRef.current?.focus();
-  };
-  useLayoutEffect(() => {
-    clearRef.current = clear;
-  });
-  const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === 'Escape' && text !== '') {
-      e.preventDefault();
-      e.stopPropagation();
-      change('');
-    }
-  };
-  return (
-    <div className="search">
-      <Search size={16} aria-hidden="true" className="search-icon" />
-      <input
-        ref={inputRef}
-        className="input search-input"
-        type="search"
-        placeholder="Search"
-        aria-label="Search reminders"
-        value={text}
-        onChange={(e) => change(e.target.value)}
-        onKeyDown={onKey}
-      />
-      {text !== '' ? (
-        <button type="button" className="icon-button search-clear" aria-label="Clear search" onClick={clear}>
-          <X size={16} aria-hidden="true" />
-        </button>
-      ) : (
-        <kbd className="search-hint" aria-hidden="true">
-          Ctrl+ F
-        </kbd>
-      )}
-    </div>
-  );
-}
-
-interface TileActions {
-  lostFocus: (id: number) => void;
-  edit: (r: Reminder) => void;
-  preview: (r: Reminder) => void;
-  menu: (r: Reminder, e?: MouseEvent) => void;
-  toggle: (r: Reminder, on: boolean) => void;
-  gradientOf: (r: Reminder) => string;
-  pictureOf: (r: Reminder) => string;
-  summaryOf: (r: Reminder) => string;
-}
-
-/**
- * A reminder's schedule line under the settings, kept per reminder record:
- * the line formats clock times, and a keystroke or a new minute should not
- * word again the lines of tiles it draws again.
- */
-function summaryKeeper(settings: Settings): (r: Reminder) => string {
-  const kept = new WeakMap<Reminder, string>();
-  return (r) => {
-    let line = kept.get(r);
-    if (line === undefined) {
-      line = scheduleSummary(r, settings);
-      kept.set(r, line);
-    }
-    return line;
-  };
-}
-
-/** Each group's reminders within the limit, so a render walks only the tiles it draws. */
-function tilesWithin(groups: readonly ListGroup[], limit: number): Reminder[][] {
-  const out: Reminder[][] = [];
-  let left = limit;
-  for (const g of groups) {
-    const take = g.reminders.slice(0, Math.max(0, left));
-    left -= take.length;
-    out.push(take);
-  }
-  return out;
-}
-
-const FIRST_TILES = 16;
-const MORE_TILES = 40;
-
-/**
- * How many tiles to draw: a screenful at first, and more whenever the end of
- * the list comes near the view (without an observer, on the next frames).
- * A new search or type starts again from a screenful, so a keystroke never
- * builds or tears down more tiles than are near the view.
- */
-function useGrowingLimit(total: number, resetKey: string, sentinel: RefObject<HTMLElement | null>): number {
-  const [state, setState] = useState({ key: resetKey, limit: FIRST_TILES });
-  if (state.key !== resetKey) setState({ key: resetKey, limit: FIRST_TILES });
-  const limit = state.key === resetKey ? state.limit : FIRST_TILES;
-  useEffect(() => {
-    if (limit >= total) return;
-    const grow = () => setState((s) => ({ ...s, limit: s.limit + MORE_TILES }));
-    const el = sentinel.current;
-    if (!el || typeof IntersectionObserver === 'undefined') {
-      const id = setTimeout(grow, 16);
-      return () => clearTimeout(id);
-    }
-    const io = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && grow(), { rootMargin: '600px' });
-    io.observe(el);
-    return () => io.disconnect();
-  }, [limit, total, sentinel]);
-  return limit;
-}
-
-// Drawn again only when its reminder, the minute or the shared helpers change.
-const ReminderTile = memo(function ReminderTile({ r, now, tileActions: a }: { r: Reminder; now: number; tileActions: TileActions }) {
-  // A control focused for the reminder shown before lets go when the tile
-  // takes another one, as it would had that reminder's tile gone: a second
-  // press must not act on a reminder the user never chose.
-  const inner = useRef<HTMLDivElement>(null);
-  const shown = useRef(r.id);
-  // The reminder the tile showed when the focus came: a dialog closing in the
-  // same drawing may give it the focus for the reminder it shows now.
-  const focusedFor = useRef<string | null>(null);
-  useEffect(() => {
-    const el = inner.current!;
-    const onFocusIn = () => {
-      focusedFor.current = el.querySelector('.rem-tile-main')?.getAttribute('data-focus-key') ?? null;
-    };
-    el.addEventListener('focusin', onFocusIn);
-    return () => el.removeEventListener('focusin', onFocusIn);
-  }, []);
-  // When that reminder is drawn in another tile (a reload moved it), the
-  // screen moves the focus after it once every tile is drawn.
-  useLayoutEffect(() => {
-    const before = shown.current;
-    if (before === r.id) return;
-    shown.current = r.id;
-    const focused = document.activeElement;
-    if (!(focused instanceof HTMLElement) || !inner.current?.contains(focused) || focusedFor.current === reminderKey(r.id)) return;
-    focused.blur();
-    a.lostFocus(before);
-  }, [r.id, a]);
-  const foot =
-    r.snoozedUntil != null
-      ? `Snoozed · ${formatTime(r.snoozedUntil)}`
-      : r.nextFireAt != null
-        ? `${formatTime(r.nextFireAt)} · ${relativeTime(r.nextFireAt, now / 1000)}`
-        : 'Off';
-  const onMenu = (e?: MouseEvent) => a.menu(r, e);
-  return (
-    <GradientBox gradientId={a.gradientOf(r)} className="rem-tile">
-      <div ref={inner} className="rem-tile-inner" data-focus-item="tile" onContextMenu={onMenu}>
-        <button type="button" className="rem-tile-main" title="Edit" data-focus-key={reminderKey(r.id)} onClick={() => a.edit(r)}>
-          <span className="rem-tile-pic">
-            <CategoryIcon name={a.pictureOf(r)} art size={30} />
-          </span>
-          <span className="rem-tile-title" dir="auto">{r.title}</span>
-          <span className="rem-tile-sub">
-            {r.ringInQuiet ? <Moon size={13} aria-label="Rings during quiet hours" role="img" /> : null}
-            {a.summaryOf(r)}
-          </span>
-        </button>
-        <div className="rem-tile-actions">
-          <button
-            type="button"
-            className="rem-tile-button"
-            title="Show this reminder on screen now, to see how it looks"
-            aria-label={`Preview ${r.title} on screen`}
-            onClick={() => a.preview(r)}
-          >
-            Preview
-          </button>
-          <button type="button" className="rem-tile-icon" aria-label={`More actions for ${r.title}`} onClick={onMenu}>
-            <MoreHorizontal size={16} aria-hidden="true" />
-          </button>
-        </div>
-        <div className="rem-tile-foot">
-          <span className="rem-tile-when">{foot}</span>
-          <Switch checked onChange={(on) => a.toggle(r, on)} label={`Turn off ${r.title}`} />
-        </div>
-      </div>
-    </GradientBox>
-  );
-});

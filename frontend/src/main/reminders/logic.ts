@@ -3,7 +3,7 @@
 // dots, and the copy title.
 import { normalizeGradient, gradient } from '../../lib/gradients';
 import type { AgendaItem, Category, Reminder } from '../../lib/types';
-import { dateText } from '../editor/clock';
+import { dateText } from '../shared/clock';
 import { isPastOnce, pendingSnooze } from '../shared/snooze';
 
 export { isPastOnce };
@@ -178,13 +178,6 @@ export function searchGroups(groups: readonly ListGroup[], search: string): read
     if (reminders.length > 0) found.push({ ...g, reminders });
   }
   return found;
-}
-
-export const MAX_TITLE = 120;
-
-/** The copy's title, cut by characters so no emoji or accent is split in half. */
-export function copyTitle(title: string): string {
-  return Array.from(`${title} (copy)`).slice(0, MAX_TITLE).join('');
 }
 
 /** Calendar pill words, which differ a little from the status words elsewhere. */

@@ -6,7 +6,7 @@ import type { Reminder } from '../../lib/types';
 import { useEditorOpener } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { focusLost, samePlace, useFocusLanding } from '../shared/focus';
-import { type ActionDeps, deleteWithUndo, duplicate, needsNewTime, preview, setEnabled } from './actions';
+import { type ActionDeps, deleteWithUndo, duplicate, needsNewTime, preview, setEnabled } from '../shared/reminderActions';
 import { type MenuChoice, reminderMenu } from './menu';
 
 export function useReminderActions() {

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { ipcCommands } from '../../lib/bridge';
 import { useBackendValue } from '../../lib/useBackendValue';
 import { useStore } from '../frame/store';
-import type { UpdateControls } from '../topbar/update';
+import type { UpdateControls } from '../shared/update';
 import { Segmented, Switch } from '../shared/controls';
 import { controlBefore, useFocusLanding } from '../shared/focus';
 import { ContactMenu } from './ContactMenu';

@@ -4,7 +4,7 @@ import { formatTime } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
 import { Switch, WeekdayChips } from '../shared/controls';
 import { useNow } from '../shared/time';
-import { isPaused } from '../topbar/PauseMenu';
+import { isPaused } from '../shared/PauseMenu';
 import { Group, Row } from './rows';
 import { END_BEFORE_START, toggleWorkingDay, workingHoursValid } from './settingsRules';
 

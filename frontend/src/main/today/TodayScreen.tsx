@@ -7,7 +7,7 @@ import { readStored, writeStored } from '../../lib/storage';
 import type { NotifySnapshot } from '../../lib/types';
 import { formatClock, formatLongDate, formatMinutes, formatTime, greeting, relativeTime } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon, Illustration } from '../../vocabulary/icons';
-import { reminderIdeas } from '../editor/draft';
+import { reminderIdeas } from '../shared/reminderInput';
 import { useEditorOpener } from '../frame/editor';
 import type { ScreenProps } from '../frame/nav';
 import { useStore } from '../frame/store';
@@ -15,8 +15,8 @@ import { GradientBox, ProgressRing } from '../shared/controls';
 import { quietUntil } from '../shared/quiet';
 import { useFocusStaysNear } from '../shared/focus';
 import { everyWhileVisible, useNow } from '../shared/time';
-import { useOpenSupportPage } from '../topbar/support';
-import { PauseMenu } from '../topbar/PauseMenu';
+import { useOpenSupportPage } from '../shared/support';
+import { PauseMenu } from '../shared/PauseMenu';
 import { DayStrip } from './DayStrip';
 import {
   DAY_MS,
@@ -31,8 +31,6 @@ import {
   splitMeridiem,
   tipAt,
 } from './logic';
-import '../editor/editor.css';
-import '../reminders/reminders.css';
 import './today.css';
 
 const PEEK_MS = 5000;

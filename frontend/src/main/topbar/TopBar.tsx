@@ -19,9 +19,9 @@ import { routeLabel, type Route } from '../frame/nav';
 import { useStore } from '../frame/store';
 import { BrandMark } from './art';
 import { LetterHost } from './Letters';
-import { PauseMenu } from './PauseMenu';
-import { useOpenSupportPage } from './support';
-import { useUpdateStatus } from './update';
+import { PauseMenu } from '../shared/PauseMenu';
+import { useOpenSupportPage } from '../shared/support';
+import { useUpdateStatus } from '../shared/update';
 
 export interface TopBarProps {
   route: Route;

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { readStored, storageKeys, writeStored } from '../../lib/storage';
 import type { Nav } from '../frame/nav';
 import { useStore } from '../frame/store';
-import { registerTourOpener } from './tourControl';
+import { registerTourOpener } from '../shared/tourControl';
 import { TourView } from './TourView';
 import './tour.css';
 

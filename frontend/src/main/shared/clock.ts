@@ -4,9 +4,9 @@
 // 24-hour step, so a daylight-saving change cannot shift a day.
 
 import { formatter } from '../../vocabulary/format';
-import { addDays, localDateKey, pad, startOfWeek } from '../shared/dates';
+import { addDays, localDateKey, pad, startOfWeek } from './dates';
 
-export { addDays, weekdayIndex, localDateKey as dayKey } from '../shared/dates';
+export { addDays, weekdayIndex, localDateKey as dayKey } from './dates';
 
 const dayKey = localDateKey;
 

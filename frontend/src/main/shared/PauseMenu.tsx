@@ -3,8 +3,8 @@ import { useRef, useState, type CSSProperties, type ReactNode, type RefObject } 
 import { ipcCommands } from '../../lib/bridge';
 import { formatClock, formatTime } from '../../vocabulary/format';
 import { useStore } from '../frame/store';
-import { Menu, MenuRow, MenuSeparator } from '../shared/Menu';
-import { useNow } from '../shared/time';
+import { Menu, MenuRow, MenuSeparator } from './Menu';
+import { useNow } from './time';
 
 export const PAUSE_MENU_ID = 'pause-menu';
 const PAUSE_RECHECK_MS = 30_000;

@@ -3,11 +3,10 @@
 // by a reload when it worked.
 import { ipcCommands } from '../../lib/bridge';
 import type { Reminder, ReminderInput } from '../../lib/types';
-import { reminderToInput } from '../editor/draft';
-import { refusedAsPast } from '../editor/schedule';
+import { copyTitle, reminderToInput } from './reminderInput';
+import { refusedAsPast } from './firing';
 import type { EditorArgs } from '../frame/editor';
 import type { Store } from '../frame/store';
-import { copyTitle } from './logic';
 
 export type ActionDeps = Pick<Store, 'run' | 'toast' | 'refresh'> & {
   openEditor: (args?: EditorArgs) => void;

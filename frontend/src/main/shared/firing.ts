@@ -2,7 +2,7 @@
 // start times it proposes. Pure functions of the draft, the settings and now.
 import type { ReminderInput, Settings } from '../../lib/types';
 import { formatClock } from '../../vocabulary/format';
-import { inQuietHours } from '../shared/quiet';
+import { inQuietHours } from './quiet';
 import { addDays, atTime, dateText, clockMinutes, clockOf, clockText, dayKey, dayStart, weekdayIndex } from './clock';
 
 export type ScheduleSettings = Pick<
