@@ -13,6 +13,8 @@
 #   IVLORA_MEASURE_COMPOSITOR=1 scripts/measure.sh BUILD_DIR focus N
 #                                           # the same under a compositing manager (xcompmgr -n)
 #   scripts/measure.sh BUILD_DIR main N     # only the main window left open on Today, N runs
+#   scripts/measure.sh BUILD_DIR memory N   # only the memory with every window loaded, N runs
+#                                           # (VERBOSE=1: the largest mappings, by process and tree-wide)
 #
 # It builds a small X11 helper (finding windows, watching for the first
 # paint, sending a window manager's close request) and a bare WebKit page

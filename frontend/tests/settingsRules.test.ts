@@ -59,7 +59,9 @@ describe('update row', () => {
     [status({ state: 'none' }), "You're on the latest version.", 'check'],
     [status({ state: 'available', version: '1.2.0', notes: 'Faster.' }), 'Faster.', 'install'],
     [status({ state: 'downloading', version: '1.2.0' }), 'Downloading Ivlora 1.2.0…', 'progress'],
-    [status({ state: 'downloading', version: '1.2.0', progress: 41.6 }), 'Downloading Ivlora 1.2.0…: 42%', 'progress'],
+    [status({ state: 'downloading', version: '1.2.0', progress: 0.416 }), 'Downloading Ivlora 1.2.0…: 42%', 'progress'],
+    [status({ state: 'downloading', version: '1.2.0', progress: 0 }), 'Downloading Ivlora 1.2.0…: 0%', 'progress'],
+    [status({ state: 'downloading', version: '1.2.0', progress: 1 }), 'Downloading Ivlora 1.2.0…: 100%', 'progress'],
     [status({ state: 'installing' }), 'Installing. Ivlora will restart in a moment.', 'progress'],
     [status({ state: 'error', error: 'Offline', version: '1.2.0' }), 'Offline', 'install'],
     [status({ state: 'error', error: 'Offline' }), 'Offline', 'check'],
@@ -68,6 +70,23 @@ describe('update row', () => {
     const row = updateRow(s);
     expect(row.hint).toBe(hint);
     expect(row.control).toBe(control);
+  });
+
+  // The status carries the download as a fraction of 1; the bar is filled in percent.
+  it.each([
+    [null, null],
+    [Number.NaN, null],
+    [0, 0],
+    [0.004, 0],
+    [0.005, 1],
+    [0.416, 42],
+    [0.999, 100],
+    [1, 100],
+    [1.2, 100],
+    [-0.1, 0],
+  ])('progress %s fills the bar to %s', (progress, percent) => {
+    expect(updateRow(status({ state: 'downloading', version: '1.2.0', progress })).percent).toBe(percent);
+    expect(updateRow(status({ state: 'installing', progress })).percent).toBe(percent);
   });
 
   it('an available update leads with its version in bold text', () => {

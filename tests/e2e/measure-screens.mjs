@@ -5,15 +5,18 @@
 //   IVLORA_MEASURE_ENV="JSC_useJIT=true" ...   # extra environment for the program
 //
 // It fills a fresh home with 1,000 reminders, then times, RUNS times each
-// (median and worst): switching from Today to Reminders until the list is
-// painted, one keystroke in the search field until the list shows it, a
-// burst of 47 keys typed 15 ms apart until the list shows the last, opening
-// the editor (over Today, whose day row holds every reminder of the day, and
-// over Reminders) until the dialog is painted, and each key typed into the
-// editor's title. "Painted" is the second animation frame after the change
-// is in the document; a long list counts as painted once its first
-// screenful of tiles is (more are drawn as the list scrolls), and a
-// keystroke once the list shows only what matches. A key in the search and
+// (median and worst): switching from Reminders to Today until its day row
+// (which stands for every reminder of the day) is painted, switching from
+// Today to Reminders until the list is painted, and from Focus to Reminders
+// (what leaving Today adds shows as the difference), one keystroke in the
+// search field until the list shows it, a burst of 47 keys typed 15 ms
+// apart until the list shows the last, opening the editor (over Today, whose
+// day row stands for every reminder of the day, and over Reminders) until
+// the dialog is painted, and each key typed into the editor's title.
+// "Painted" is the second animation frame after the change is in the
+// document; a long list counts as painted once its first screenful of tiles
+// is (more are drawn as the list scrolls), and a keystroke once the list
+// shows only what matches. A key in the search and
 // in the editor's title is also timed until the page shows it, laid out
 // ("shown": the list, or the title and the card preview), before the paint.
 // Beside them, in the same run, the reference: the same steps for a change
@@ -124,15 +127,14 @@ try {
   const typed = 'Drink a glass';
 
   const rows = {
-    switching: [], openingToday: [], typing: [], typingShown: [], burst: [], opening: [], titleShown: [], titlePainted: [], refShown: [], refPainted: [],
+    today: [], switching: [], fromFocus: [], openingToday: [], typing: [], typingShown: [], burst: [], opening: [], titleShown: [], titlePainted: [], refShown: [], refPainted: [],
   };
   for (let run = 0; run < RUNS; run++) {
     const [refShown, refPainted] = await reference();
     rows.refShown.push(refShown);
     rows.refPainted.push(refPainted);
 
-    await app.execute(clickNav('Today'));
-    await waitFor(() => app.execute('return !!document.querySelector(".screen-today")'));
+    rows.today.push(await timed(app, clickNav('Today'), `return !!document.querySelector('.screen-today .strip-col');`));
     // Today holds every reminder of the day in its day row.
     await new Promise((r) => setTimeout(r, 1000));
     rows.openingToday.push(
@@ -199,12 +201,19 @@ try {
     }
     await app.execute(`document.querySelector('.modal-foot .button:not(.button-primary)').click();`);
     await waitFor(async () => !(await app.execute('return !!document.querySelector(".editor-form")')));
+
+    await app.execute(clickNav('Focus'));
+    await waitFor(() => app.execute('return !!document.querySelector(".focus-screen")'));
+    await new Promise((r) => setTimeout(r, 1000));
+    rows.fromFocus.push(await timed(app, clickNav('Reminders'), `return document.querySelectorAll('${TILES}').length >= 12;`));
   }
   const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms`;
   const line = (label, xs, budget) => console.log(`${label}: ${fmt(xs)} (budget ${budget} ms)`);
   console.log(`${COUNT} reminders, ${RUNS} runs each, ${typed.length} title keys a run${
     Object.keys(EXTRA_ENV).length ? `, with ${process.env.IVLORA_MEASURE_ENV}` : ''}`);
+  line('switch to Today, day row painted', rows.today, 150);
   line('switch to Reminders, list painted', rows.switching, 150);
+  line('switch from Focus to Reminders, list painted', rows.fromFocus, 150);
   line('keystroke in search shown', rows.typingShown, 50);
   line('keystroke in search reflected', rows.typing, 50);
   line(`last of ${burst.length} keys 15 ms apart in search reflected`, rows.burst, 50);

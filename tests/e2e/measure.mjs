@@ -15,6 +15,8 @@
 //      and a quiet minute with no window or card ever shown.
 // Startup mode: only the start-up time, over several later starts.
 // Main mode: only the quiet minute with the main window open on Today.
+// Memory mode: only the memory with every window loaded, over several starts
+// (VERBOSE=1 adds the largest mappings, by process and over the whole tree).
 //
 // Memory is reported three ways: the kernel's PSS (sum of smaps_rollup over
 // the program and all its descendants), which shrinks when other processes
@@ -108,8 +110,9 @@ function residentRanges(pid) {
   return out;
 }
 
-// The physical page numbers a process maps (root sees them in pagemap).
-function framesOf(pid, ranges) {
+// The physical page numbers a process maps (root sees them in pagemap);
+// `names`, when given, gets the mapping's name for each of them.
+function framesOf(pid, ranges, names = null) {
   const frames = [];
   const fd = openSync(`/proc/${pid}/pagemap`, 'r');
   const chunk = Buffer.alloc(8 * 65536);
@@ -121,7 +124,10 @@ function framesOf(pid, ranges) {
         const got = readSync(fd, chunk, 0, n * 8, page * 8);
         for (let i = 0; i + 8 <= got; i += 8) {
           const hi = chunk.readUInt32LE(i + 4);
-          if (hi & 0x80000000) frames.push((hi & 0x7fffff) * 2 ** 32 + chunk.readUInt32LE(i));
+          if (hi & 0x80000000) {
+            frames.push((hi & 0x7fffff) * 2 ** 32 + chunk.readUInt32LE(i));
+            names?.push(r.name);
+          }
         }
         page += n;
       }
@@ -162,9 +168,10 @@ function memory(root) {
       const pss = Number(/Pss:\s+(\d+)/.exec(rollup)[1]);
       const rss = Number(/Rss:\s+(\d+)/.exec(rollup)[1]);
       const ranges = residentRanges(pid);
-      const frames = framesOf(pid, ranges);
+      const names = [];
+      const frames = framesOf(pid, ranges, names);
       for (const f of frames) count.set(f, (count.get(f) ?? 0) + 1);
-      procs.push({ pid, comm: comm(pid), pss, rss, ranges, frames });
+      procs.push({ pid, comm: comm(pid), pss, rss, ranges, frames, names });
     } catch {
       // gone
     }
@@ -181,7 +188,17 @@ function memory(root) {
   const x = xServerFrames();
   let alone = 0;
   for (const [f, n] of count) alone += n / (n + (x.get(f) ?? 0));
-  return { pss, rss, own: (count.size * PAGE) / 1024, alone: (alone * PAGE) / 1024, procs };
+  // The same figure split by mapping over the whole tree: a page that
+  // several processes map counts once, shared among their mappings.
+  const byMapping = new Map();
+  for (const p of procs) {
+    p.frames.forEach((f, i) => {
+      const name = shortName(p.names[i]);
+      const share = 1 / (count.get(f) + (x.get(f) ?? 0));
+      byMapping.set(name, (byMapping.get(name) ?? 0) + (share * PAGE) / 1024);
+    });
+  }
+  return { pss, rss, own: (count.size * PAGE) / 1024, alone: (alone * PAGE) / 1024, procs, byMapping };
 }
 
 const mib = (kib) => (kib / 1024).toFixed(1);
@@ -223,6 +240,8 @@ function reportMemory(label, root) {
       const top = [...by].sort((a, b) => b[1] - a[1]).slice(0, 12);
       console.log(`  ${p.comm}: ${top.map(([n, kb]) => `${n} ${mib(kb)}`).join(', ')}`);
     }
+    const top = [...m.byMapping].sort((a, b) => b[1] - a[1]).slice(0, 16);
+    console.log(`  whole tree, alone with its X server: ${top.map(([n, kb]) => `${n} ${mib(kb)}`).join(', ')}`);
   }
   return m;
 }
@@ -572,7 +591,51 @@ async function mainOnly() {
   }
 }
 
+// Memory mode: only the memory with every window loaded (main shown, the
+// small windows' pages loaded hidden), over several starts on one home; after
+// each, the bare WebKit page's memory in the same way.
+async function memoryOnly() {
+  const home = await Home.create();
+  const refs = [];
+  try {
+    for (let i = 0; i < COUNT; i++) {
+      const { run } = await startPainted(home);
+      await waitTreeSettled(run.pid);
+      await sleep(SETTLE_S * 1000);
+      reportMemory(`all windows loaded, run ${i + 1}`, run.pid);
+      await quit(home, run);
+      if (REFERENCE) refs.push(await referenceMemory(home, i + 1));
+    }
+    const mem = results.filter((r) => r.alone !== undefined && !r.reference);
+    const line = (ms) =>
+      `median alone with its X server ${mib(median(ms.map((r) => r.alone)))} MiB, ` +
+      `PSS ${mib(median(ms.map((r) => r.pss)))} MiB, own pages ${mib(median(ms.map((r) => r.own)))} MiB ` +
+      `over ${ms.length} runs`;
+    console.log(`all windows loaded: ${line(mem)}`);
+    if (refs.length) console.log(`reference (a bare WebKit page, same runs): ${line(refs)}`);
+  } finally {
+    home.remove();
+  }
+}
+
+// The bare page's memory, settled as the program's is.
+async function referenceMemory(home, n) {
+  const ref = spawn(REFERENCE, ['page'], { env: home.env(), stdio: 'ignore' });
+  const ended = new Promise((res) => ref.on('exit', res));
+  try {
+    await waitFor(() => tree(ref.pid).length >= 3, { timeout: 20000, what: 'the reference page' });
+    await sleep(SETTLE_S * 1000);
+    const m = reportMemory(`reference (a bare WebKit page), run ${n}`, ref.pid);
+    results.at(-1).reference = true;
+    return m;
+  } finally {
+    ref.kill('SIGTERM');
+    await Promise.race([ended, sleep(5000)]);
+  }
+}
+
 if (MODE === 'startup') await startupOnly();
+else if (MODE === 'memory') await memoryOnly();
 else if (MODE === 'focus') await focusOnly();
 else if (MODE === 'main') await mainOnly();
 else await full();

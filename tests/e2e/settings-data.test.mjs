@@ -3,12 +3,12 @@
 // picker brings the old data back; a damaged file changes nothing; reset
 // returns to first-launch content; the chooser and the tour.
 import assert from 'node:assert/strict';
-import { existsSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { App, sleep, startApp, stopApp, waitFor } from './harness.mjs';
-import { chooseFile, click, ctrl, hasCommand, press, returningUser, seeText, waitToast } from './screens-two.mjs';
+import { chooseFile, click, ctrl, hasCommand, press, returningUser, seeText, toasts, waitToast } from './screens-two.mjs';
 
 // The commands the journeys need, each probed with arguments it refuses or
 // with a plain read, so that probing changes nothing; export, clear and reset
@@ -92,6 +92,46 @@ describe('Settings and data', () => {
     await click(app, 'Replace Everything');
     await waitToast(app, /^Backup restored: \d+ reminders?\.$/, 'the restore toast');
     assert.deepEqual(await titles(), original);
+  });
+
+  it('with no download folder named, the export lands in ~/Downloads and its toast breaks the path at slashes', async (t) => {
+    if (needCommands(t)) return;
+    // This home names no download folder (no user-dirs file), as on many
+    // desktops; the folder people know is there all the same.
+    const downloads = join(home.root, 'Downloads');
+    mkdirSync(downloads, { recursive: true });
+    await openSection('Your data');
+    await click(app, 'Export');
+    // The journey before may have left its own export toast on screen.
+    const saved = new RegExp(`^Saved to ${downloads.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/`);
+    const toast = await waitToast(app, saved, 'the export toast naming ~/Downloads').catch(async (e) =>
+      assert.fail(`${e.message}; on screen: ${JSON.stringify(await toasts(app))}`),
+    );
+    const path = toast.slice('Saved to '.length);
+    assert.equal(dirname(path), downloads);
+    assert.ok(existsSync(path), `${path} exists`);
+
+    // The character before each line break of the toast's text, as drawn.
+    const lineEnds = await app.execute(`
+      const el = [...document.querySelectorAll('.toast-text')].find((e) => e.textContent === arguments[0]);
+      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+      const range = document.createRange();
+      const out = [];
+      let prev = null, top = null;
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (let i = 0; i < node.data.length; i++) {
+          range.setStart(node, i);
+          range.setEnd(node, i + 1);
+          const rect = range.getClientRects()[0];
+          if (!rect) continue;
+          if (top !== null && rect.top > top + 2) out.push(prev);
+          top = rect.top;
+          prev = node.data[i];
+        }
+      }
+      return out;`, [toast]);
+    assert.ok(lineEnds.length >= 1, 'the path is long enough to need a second line');
+    for (const c of lineEnds) assert.ok(c === '/' || c === ' ', `a line ends in ${JSON.stringify(c)}: ${lineEnds.join('')}`);
   });
 
   it('a damaged file leaves everything as it was and says so', async () => {

@@ -77,7 +77,8 @@ describe('typing in the editor', () => {
     );
     await mountMain(mainShell({ reminders, agenda }));
     await settle();
-    expect(screen.getAllByText(/^Reminder \d+$/).length).toBeGreaterThanOrEqual(reminders.length);
+    // The row stands for every item, though it draws only those near its view.
+    expect(document.querySelector('.strip [role=listitem]')?.getAttribute('aria-setsize')).toBe(String(reminders.length));
     const before = renders.strip;
     expect(before).toBeGreaterThan(0);
     fireEvent.click(screen.getByRole('button', { name: 'New reminder' }));

@@ -81,6 +81,27 @@ describe('idle timer', () => {
   });
 });
 
+describe('failing timer commands', () => {
+  const running = idle({ phase: 'focus', running: true, endsAt: Date.now() + 600000 });
+  const paused = idle({ phase: 'focus', running: false, remainingMs: 600000 });
+  it.each([
+    ['Start', 'focus_start', idle()],
+    ['Pause', 'focus_pause', running],
+    ['Resume', 'focus_resume', paused],
+    ['Reset timer', 'focus_reset', running],
+  ])('%s says why it failed and keeps the timer as it was', async (button, command, state) => {
+    const { shell } = await openFocus(state);
+    shell.on(command, () => {
+      throw 'The timer could not be changed.';
+    });
+    fireEvent.click(screen.getByRole('button', { name: button }));
+    await settle();
+    expect(shell.callsOf(command)).toHaveLength(1);
+    expect(screen.getByRole('alert').textContent).toContain('The timer could not be changed.');
+    expect(screen.getByRole('button', { name: button })).toBeTruthy();
+  });
+});
+
 describe('focus settings', () => {
   it('length fields save rounded values in bounds and go back otherwise', async () => {
     const { shell } = await openFocus();

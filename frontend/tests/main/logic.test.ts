@@ -7,6 +7,8 @@ import {
   ACTION_TOAST_MS,
   ERROR_TOAST_MS,
   INFO_TOAST_MS,
+  KEPT_PIECE_MAX,
+  pathPieces,
   toastLifetime,
   withToast,
   withoutToast,
@@ -17,6 +19,7 @@ import { inQuietHours, quietUntil } from '../../src/main/shared/quiet';
 import { scheduleSummary } from '../../src/main/shared/schedule';
 import { toggleWeekday } from '../../src/main/shared/controls';
 import { milestoneWords } from '../../src/main/topbar/milestones';
+import { drawnRanges } from '../../src/main/today/logic';
 import { makeReminder, makeSettings } from './fixtures';
 
 // Day arithmetic must hold on the days the clocks change, in zones that
@@ -168,6 +171,40 @@ describe('toasts', () => {
     expect(toastLifetime(t(1, over))).toBe(ms);
     expect(constant).toBe(ms);
   });
+
+  // Kept pieces stay on one line and may end it after their slash.
+  const long = 'x'.repeat(KEPT_PIECE_MAX + 1);
+  it.each([
+    ['plain text', 'History cleared', [['History cleared', false]]],
+    [
+      'a path after words',
+      'Saved to /home/me/Downloads/ivlora-backup-20260614-0900.json',
+      [
+        ['Saved to ', false],
+        ['/', true],
+        ['home/', true],
+        ['me/', true],
+        ['Downloads/', true],
+        ['ivlora-backup-20260614-0900.json', true],
+      ],
+    ],
+    [
+      'a path between words, ending in a slash',
+      "Couldn't write to /tmp/a-b/ just now.",
+      [
+        ["Couldn't write to ", false],
+        ['/', true],
+        ['tmp/', true],
+        ['a-b/', true],
+        [' just now.', false],
+      ],
+    ],
+    ['a name too long for one line', `/${long}/x`, [['/', true], [`${long}/`, false], ['x', true]]],
+  ])('cuts %s after each slash', (_name, text, pieces) => {
+    const got = pathPieces(text);
+    expect(got.map((p) => [p.text, p.keep])).toEqual(pieces);
+    expect(got.map((p) => p.text).join('')).toBe(text);
+  });
 });
 
 describe('shortcutFor', () => {
@@ -254,3 +291,21 @@ describe('reload coalescing', () => {
     expect(run).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('drawnRanges of the day row (108 px a column, 2 more each side)', () => {
+  it.each([
+    ['the view alone', 1000, 1080, 540, null, [[8, 17]]],
+    ['the start of the row', 1000, 0, 540, null, [[0, 7]]],
+    ['the end of the row', 20, 1620, 540, null, [[13, 20]]],
+    ['a row shorter than the view', 3, 0, 1080, null, [[0, 3]]],
+    ['an empty row', 0, 0, 1080, 0, []],
+    ['the focus inside the view', 1000, 1080, 540, 12, [[8, 17]]],
+    ['the focus at the view’s edge', 1000, 1080, 540, 16, [[8, 18]]],
+    ['the focus far before the view', 1000, 1080, 540, 0, [[0, 2], [8, 17]]],
+    ['the focus far after the view', 1000, 1080, 540, 500, [[8, 17], [499, 502]]],
+    ['the focus on the last item', 1000, 1080, 540, 999, [[8, 17], [998, 1000]]],
+  ] as const)('%s', (_name, count, left, width, focused, want) => {
+    expect(drawnRanges(count, left, width, 108, 2, focused)).toEqual(want);
+  });
+});
+

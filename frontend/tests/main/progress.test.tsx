@@ -77,13 +77,27 @@ describe('progress', () => {
     expect(screen.getByText('Nothing yet')).toBeTruthy();
   });
 
-  it('reads the history again when the statistics are reloaded', async () => {
+  it('reads the history again on a data change that leaves the statistics as they were', async () => {
     const { shell } = await openProgress([]);
-    // Every answer of the back end is a new object.
-    shell.on('get_stats', () => makeStats({ days }));
-    shell.emit('pavix://data-changed');
+    expect(screen.getByText('Nothing yet')).toBeTruthy();
+    // A quiet-hours entry counts in no statistic.
+    shell.on('recent_history', () => [entry(7, { title: 'Stretch', reminderId: 2, status: 'suppressed' })]);
+    act(() => shell.emit('pavix://data-changed'));
     await act(async () => {
       await new Promise((r) => setTimeout(r, 150));
+    });
+    await settle();
+    expect(screen.getByText('Quiet time')).toBeTruthy();
+    expect(screen.queryByText('Nothing yet')).toBeNull();
+  });
+
+  it('reads the history again when the statistics are reloaded', async () => {
+    const { shell } = await openProgress([]);
+    // A reload without a data event (the window shown again) that brings
+    // other statistics.
+    shell.on('get_stats', () => makeStats({ days, todayDone: 3 }));
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
     });
     await settle();
     expect(shell.callsOf('recent_history').length).toBe(2);

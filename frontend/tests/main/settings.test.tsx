@@ -164,7 +164,12 @@ describe('data actions', () => {
     shell.on('export_data', () => '/home/me/Downloads/ivlora-backup-20260614-0900.json');
     fireEvent.click(screen.getByRole('button', { name: 'Export' }));
     await settle();
-    expect(screen.getByText('Saved to /home/me/Downloads/ivlora-backup-20260614-0900.json')).toBeTruthy();
+    const toast = screen.getByRole('status');
+    expect(toast.textContent).toBe('Saved to /home/me/Downloads/ivlora-backup-20260614-0900.json');
+    // The path may wrap after each slash, and nowhere inside a folder's name.
+    const kept = [...toast.querySelectorAll('.toast-keep')];
+    expect(kept.map((k) => k.textContent)).toEqual(['/', 'home/', 'me/', 'Downloads/', 'ivlora-backup-20260614-0900.json']);
+    expect(kept.slice(0, -1).every((k) => k.nextSibling?.nodeName === 'WBR')).toBe(true);
   });
 
   it('reset asks first, and only one confirmation is open at a time', async () => {
@@ -298,6 +303,14 @@ describe('app section', () => {
     expect(screen.getByText('Version 1.1.0')).toBeTruthy();
     expect(screen.getByText('The download failed.')).toBeTruthy();
     expect(screen.getByRole('button', { name: button })).toBeTruthy();
+  });
+
+  it('names the desktop and the tray, not a Mac or a menu bar', async () => {
+    await openSettings('app');
+    expect(screen.getByText("System follows your desktop's light or dark setting.")).toBeTruthy();
+    expect(screen.getByText('Open straight to the tray without showing this window.')).toBeTruthy();
+    const pane = document.querySelector('main')!.textContent!;
+    expect(pane).not.toMatch(/\bMac\b|menu bar/);
   });
 
   it('release notes are text', async () => {

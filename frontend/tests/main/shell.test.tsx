@@ -2,6 +2,7 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { eventNames } from '../../src/lib/bridge';
+import type { Settings } from '../../src/lib/types';
 import type { ScreenProps } from '../../src/main/frame/nav';
 import { useStore } from '../../src/main/frame/store';
 import type { EditorArgs } from '../../src/main/frame/editor';
@@ -45,6 +46,10 @@ vi.mock('../../src/main/today/TodayScreen', () => ({
         </button>
         <button type="button" onClick={() => void store.updateSettings({ quietStart: '21:00' })}>
           quiet at nine
+        </button>
+        <span data-testid="quiet-end">{store.settings.quietEnd}</span>
+        <button type="button" onClick={() => void store.updateSettings({ quietEnd: '06:00' })}>
+          quiet till six
         </button>
         <button
           type="button"
@@ -242,6 +247,46 @@ describe('shared state', () => {
     const sent = shell.callsOf('update_settings').map((a) => a.settings);
     expect(sent[1]).toMatchObject({ quietEnabled: true, quietStart: '21:00' });
     expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
+  });
+
+  it('keeps every change when replies and events land between them', async () => {
+    const { shell } = await mountMain();
+    const held = shell.hold('update_settings');
+    const sent = () => shell.callsOf('update_settings').map((a) => a.settings as Settings);
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    fireEvent.click(screen.getByRole('button', { name: 'quiet at nine' }));
+    await settle();
+    // The first change is saved: the back end tells every window, then answers.
+    act(() => shell.emit(eventNames.settingsChanged, sent()[0]));
+    await act(async () => held[0].resolve(sent()[0]));
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
+    fireEvent.click(screen.getByRole('button', { name: 'quiet till six' }));
+    // The rest are answered as the back end would, one after the other.
+    for (let i = 1; i < held.length; i++) {
+      await act(async () => held[i].resolve(sent()[i]));
+      await settle();
+    }
+    expect(sent().at(-1)).toMatchObject({ quietEnabled: true, quietStart: '21:00', quietEnd: '06:00' });
+    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
+    expect(screen.getByTestId('quiet-end').textContent).toBe('06:00');
+  });
+
+  it('a failed change leaves a later one on screen until that one is answered', async () => {
+    const { shell } = await mountMain();
+    const held = shell.hold('update_settings');
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    fireEvent.click(screen.getByRole('button', { name: 'quiet at nine' }));
+    await settle();
+    await act(async () => held[0].reject('The settings could not be saved.'));
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
+    for (let i = 1; i < held.length; i++) {
+      await act(async () => held[i].resolve(shell.callsOf('update_settings')[i].settings));
+      await settle();
+    }
+    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
   });
 
   it('shows the stored settings again when a change fails', async () => {

@@ -1,6 +1,6 @@
 // The Today screen with the fake shell: heading, notices, the card on
 // screen, the next reminder and the day strip's drag.
-import { fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaItem, NotifyCard, NotifySnapshot } from '../../src/lib/types';
 import { makeReminder, makeSettings, makeStats, mainShell, mountMain, settle } from './fixtures';
@@ -132,6 +132,68 @@ describe('Today', () => {
     drag(4);
     await settle();
     expect(screen.getByRole('dialog', { name: 'Edit reminder' })).toBeTruthy();
+  });
+
+  describe('a long day row', () => {
+    // `done` items done in the night, then the rest still to come, one a minute from 10:00.
+    const dayOf = (count: number, done: number) =>
+      Array.from({ length: count }, (_, i) =>
+        item(i + 1, i < done ? 'done' : 'upcoming', new Date(new Date('2026-12-16T00:00:00').getTime() + (i < done ? i : 600 + i - done) * 60_000).toISOString()),
+      );
+    const mountDay = (count: number, done: number) =>
+      mountMain(mainShell({ reminders: [makeReminder({ id: 1, nextFireAt: sec('2026-12-16T10:00:00') })], agenda: dayOf(count, done) }));
+    const strip = () => document.querySelector('.strip') as HTMLElement;
+    const drawn = () => [...strip().querySelectorAll('.strip-col:not(.strip-add)')];
+    const focusedTitle = () => document.activeElement?.querySelector('.strip-title')?.textContent ?? document.activeElement?.getAttribute('aria-label');
+    // What Tab and Shift+Tab do in a browser: the next focusable control in document order.
+    const tab = (back = false) => {
+      const all = [...document.querySelectorAll<HTMLElement>('button:not([disabled]), input, [tabindex]:not([tabindex="-1"])')];
+      const at = all.indexOf(document.activeElement as HTMLElement);
+      act(() => all[at + (back ? -1 : 1)].focus());
+    };
+
+    it('of a thousand items draws only the columns near the view, from the item before the first open one', async () => {
+      const COUNT = 1000;
+      const DONE = 400;
+      await mountDay(COUNT, DONE);
+      expect(drawn().length).toBeLessThanOrEqual(40);
+      expect(within(strip()).getByText(`Item ${DONE}`)).toBeTruthy();
+      expect(within(strip()).queryByText('Item 1')).toBeNull();
+      // The row keeps the width of every column, drawn or not.
+      const gaps = [...strip().querySelectorAll<HTMLElement>('.strip-gap')].map((g) => parseFloat(g.style.width) + 10);
+      expect(gaps.reduce((a, b) => a + b, 0) / 108 + drawn().length).toBe(COUNT);
+      for (const el of drawn()) expect(el.getAttribute('aria-setsize')).toBe(String(COUNT));
+      const first = drawn().find((el) => el.textContent?.includes(`Item ${DONE}`))!;
+      expect(first.getAttribute('aria-posinset')).toBe(String(DONE));
+      expect(first.querySelector('button')!.title).toBe('You marked it done.');
+    });
+
+    it('reaches every item with Tab and Shift+Tab, in the order of the day', async () => {
+      // Far more than are drawn at once, and few enough to walk through quickly.
+      const COUNT = 150;
+      const DONE = 60;
+      await mountDay(COUNT, DONE);
+      act(() => screen.getByRole('button', { name: 'All Reminders' }).focus());
+      tab();
+      // Entering the row lands on the first column in view, not one drawn beyond its edge.
+      expect(focusedTitle()).toBe(`Item ${DONE}`);
+      const seen: string[] = [];
+      for (let i = 1; i < DONE; i++) {
+        tab(true);
+        seen.push(focusedTitle()!);
+      }
+      expect(seen).toEqual(Array.from({ length: DONE - 1 }, (_, i) => `Item ${DONE - 1 - i}`));
+      seen.length = 0;
+      for (let i = 1; i < COUNT; i++) {
+        tab();
+        seen.push(focusedTitle()!);
+      }
+      expect(seen).toEqual(Array.from({ length: COUNT - 1 }, (_, i) => `Item ${i + 2}`));
+      tab();
+      expect(focusedTitle()).toBe('Add reminder');
+      // Wherever the focus went, the row stays small.
+      expect(drawn().length).toBeLessThanOrEqual(40);
+    });
   });
 });
 

@@ -29,6 +29,7 @@
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/program_path.h"
 #include "shell/gtk/tray_gtk.h"
+#include "shell/gtk/user_dirs.h"
 #include "shell/gtk/x_background.h"
 
 extern "C" const char ivlora_bridge_js[];
@@ -1826,9 +1827,11 @@ Result<std::filesystem::path> GtkShell::app_data_dir() {
 }
 
 Result<std::filesystem::path> GtkShell::download_dir() {
-  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (!dir || !*dir) return make_err("no download directory");
-  return std::filesystem::path(dir);
+  const char* home = g_get_home_dir();
+  auto dir = pick_download_dir(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD),
+                               home ? std::filesystem::path(home) : std::filesystem::path());
+  if (!dir) return make_err("no download directory");
+  return *dir;
 }
 
 Result<std::filesystem::path> GtkShell::document_dir() {

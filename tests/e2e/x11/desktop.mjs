@@ -62,10 +62,10 @@ export async function startDesktop(home, { compositor = false } = {}) {
     } catch {
       return false;
     }
-  }, { what: 'the window manager' });
+  }, { what: 'the window manager', timeout: 30000 }); // slow to start on a busy machine
   if (compositor) {
     procs.push(spawn('xcompmgr', ['-n'], { env: home.env(), stdio: 'ignore' }));
-    await waitFor(() => probe(home, 'composited') === 'yes', { what: 'the compositing manager' });
+    await waitFor(() => probe(home, 'composited') === 'yes', { what: 'the compositing manager', timeout: 30000 });
   }
   return async () => {
     for (const p of procs) if (p.exitCode === null && p.signalCode === null) p.kill('SIGTERM');

@@ -2,7 +2,7 @@
 // the cycle, today's focus time, and the focus settings beside it.
 import { Coffee, RotateCcw, Target, TreePalm } from 'lucide-react';
 import { useRef, useState } from 'react';
-import { eventNames, ipcCommands } from '../../lib/bridge';
+import { errorText, eventNames, ipcCommands } from '../../lib/bridge';
 import { PauseIcon, PlayIcon } from '../../play/play';
 import { useBackendValue } from '../../lib/useBackendValue';
 import { formatCountdown } from '../../vocabulary/format';
@@ -33,7 +33,7 @@ import './focus.css';
 const focusEvents = [eventNames.focusChanged];
 
 export function FocusScreen(_props: ScreenProps) {
-  const { settings, stats } = useStore();
+  const { settings, stats, toast } = useStore();
   const [chosen, setChosen] = useState<ChosenPhase>('focus');
   // Whenever the timer falls idle or its next phase changes, the next start offers that phase.
   const lastIdle = useRef<string | null>(null);
@@ -59,8 +59,15 @@ export function FocusScreen(_props: ScreenProps) {
   const totals = focusTotals(stats);
   const countdown = formatCountdown(remaining);
 
-  // Every command answers the timer; a failing one leaves the screen as last read.
-  const act = (request: () => Promise<FocusState>) => void read(request);
+  // Every command answers the timer; a failing one says why in an error toast
+  // and leaves the screen as last read.
+  const act = (request: () => Promise<FocusState>) =>
+    void read(() =>
+      request().catch((err: unknown) => {
+        toast(errorText(err), 'error');
+        throw err;
+      }),
+    );
 
   const start = () => act(() => ipcCommands.focusStart(chosen, customMinutes(field)));
 

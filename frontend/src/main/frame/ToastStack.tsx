@@ -1,9 +1,9 @@
 // The toasts at the bottom of the window: the newest in front, the older
 // ones tucked behind it until the stack is hovered or focused. While a
 // dialog is open they sit above its footer, not over its buttons.
-import { useLayoutEffect, useRef, type CSSProperties } from 'react';
+import { Fragment, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import { useStore } from './store';
-import { toastBottom } from './toasts';
+import { pathPieces, toastBottom } from './toasts';
 
 /** The top of the footer of the dialog drawn last (the one in front), if any. */
 function openFooterTop(): number | null {
@@ -46,6 +46,17 @@ function useClearOfDialogs(showing: boolean) {
   return stackRef;
 }
 
+/** Paths wrap at their slashes; any other text is drawn as it is. */
+function toastText(text: string): ReactNode {
+  if (!text.includes('/')) return text;
+  return pathPieces(text).map((piece, i) => (
+    <Fragment key={i}>
+      {piece.keep ? <span className="toast-keep">{piece.text}</span> : piece.text}
+      {piece.text.endsWith('/') ? <wbr /> : null}
+    </Fragment>
+  ));
+}
+
 export function ToastStack() {
   const { toasts, dismissToast } = useStore();
   const stackRef = useClearOfDialogs(toasts.length > 0);
@@ -62,7 +73,7 @@ export function ToastStack() {
           style={{ '--depth': depth } as CSSProperties}
         >
           <span className="toast-text" dir="auto">
-            {t.text}
+            {toastText(t.text)}
           </span>
           {t.action ? (
             <button

@@ -94,6 +94,11 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
   // and the latest the back end confirmed, for when it cannot even be asked.
   const settingsRef = useRef(settings);
   const confirmedRef = useRef(boot.settings);
+  // Changes go to the back end one after the other; while any is on its way,
+  // what the back end says (replies, events) is the past and must not
+  // replace the newer wanted settings that later changes merge into.
+  const settingsSends = useRef<Promise<void>>(Promise.resolve());
+  const unsentChanges = useRef(0);
   const nextToastId = useRef(1);
   const toastTimers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
   const alive = useRef(true);
@@ -156,27 +161,44 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
     }
   }, [toast]);
 
+  /** What the back end confirmed, shown unless a newer change is still on its way. */
+  const takeConfirmed = useCallback(
+    (confirmed: Settings) => {
+      confirmedRef.current = confirmed;
+      if (alive.current && unsentChanges.current === 1) showSettings(confirmed);
+    },
+    [showSettings],
+  );
+
   const updateSettings = useCallback(
     async (patch: Partial<Settings>) => {
       const merged = { ...settingsRef.current, ...patch };
       showSettings(merged, false);
+      unsentChanges.current++;
+      const previous = settingsSends.current;
+      let sent!: () => void;
+      settingsSends.current = new Promise<void>((resolve) => (sent = resolve));
+      await previous;
       try {
-        const saved = await ipcCommands.updateSettings(merged);
-        if (alive.current) showSettings(saved);
+        takeConfirmed(await ipcCommands.updateSettings(merged));
       } catch (err) {
-        if (!alive.current) return;
-        toast(errorText(err), 'error');
-        try {
-          const stored = await ipcCommands.getSettings();
-          if (alive.current) showSettings(stored);
-        } catch {
-          // The store could not be read either: show what it last confirmed,
-          // never a change that was not saved.
-          if (alive.current) showSettings(confirmedRef.current);
+        if (alive.current) toast(errorText(err), 'error');
+        // A later change carries this one too; its reply tells what was kept.
+        if (alive.current && unsentChanges.current === 1) {
+          try {
+            takeConfirmed(await ipcCommands.getSettings());
+          } catch {
+            // The store could not be read either: show what it last confirmed,
+            // never a change that was not saved.
+            takeConfirmed(confirmedRef.current);
+          }
         }
+      } finally {
+        unsentChanges.current--;
+        sent();
       }
     },
-    [showSettings, toast],
+    [takeConfirmed, showSettings, toast],
   );
 
   const run = useCallback(
@@ -204,7 +226,9 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
     const subs = [
       listenEvent(eventNames.dataChanged, () => coalescer.trigger()),
       listenEvent<Settings>(eventNames.settingsChanged, (next) => {
-        if (next && typeof next === 'object') showSettings(next);
+        if (!next || typeof next !== 'object') return;
+        if (unsentChanges.current === 0) showSettings(next);
+        else confirmedRef.current = next;
       }),
     ];
     // Every minute while the window can be seen, and when it comes back.

@@ -48,3 +48,34 @@ export function toastBottom(footerTop: number | null, viewHeight: number): numbe
   const above = viewHeight - footerTop + TOAST_GAP;
   return Math.max(TOAST_BOTTOM, Math.min(above, viewHeight - TOAST_HEIGHT - TOAST_BOTTOM));
 }
+
+/** A run of toast text; `keep` runs are drawn on one line, with a line break allowed after their slash. */
+export interface TextPiece {
+  text: string;
+  keep: boolean;
+}
+
+/** Longer folder names may still break inside, rather than run out of the toast. */
+export const KEPT_PIECE_MAX = 40;
+
+const PATH_WORD = /\S*\/\S*/g;
+
+/**
+ * The toast's text with every word that holds a slash (a path) cut after each
+ * slash, so that a long path wraps between its folders and not inside a name.
+ */
+export function pathPieces(text: string): TextPiece[] {
+  const out: TextPiece[] = [];
+  let last = 0;
+  for (const m of text.matchAll(PATH_WORD)) {
+    if (m.index > last) out.push({ text: text.slice(last, m.index), keep: false });
+    const parts = m[0].split('/');
+    parts.forEach((part, i) => {
+      const piece = i < parts.length - 1 ? `${part}/` : part;
+      if (piece) out.push({ text: piece, keep: piece.length <= KEPT_PIECE_MAX });
+    });
+    last = m.index + m[0].length;
+  }
+  if (last < text.length) out.push({ text: text.slice(last), keep: false });
+  return out;
+}

@@ -1,6 +1,6 @@
 // The Progress screen: the last seven days at a glance.
 import { useEffect, useMemo, useRef } from 'react';
-import { ipcCommands } from '../../lib/bridge';
+import { eventNames, ipcCommands } from '../../lib/bridge';
 import { useBackendValue } from '../../lib/useBackendValue';
 import { formatShortDate, formatTime, weekdayOfDateKey } from '../../vocabulary/format';
 import { gradientVars } from '../../lib/gradients';
@@ -26,12 +26,14 @@ import './progress.css';
 
 const HISTORY_LIMIT = 200;
 const readHistory = () => ipcCommands.recentHistory(HISTORY_LIMIT);
-const noEvents: readonly string[] = [];
+// A history change may leave every statistic as it was (a quiet-hours entry,
+// a second snooze), so the data event itself brings a fresh read.
+const historyEvents: readonly string[] = [eventNames.dataChanged];
 const noHistory: HistoryEntry[] = [];
 
 export function ProgressScreen(_props: ScreenProps) {
   const { stats, reminders, colorOf } = useStore();
-  const { value, read } = useBackendValue(readHistory, noEvents);
+  const { value, read } = useBackendValue(readHistory, historyEvents);
   const history = value ?? noHistory;
 
   // Read again whenever the store's statistics are replaced; a failure keeps the last list.

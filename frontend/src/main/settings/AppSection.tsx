@@ -17,7 +17,7 @@ export function AppSection({ update }: { update: UpdateControls }) {
   return (
     <>
       <Group title="Look">
-        <Row title="Appearance" hint="System follows your Mac's light or dark setting.">
+        <Row title="Appearance" hint="System follows your desktop's light or dark setting.">
           <Segmented
             label="Theme"
             value={settings.theme}
@@ -34,7 +34,7 @@ export function AppSection({ update }: { update: UpdateControls }) {
         <Row title="Launch at startup" hint="Ivlora starts quietly in the system tray.">
           <Switch checked={settings.launchAtStartup} label="Launch at startup" onChange={(v) => void updateSettings({ launchAtStartup: v })} />
         </Row>
-        <Row title="Start hidden" hint="Open straight to the tray / menu bar without showing this window.">
+        <Row title="Start hidden" hint="Open straight to the tray without showing this window.">
           <Switch checked={settings.startMinimized} label="Start hidden" onChange={(v) => void updateSettings({ startMinimized: v })} />
         </Row>
       </Group>

@@ -39,12 +39,15 @@ export interface UpdateRow {
   percent?: number | null;
 }
 
+/** The download's whole percent: the status carries a fraction 0..1, or nothing while unknown. */
+function updatePercent(progress: number | null | undefined): number | null {
+  if (progress == null || !Number.isFinite(progress)) return null;
+  return Math.max(0, Math.min(100, Math.round(progress * 100)));
+}
+
 export function updateRow(status: UpdateStatus): UpdateRow {
   const version = status.version ?? '';
-  const percent =
-    status.progress === null || !Number.isFinite(status.progress)
-      ? null
-      : Math.max(0, Math.min(100, Math.round(status.progress)));
+  const percent = updatePercent(status.progress);
   switch (status.state) {
     case 'off':
       return { hint: 'Updates turn on in the published version of Ivlora.', control: 'none' };

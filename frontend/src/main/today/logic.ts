@@ -103,3 +103,29 @@ export function pausedTag(r: Reminder, at: number, pausedUntil: number | null, n
   if (pausedUntil == null || pausedUntil * 1000 <= nowMs || pausedUntil <= at) return null;
   return r.recurrenceType === 'once' ? 'Waits until you resume' : 'Skipped while paused';
 }
+
+/**
+ * The columns of the day row worth drawing, as sorted [from, to) ranges that
+ * do not touch: those a view of `width` px at `left` shows with `overscan`
+ * more on each side, and the focused column with its neighbours (the next
+ * Tab or Shift+Tab must find them in the page), even when the view has
+ * scrolled away from it.
+ */
+export function drawnRanges(
+  count: number,
+  left: number,
+  width: number,
+  step: number,
+  overscan: number,
+  focused: number | null,
+): Array<[number, number]> {
+  const from = Math.min(count, Math.max(0, Math.floor(left / step) - overscan));
+  const to = Math.min(count, Math.max(from, Math.ceil((left + width) / step) + overscan));
+  const ranges: Array<[number, number]> = to > from ? [[from, to]] : [];
+  if (focused == null || focused < 0 || focused >= count) return ranges;
+  const near: [number, number] = [Math.max(0, focused - 1), Math.min(count, focused + 2)];
+  if (ranges.length === 0) return [near];
+  if (near[1] < from) return [near, [from, to]];
+  if (near[0] > to) return [[from, to], near];
+  return [[Math.min(from, near[0]), Math.max(to, near[1])]];
+}
