@@ -41,6 +41,12 @@ describe('a reminder card', () => {
     await click(app, 'button', 'Today', '.topbar');
     await app.switchTo('notify.html');
     await waitText(app, 'body', 'Card now', 50000);
+    // The page holds the card while its window is still hidden, drawing it
+    // for its first picture; only once the window is on screen can the card
+    // be clicked (a click on the hidden window goes nowhere).
+    await waitFor(async () => (await app.execute('return document.visibilityState')) === 'visible', {
+      what: 'the card window on screen',
+    });
     await click(app, 'button', 'Done');
     await app.switchTo('index.html');
     await waitFor(async () => /[1-9] of \d+ done today/.test(await app.execute('return document.querySelector(".done-card [role=img]")?.getAttribute("aria-label") || ""')), {
