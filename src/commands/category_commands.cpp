@@ -5,7 +5,7 @@
 #include "commands/rules.h"
 #include "db/records_json.h"
 #include "db/store.h"
-#include "db/text.h"
+#include "base/text.h"
 #include "db/validate.h"
 
 namespace ivlora::commands {

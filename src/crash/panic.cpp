@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "crash/crash_notes.h"
-#include "db/text.h"
+#include "base/text.h"
 #include "sys/process.h"
 
 namespace ivlora {

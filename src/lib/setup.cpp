@@ -15,7 +15,7 @@
 #include "db/seed.h"
 #include "db/sqlite.h"
 #include "db/store.h"
-#include "db/text.h"
+#include "base/text.h"
 #include "lib/hooks.h"
 #include "lib/tray.h"
 #include "lib/windows.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "db/store.h"
-#include "db/text.h"
+#include "base/text.h"
 #include "db/validate.h"
 #include "notify/cards.h"
 #include "schedule/localtime.h"

@@ -11,7 +11,7 @@
 
 #include "db/json_write.h"
 #include "db/store.h"
-#include "db/text.h"
+#include "base/text.h"
 #include "notify/exit.h"
 #include "notify/focus.h"
 #include "update/version.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "db/model.h"
-#include "db/text.h"
+#include "base/text.h"
 #include "db/validate.h"
 
 namespace ivlora {

@@ -12,7 +12,7 @@
 #include "db/history.h"
 #include "db/reset.h"
 #include "db/store.h"
-#include "db/text.h"
+#include "base/text.h"
 #include "db/validate.h"
 
 namespace ivlora {

@@ -7,7 +7,7 @@
 
 #include "db/json_read.h"
 #include "db/json_write.h"
-#include "schedule/localtime.h"
+#include "base/time_text.h"
 
 namespace ivlora {
 

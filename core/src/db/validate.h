@@ -1,6 +1,6 @@
 // Reminder validation and saving, and the small readers other code shares:
 // repeat types and the forms of icon and gradient ids (times of day and
-// calendar dates are read by schedule/localtime.h).
+// calendar dates are read by base/time_text.h).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include "base/result.h"
 #include "db/model.h"
 #include "db/sqlite.h"
-#include "db/text.h"
-#include "schedule/localtime.h"
+#include "base/text.h"
+#include "base/time_text.h"
 
 namespace ivlora {
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 
-#include "db/text.h"
 #include "schedule/saturate.h"
 
 namespace ivlora {
@@ -20,20 +19,6 @@ unsigned days_in_month(int64_t y, unsigned m) {
   static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30,
                                                      31, 31, 30, 31, 30, 31};
   return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
-}
-
-// Reads 1..max_digits decimal digits at `pos`; advances `pos`.
-std::optional<int64_t> read_digits(std::string_view s, size_t& pos, size_t min_digits,
-                                   size_t max_digits) {
-  size_t n = 0;
-  int64_t v = 0;
-  while (pos < s.size() && n < max_digits && s[pos] >= '0' && s[pos] <= '9') {
-    v = v * 10 + (s[pos] - '0');
-    ++pos;
-    ++n;
-  }
-  if (n < min_digits) return std::nullopt;
-  return v;
 }
 
 LocalInstant make_local(int64_t unix, int32_t offset) {
@@ -82,58 +67,6 @@ bool is_valid_civil(int64_t y, unsigned m, unsigned d) {
 }
 
 int weekday_of(LocalDate d) { return static_cast<int>(std::chrono::weekday{d}.iso_encoding()) - 1; }
-
-// Hours and minutes take one or two digits each, so "7:30" and "07:5" read
-// as the people who typed them meant; anything after the minutes (seconds,
-// "am") is refused.
-std::optional<TimeOfDay> parse_hhmm(std::string_view text) {
-  const std::string_view s = trim_unicode(text);
-  size_t i = 0;
-  const auto h = read_digits(s, i, 1, 2);
-  if (!h || i >= s.size() || s[i] != ':') return std::nullopt;
-  ++i;
-  const auto m = read_digits(s, i, 1, 2);
-  if (!m || i != s.size()) return std::nullopt;
-  if (*h > 23 || *m > 59) return std::nullopt;
-  return TimeOfDay{static_cast<int>(*h), static_cast<int>(*m)};
-}
-
-namespace {
-
-struct DateFields {
-  int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-// "Y-M-D" with a year of 4 to `max_year_digits` digits and month and day of
-// one or two; nothing before or after. The fields are not checked.
-std::optional<DateFields> read_date_fields(std::string_view s, size_t max_year_digits) {
-  size_t pos = 0;
-  const auto y = read_digits(s, pos, 4, max_year_digits);
-  if (!y || pos >= s.size() || s[pos] != '-') return std::nullopt;
-  ++pos;
-  const auto m = read_digits(s, pos, 1, 2);
-  if (!m || pos >= s.size() || s[pos] != '-') return std::nullopt;
-  ++pos;
-  const auto d = read_digits(s, pos, 1, 2);
-  if (!d || pos != s.size()) return std::nullopt;
-  return DateFields{*y, static_cast<unsigned>(*m), static_cast<unsigned>(*d)};
-}
-
-}  // namespace
-
-// Dates are what the editor's date field sends: "2026-11-20". Month and day
-// may drop their leading zero; the year has four digits. The calendar check
-// refuses days that do not exist (2026-02-30, 2025-02-29).
-std::optional<std::chrono::year_month_day> parse_ymd(std::string_view s) {
-  const auto f = read_date_fields(s, 4);
-  if (!f) return std::nullopt;
-  const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(f->year)},
-                                        std::chrono::month{f->month}, std::chrono::day{f->day}};
-  if (!ymd.ok()) return std::nullopt;
-  return ymd;
-}
 
 std::optional<LocalDate> parse_local_date(std::string_view s) {
   const auto f = read_date_fields(s, 9);

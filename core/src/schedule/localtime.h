@@ -15,28 +15,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/time_text.h"
+
 namespace ivlora {
 
 // A local calendar date.
 using LocalDate = std::chrono::sys_days;
-
-struct TimeOfDay {
-  int hour = 0;
-  int minute = 0;
-  auto operator<=>(const TimeOfDay&) const = default;
-  int minutes() const { return hour * 60 + minute; }
-};
-
-// A time of day "%H:%M": Unicode white space at both ends is ignored, each
-// field has one or two digits ("7:30" is 07:30), hour 0..23, minute 0..59,
-// nothing else before, between or after.
-std::optional<TimeOfDay> parse_hhmm(std::string_view text);
-
-// A calendar date "%Y-%m-%d": four-digit year, month and day of one or two
-// digits ("2026-1-5" is 2026-01-05), a real date (2026-02-30 is refused). No
-// white space is skipped. (The stored dates of the engine are read by
-// parse_local_date below.)
-std::optional<std::chrono::year_month_day> parse_ymd(std::string_view text);
 
 struct CivilDate {
   int64_t year = 1970;
