@@ -52,25 +52,59 @@ export function grab(home, id) {
   return readPam(file);
 }
 
+// Starts `program` on the home's display and waits until `ready()` holds.
+// Openbox has been seen, once in many runs on a busy machine, never to take
+// the screen: a program that ended or did not get there within `patience`
+// ms is started afresh, and what it printed goes into the error at the end.
+async function startHelper(home, program, args, ready, what, { tries = 3, patience = 15000 } = {}) {
+  let said = '';
+  for (let attempt = 1; attempt <= tries; attempt++) {
+    const proc = spawn(program, args, { env: home.env(), stdio: ['ignore', 'ignore', 'pipe'] });
+    proc.stderr.on('data', (d) => (said += d));
+    const ended = () => proc.exitCode !== null || proc.signalCode !== null;
+    let why;
+    try {
+      await waitFor(
+        () => {
+          if (ended()) return 'ended';
+          try {
+            return ready();
+          } catch {
+            return false;
+          }
+        },
+        { what, timeout: patience },
+      );
+      if (!ended()) return proc;
+      why = `${program} ended before ${what} was there`;
+    } catch (e) {
+      proc.kill('SIGKILL');
+      why = e.message;
+    }
+    if (attempt === tries) throw new Error(`${why}${said ? `; ${program} said: ${said.trim()}` : ''}`);
+  }
+}
+
 // A window manager (openbox), and with `compositor` a compositing manager
 // (xcompmgr without effects), on the home's own display. Answers a stop().
 export async function startDesktop(home, { compositor = false } = {}) {
-  const procs = [spawn('openbox', ['--sm-disable'], { env: home.env(), stdio: 'ignore' })];
-  await waitFor(() => {
-    try {
-      return probe(home, 'wm') === 'yes';
-    } catch {
-      return false;
-    }
-  }, { what: 'the window manager', timeout: 30000 }); // slow to start on a busy machine
-  if (compositor) {
-    procs.push(spawn('xcompmgr', ['-n'], { env: home.env(), stdio: 'ignore' }));
-    await waitFor(() => probe(home, 'composited') === 'yes', { what: 'the compositing manager', timeout: 30000 });
-  }
-  return async () => {
+  const procs = [];
+  const stop = async () => {
     for (const p of procs) if (p.exitCode === null && p.signalCode === null) p.kill('SIGTERM');
     await sleep(100);
   };
+  try {
+    procs.push(await startHelper(home, 'openbox', ['--sm-disable'], () => probe(home, 'wm') === 'yes', 'the window manager'));
+    if (compositor) {
+      procs.push(
+        await startHelper(home, 'xcompmgr', ['-n'], () => probe(home, 'composited') === 'yes', 'the compositing manager'),
+      );
+    }
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  return stop;
 }
 
 // The desktop asks for less motion: a card is then whole from its first

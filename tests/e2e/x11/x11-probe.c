@@ -282,8 +282,10 @@ int main(int argc, char **argv) {
       XNextEvent(d, &e);
     }
   } else if (strcmp(cmd, "wm") == 0) {
+    /* The root keeps the property after a window manager died; only a
+       check window that still names itself means one is running. */
     long check = card32(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    puts(check > 0 ? "yes" : "no");
+    puts(check > 0 && card32(d, (Window)check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check ? "yes" : "no");
     rc = 0;
   } else if (strcmp(cmd, "composited") == 0) {
     char name[32];
