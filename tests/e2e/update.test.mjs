@@ -158,6 +158,40 @@ describe('signed updates', () => {
     }
   });
 
+  it('keeps the update pill beside the navigation at every window width', async () => {
+    const { program, config } = installedCopy('pill');
+    writeFileSync(join(dir, 'pill-release'), 'a release');
+    offer('1.2.0', Buffer.from('a release'), sign('pill-release', `ivlora 1.2.0 ${PLATFORM}`));
+    ({ home, app } = await startApp({ binary: program, env: { IVLORA_TEST_UPDATER: config } }));
+    try {
+      assert.equal((await app.invoke('update_check')).ok?.state, 'available');
+      // A pause gives the pill beside it its longest words.
+      assert.ok((await app.invoke('pause', { length: 'tomorrow' })).ok);
+      await waitFor(() => app.execute(`return !!document.querySelector('.update-pill') && !!document.querySelector('.pause-pill.is-paused')`), {
+        what: 'the update and pause pills',
+      });
+      for (const width of [880, 1000, 1021, 1060, 1141, 1200]) {
+        await app.cmd('POST', '/window/rect', { width, height: 700 });
+        await waitFor(() => app.execute('return innerWidth === arguments[0]', [width]), { what: `a window ${width} wide` });
+        const bar = await app.execute(`
+          const box = (el) => el.getBoundingClientRect();
+          const nav = box(document.querySelector('.topbar-nav'));
+          const brand = box(document.querySelector('.topbar-brand'));
+          const actions = [...document.querySelector('.topbar-actions').children].map(box);
+          return { brandRight: brand.right, navLeft: nav.left, navRight: nav.right,
+                   actionsLeft: Math.min(...actions.map((b) => b.left)),
+                   actionsRight: Math.max(...actions.map((b) => b.right)) };`);
+        const what = `${width} wide: ${JSON.stringify(bar)}`;
+        assert.ok(bar.brandRight <= bar.navLeft, what);
+        assert.ok(bar.navRight <= bar.actionsLeft, what);
+        assert.ok(bar.actionsRight <= width, what);
+      }
+    } finally {
+      await stopApp(app, home);
+      app = home = undefined;
+    }
+  });
+
   it('names the AppImage it runs from in the start at login', async () => {
     // The executable runs from inside the AppImage's mounted folder.
     const mount = join(dir, 'appimage-mount');
