@@ -23,6 +23,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { BINARY, alive, launch, startApp, stopApp, waitFor } from './harness.mjs';
+import { ctrl, returningUser } from './screens-two.mjs';
 
 // This machine's key in the manifest, as the program names it.
 const PLATFORM = `linux-${{ x64: 'x86_64', arm64: 'aarch64', ia32: 'i686', arm: 'armv7' }[process.arch]}`;
@@ -46,6 +47,9 @@ function makeCertificates(dir) {
 // `text` as a regular expression matching itself.
 const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
+// The Enter key of the WebDriver protocol.
+const ENTER = '\uE007';
+
 const NOT_VERIFIED = "This update couldn't be verified, so Ivlora didn't install it.";
 
 // A genuine hashed signature with its algorithm bytes changed from "ED" to
@@ -65,6 +69,7 @@ describe('signed updates', () => {
   let home;
   let app;
   const files = new Map(); // path -> body
+  let manifestDelay = 0; // ms before the server answers
 
   // Signs `name` in the test folder; answers the signature file's text.
   const sign = (name, trusted) => {
@@ -109,7 +114,7 @@ describe('signed updates', () => {
           res.writeHead(404).end();
           return;
         }
-        res.writeHead(200, { 'content-length': body.length }).end(body);
+        setTimeout(() => res.writeHead(200, { 'content-length': body.length }).end(body), manifestDelay);
       },
     );
     await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -153,6 +158,38 @@ describe('signed updates', () => {
         assert.deepEqual(readFileSync(program), before, what);
       }
     } finally {
+      await stopApp(app, home);
+      app = home = undefined;
+    }
+  });
+
+  it('keeps the focus on the update button through a check started from the keyboard', async () => {
+    const { program, config } = installedCopy('keys');
+    writeFileSync(join(dir, 'keys-release'), 'a release');
+    offer('1.2.0', Buffer.from('a release'), sign('keys-release', `ivlora 1.2.0 ${PLATFORM}`));
+    ({ home, app } = await startApp({ binary: program, env: { IVLORA_TEST_UPDATER: config } }));
+    try {
+      assert.ok(await returningUser(app), 'the settings of a returning user could not be stored');
+      await ctrl(app, '5');
+      await waitFor(
+        () => app.execute(`const b = [...document.querySelectorAll('button')].find((x) => x.textContent.startsWith('App')); b?.click(); return !!b;`),
+        { what: "Settings' App section" },
+      );
+      const button = (name) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(name)})`;
+      await waitFor(() => app.execute(`const b = ${button('Check for Updates')}; b?.focus(); return document.activeElement === b;`), {
+        what: 'the focus on Check for Updates',
+      });
+      // A check slow enough to be seen under way.
+      manifestDelay = 600;
+      await app.cmd('POST', '/actions', {
+        actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: ENTER }, { type: 'keyUp', value: ENTER }] }],
+      });
+      await app.cmd('DELETE', '/actions');
+      await waitFor(() => app.execute(`return !!${button('Checking…')}`), { what: 'the check under way' });
+      await waitFor(() => app.execute(`return !!${button('Update Now')}`), { what: 'the update offered' });
+      assert.equal(await app.execute('return document.activeElement.textContent.trim()'), 'Update Now');
+    } finally {
+      manifestDelay = 0;
       await stopApp(app, home);
       app = home = undefined;
     }

@@ -291,11 +291,14 @@ describe('shared state', () => {
 
   it('shows the stored settings again when a change fails', async () => {
     const shell = mainShell();
+    let stored = makeSettings();
     shell
       .on('update_settings', () => {
+        // What is stored changed another way while this change failed.
+        stored = makeSettings({ quietStart: '23:00' });
         throw 'The settings could not be saved.';
       })
-      .on('get_settings', () => makeSettings({ quietStart: '23:00' }));
+      .on('get_settings', () => stored);
     await mountMain(shell);
     fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
     expect(screen.getByTestId('quiet').textContent).toBe('true 22:00');
@@ -322,6 +325,14 @@ describe('shared state', () => {
     await settle();
     expect(screen.getByTestId('quiet').textContent).toBe('false 20:30');
     expect(screen.getAllByRole('alert')).toHaveLength(1);
+  });
+
+  it('shows a settings change made between the start and its subscriptions', async () => {
+    const shell = mainShell();
+    // The start read the settings before the change; no event reaches a page that is not yet listening.
+    shell.on('get_settings', () => makeSettings({ quietEnabled: true, quietStart: '20:15' }));
+    await mountMain(shell);
+    expect(screen.getByTestId('quiet').textContent).toBe('true 20:15');
   });
 
   it('takes settings from the change event without reloading', async () => {

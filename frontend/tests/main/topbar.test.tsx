@@ -264,6 +264,14 @@ describe('update pill', () => {
     expect((screen.getByRole('button', { name: '50%' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it('shows an update found between its first read and its subscription', async () => {
+    const shell = mainShell();
+    const answers = [update({ state: 'idle', version: null }), update()];
+    shell.on('update_status', () => answers.shift() ?? update());
+    await mountMain(shell);
+    expect(screen.getByRole('button', { name: 'Update' })).toBeTruthy();
+  });
+
   it('does not try to install offline', async () => {
     offline();
     const shell = mainShell();

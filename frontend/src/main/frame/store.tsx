@@ -14,7 +14,7 @@ import {
   type ReactNode,
 } from 'react';
 import { errorText, eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
-import { keepSame } from '../../lib/sameJson';
+import { keepSame, sameJson } from '../../lib/sameJson';
 import { applyTheme, useTheme } from '../../vocabulary/theme';
 import { everyWhileVisible } from '../shared/time';
 import type {
@@ -203,6 +203,17 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
         else confirmedRef.current = next;
       }),
     ];
+    // The settings came with the start, read before these subscriptions
+    // existed: a change in between (a pause from the tray as the window
+    // opens) is read once they are in place, as the back end answers in order.
+    void Promise.all(subs)
+      .then(() => ipcCommands.getSettings())
+      .then(
+        (next) => {
+          if (alive.current && unsentChanges.current === 0 && !sameJson(next, confirmedRef.current)) showSettings(next);
+        },
+        () => {},
+      );
     // Every minute while the window can be seen, and when it comes back.
     const stopPeriod = everyWhileVisible(RELOAD_PERIOD_MS, () => void refresh());
     // The lists change only once the answers are in, never in this effect.

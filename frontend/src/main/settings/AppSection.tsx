@@ -87,7 +87,10 @@ function UpdateRow({ update }: { update: UpdateControls }) {
   return (
     <Row title={`Version ${status.current}`} hint={hint} alert={row.alert}>
       {row.control === 'checking' ? (
-        <button type="button" className="button" disabled>
+        // Not `disabled`: a disabled button lets go of the focus, and the
+        // keyboard user who pressed Check would be left on the page itself.
+        // The same button turns into the check's outcome.
+        <button type="button" className="button" aria-disabled="true">
           Checking…
         </button>
       ) : row.control === 'check' ? (

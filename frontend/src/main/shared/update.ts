@@ -24,8 +24,11 @@ export function useUpdateStatus(): UpdateControls {
     const sub = listenEvent<UpdateStatus>(eventNames.update, (next) => {
       if (next && typeof next === 'object') push(next);
     });
+    // The first read went out before this subscription: a change in between
+    // is read again once it is in place, as the back end answers in order.
+    sub.then(() => read(), () => {});
     return () => releaseEvent(sub);
-  }, [push]);
+  }, [push, read]);
 
   const check = useCallback(() => {
     if (isOnline()) read(ipcCommands.updateCheck);
