@@ -9,6 +9,7 @@ import {
   INFO_TOAST_MS,
   KEPT_PIECE_MAX,
   pathPieces,
+  quotedPieces,
   toastLifetime,
   withToast,
   withoutToast,
@@ -203,6 +204,21 @@ describe('toasts', () => {
   ])('cuts %s after each slash', (_name, text, pieces) => {
     const got = pathPieces(text);
     expect(got.map((p) => [p.text, p.keep])).toEqual(pieces);
+    expect(got.map((p) => p.text).join('')).toBe(text);
+  });
+});
+
+describe('quotedPieces', () => {
+  it.each([
+    ['no quotes', 'Saved', [['Saved', false]]],
+    ['a title first', '“اشرب الماء” is resting', [['“', false], ['اشرب الماء', true], ['” is resting', false]]],
+    ['a title last', 'Deleted “Walk 2”', [['Deleted “', false], ['Walk 2', true], ['”', false]]],
+    ['two titles', '“a” and “b”', [['“', false], ['a', true], ['” and “', false], ['b', true], ['”', false]]],
+    ['an empty title', 'Deleted “”', [['Deleted “', false], ['', true], ['”', false]]],
+    ['an unclosed quote', 'Deleted “Walk', [['Deleted “Walk', false]]],
+  ])('splits %s', (_name, text, pieces) => {
+    const got = quotedPieces(text);
+    expect(got.map((p) => [p.text, p.quoted])).toEqual(pieces);
     expect(got.map((p) => p.text).join('')).toBe(text);
   });
 });

@@ -85,6 +85,19 @@ describe('text the user wrote', () => {
     expectOwnDirection(TYPE, chooser);
   });
 
+  it('keeps its own direction inside a toast, and the sentence its own', async () => {
+    localStorage.setItem('pavix.reminders.view', 'list');
+    await openApp();
+    fireEvent.click(screen.getByRole('switch', { name: `Turn off ${TITLE}` }));
+    await settle();
+    const text = document.querySelector('.toast-text') as HTMLElement;
+    expect(text.textContent).toBe(`“${TITLE}” is resting`);
+    // A direction taken from the text itself skips isolated parts: the
+    // sentence reads left to right though the title comes first.
+    expect(text.getAttribute('dir')).toBe('auto');
+    expect(text.querySelector('bdi')?.textContent).toBe(TITLE);
+  });
+
   it('takes its own direction in the history and favourites of Progress', async () => {
     const r = makeReminder({ id: 1, title: TITLE, nextFireAt: sec('2026-12-16T11:00:00') });
     const done = { id: 1, reminderId: 1, title: TITLE, scheduledAt: sec('2026-12-16T09:00:00'), displayedAt: null, actedAt: sec('2026-12-16T09:01:00'), snoozedUntil: null, snoozeCount: 0, status: 'done' };

@@ -3,7 +3,7 @@
 // dialog is open they sit above its footer, not over its buttons.
 import { Fragment, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import { useToastList } from './toastStore';
-import { pathPieces, toastBottom } from './toasts';
+import { pathPieces, quotedPieces, toastBottom } from './toasts';
 
 /** The top of the footer of the dialog drawn last (the one in front), if any. */
 function openFooterTop(): number | null {
@@ -47,12 +47,30 @@ function useClearOfDialogs(showing: boolean) {
 }
 
 /** Paths wrap at their slashes; any other text is drawn as it is. */
-function toastText(text: string): ReactNode {
+function sentenceText(text: string): ReactNode {
   if (!text.includes('/')) return text;
   return pathPieces(text).map((piece, i) => (
     <Fragment key={i}>
       {piece.keep ? <span className="toast-keep">{piece.text}</span> : piece.text}
       {piece.text.endsWith('/') ? <wbr /> : null}
+    </Fragment>
+  ));
+}
+
+// Letters of the scripts written right to left (Hebrew to N'Ko, and their
+// presentation forms).
+const RIGHT_TO_LEFT = /[\u0590-\u07ff\ufb1d-\ufdff\ufe70-\ufefc]/;
+
+/**
+ * What the toast quotes in a right-to-left script is isolated: such a title
+ * neither turns the sentence round (it may come first) nor has its own
+ * punctuation and numbers placed by the sentence. The rest is the sentence.
+ */
+function toastText(text: string): ReactNode {
+  if (!RIGHT_TO_LEFT.test(text)) return sentenceText(text);
+  return quotedPieces(text).map((piece, i) => (
+    <Fragment key={i}>
+      {piece.quoted && RIGHT_TO_LEFT.test(piece.text) ? <bdi>{piece.text}</bdi> : sentenceText(piece.text)}
     </Fragment>
   ));
 }

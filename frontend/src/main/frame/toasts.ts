@@ -79,3 +79,29 @@ export function pathPieces(text: string): TextPiece[] {
   if (last < text.length) out.push({ text: text.slice(last), keep: false });
   return out;
 }
+
+/** A run of toast text; `quoted` runs are the user's words between curly quotes, without the quotes. */
+export interface QuotedPiece {
+  text: string;
+  quoted: boolean;
+}
+
+const QUOTED = /“([^”]*)”/g;
+
+/**
+ * The toast's text split around what it quotes (a title, a type's name):
+ * those are the user's words, in any script, and each must keep its own
+ * direction without deciding the sentence's.
+ */
+export function quotedPieces(text: string): QuotedPiece[] {
+  const out: QuotedPiece[] = [];
+  let last = 0;
+  for (const m of text.matchAll(QUOTED)) {
+    // The quotes belong to the sentence; the closing one starts the next run.
+    out.push({ text: `${text.slice(last, m.index)}“`, quoted: false });
+    out.push({ text: m[1], quoted: true });
+    last = m.index + m[0].length - 1;
+  }
+  if (last < text.length) out.push({ text: text.slice(last), quoted: false });
+  return out;
+}
