@@ -95,16 +95,22 @@ describe('update row', () => {
 });
 
 describe('chooser result', () => {
-  const r = (id: number, enabled: boolean, nextFireAt: number | null) =>
-    ({ id, title: `R${id}`, enabled, nextFireAt }) as Reminder;
+  const r = (id: number, enabled: boolean, nextFireAt: number | null, snoozedUntil: number | null = null) =>
+    ({ id, title: `R${id}`, enabled, nextFireAt, snoozedUntil }) as Reminder;
   const clock = (at: number) => `@${at}`;
+  const now = 100;
   it.each([
     [[r(1, false, 5)], 'No reminders on. Choose some any time from Reminders.'],
     [[r(1, true, null)], '1 reminder on.'],
     [[r(1, true, 300), r(2, true, 200), r(3, true, 400), r(4, false, 100)], '3 reminders on. Next: R2 at @200.'],
     [[r(1, true, null), r(2, true, 900)], '2 reminders on. Next: R2 at @900.'],
+    // A snooze ending before every next firing comes first, even on a one-time reminder.
+    [[r(1, true, 300), r(2, true, 900, 150)], '2 reminders on. Next: R2 at @150.'],
+    [[r(1, true, 300), r(2, true, null, 150)], '2 reminders on. Next: R2 at @150.'],
+    // An ended snooze counts for nothing.
+    [[r(1, true, 300), r(2, true, 900, 50)], '2 reminders on. Next: R1 at @300.'],
   ])('%#', (list, text) => {
-    expect(chooserDoneText(list, clock)).toBe(text);
+    expect(chooserDoneText(list, clock, now)).toBe(text);
   });
 });
 

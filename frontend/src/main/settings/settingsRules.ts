@@ -1,5 +1,6 @@
 // Rules of the Settings screen and the reminder chooser that need no page.
 import type { Reminder, UpdateStatus } from '../../lib/types';
+import { nextMoment } from '../shared/snooze';
 
 export const END_BEFORE_START = 'End time must be after the start time.';
 
@@ -73,17 +74,23 @@ export function updateRow(status: UpdateStatus): UpdateRow {
 }
 
 /** The toast after the chooser's Finish, from the reminders read back. */
-export function chooserDoneText(reminders: readonly Reminder[], clock: (at: number) => string): string {
+export function chooserDoneText(
+  reminders: readonly Reminder[],
+  clock: (at: number) => string,
+  nowSec = Date.now() / 1000,
+): string {
   const on = reminders.filter((r) => r.enabled);
   if (on.length === 0) return 'No reminders on. Choose some any time from Reminders.';
   const count = `${on.length} reminder${on.length === 1 ? '' : 's'} on.`;
-  let first: Reminder | undefined;
+  // A snoozed reminder comes back when its snooze ends, which may be first.
+  let first: { title: string; at: number } | undefined;
   for (const r of on) {
-    if (r.nextFireAt === null) continue;
-    if (!first || r.nextFireAt < (first.nextFireAt as number)) first = r;
+    const at = nextMoment(r, nowSec);
+    if (at === null) continue;
+    if (!first || at < first.at) first = { title: r.title, at };
   }
   if (!first) return count;
-  return `${count} Next: ${first.title} at ${clock(first.nextFireAt as number)}.`;
+  return `${count} Next: ${first.title} at ${clock(first.at)}.`;
 }
 
 export const sectionIds = ['screen', 'schedule', 'app', 'data'] as const;
