@@ -14,5 +14,8 @@ fi
 IVLORA_BUILD_DIR=$(cd "$BUILD" && pwd)
 export IVLORA_BUILD_DIR
 
+# The timeout holds for each file as a whole too: the program's life cycle
+# watches it for half a minute on purpose, and on a busy machine a file
+# takes twice as long as here. Every wait inside has a limit of its own.
 exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
-  node --test --test-concurrency=4 --test-timeout=60000 tests/e2e/
+  node --test --test-concurrency=4 --test-timeout=180000 tests/e2e/

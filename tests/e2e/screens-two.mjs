@@ -60,6 +60,13 @@ export async function returningUser(app) {
   if (r.err !== undefined) return false;
   await app.execute(`localStorage.setItem('ivlora-tour', 'done'); location.reload();`);
   await waitFor(() => app.execute(`return !!document.querySelector('.main-area')`), { what: 'the main page' });
+  // The shortcuts listen once the frame's effects have run, which on a busy
+  // machine can be a while after the page is drawn: a shortcut pressed
+  // earlier goes nowhere. Go to Focus and back by shortcut.
+  const shown = (label) => app.execute(`return document.querySelector('.main-area')?.getAttribute('aria-label') === arguments[0]`, [label]);
+  for (const [key, label] of [['3', 'Focus'], ['1', 'Today']]) {
+    await waitFor(async () => (await ctrl(app, key), shown(label)), { interval: 200, what: `${label} by its shortcut` });
+  }
   await sleep(400);
   return true;
 }
