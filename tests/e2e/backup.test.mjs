@@ -23,8 +23,8 @@ describe('backup export and import', () => {
   });
   after(() => stopApp(app, home));
 
-  const ok = async (command, args = {}) => {
-    const r = await app.invoke(command, args);
+  const ok = async (command, args = {}, options = {}) => {
+    const r = await app.invoke(command, args, options);
     assert.ok('ok' in r, `${command}: ${JSON.stringify(r.err)}`);
     return r.ok;
   };
@@ -99,8 +99,11 @@ describe('backup export and import', () => {
     const text = ' '.repeat(pad) + body;
     assert.ok(text.length > 3 * (1 << 20));
 
-    assert.equal(await ok('import_data', { json: text }), titles.length);
-    const got = (await ok('list_reminders')).map((r) => r.title).sort();
+    // Megabytes each way: about 3 s each here, and more than the usual 10 s on
+    // a busy machine.
+    const slow = { timeout: 30000 };
+    assert.equal(await ok('import_data', { json: text }, slow), titles.length);
+    const got = (await ok('list_reminders', {}, slow)).map((r) => r.title).sort();
     assert.deepEqual(got, [...titles].sort());
   });
 

@@ -282,24 +282,27 @@ export class App {
 
   // Runs a function body whose last argument is a callback to call with the
   // result; a promise is easier: executePromise.
-  executeAsync(script, args = []) {
-    return this.cmd('POST', '/execute/async', { script, args });
+  executeAsync(script, args = [], timeout = undefined) {
+    return this.cmd('POST', '/execute/async', { script, args }, timeout);
   }
 
   // Awaits a promise built by `expr` (an expression) in the page. Resolves
   // with {ok: value} or {err: reason}, the reason as the page got it.
-  async evalPromise(expr, args = []) {
+  async evalPromise(expr, args = [], timeout = undefined) {
     return this.executeAsync(
       `const done = arguments[arguments.length - 1];
        Promise.resolve().then(() => (${expr}))
          .then((v) => done({ ok: v === undefined ? null : v }),
                (e) => done({ err: e, type: typeof e, isError: e instanceof Error }));`,
       args,
+      timeout,
     );
   }
 
-  invoke(command, args = {}) {
-    return this.evalPromise('window.__IVLORA_SHELL__.invoke(arguments[0], arguments[1])', [command, args]);
+  // `timeout` (ms) for a command that carries much, on a busy machine; the
+  // page's own limit for a script (30 s) still holds.
+  invoke(command, args = {}, { timeout } = {}) {
+    return this.evalPromise('window.__IVLORA_SHELL__.invoke(arguments[0], arguments[1])', [command, args], timeout);
   }
 
   async windows() {
