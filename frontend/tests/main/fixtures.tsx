@@ -1,5 +1,6 @@
 // Records and a mounted main window for the main window's tests.
 import { act, render } from '@testing-library/react';
+import { vi } from 'vitest';
 import { AppRoot } from '../../src/main/frame/AppRoot';
 import type {
   AgendaItem,
@@ -156,6 +157,18 @@ export function mainShell(data: MainData = {}): FakeShell {
       throw 'no updates here';
     });
   return shell;
+}
+
+/**
+ * Holds the page's clock at second 20 of the current minute (timers stay
+ * real): the store's reload on each minute of the clock is then 40 s away,
+ * so a test that counts reads never meets it, however slow the machine.
+ */
+export function clockMidMinute(): void {
+  const now = new Date();
+  now.setSeconds(20, 0);
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(now);
 }
 
 /** Lets pending replies and the effects they cause settle. */

@@ -6,7 +6,7 @@ import type { Settings } from '../../src/lib/types';
 import type { ScreenProps } from '../../src/main/frame/nav';
 import { useStore } from '../../src/main/frame/store';
 import type { EditorArgs } from '../../src/main/frame/editor';
-import { makeReminder, makeSettings, mainShell, mountMain, settle } from './fixtures';
+import { clockMidMinute, makeReminder, makeSettings, mainShell, mountMain, settle } from './fixtures';
 
 const undoCount = { made: 0, runs: 0 };
 const todayRenders = { count: 0 };
@@ -336,6 +336,7 @@ describe('shared state', () => {
   });
 
   it('takes settings from the change event without reloading', async () => {
+    clockMidMinute();
     const { shell } = await mountMain();
     act(() => shell.emit(eventNames.settingsChanged, makeSettings({ quietEnabled: true, quietStart: '20:15' })));
     expect(screen.getByTestId('quiet').textContent).toBe('true 20:15');

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { eventNames } from '../../src/lib/bridge';
 import type { JourneyReply, UpdateStatus } from '../../src/lib/types';
 import { updatePillLabel } from '../../src/main/topbar/TopBar';
-import { makeSettings, mainShell, mountMain, settle } from './fixtures';
+import { clockMidMinute, makeSettings, mainShell, mountMain, settle } from './fixtures';
 
 const journey = (over: Partial<JourneyReply> = {}): JourneyReply => ({
   firstDay: '2026-11-18',
@@ -45,6 +45,7 @@ describe('pause menu', () => {
   })();
 
   it('pauses until tomorrow at 8:00 AM when working hours are off, then reloads', async () => {
+    clockMidMinute();
     const shell = mainShell({ settings: { workingEnabled: false } });
     shell.on('pause', () => makeSettings({ pausedUntil: tomorrowAtEight }));
     await mountMain(shell);
@@ -98,6 +99,7 @@ describe('pause menu', () => {
   });
 
   it('shows only the error when pausing fails, and does not reload', async () => {
+    clockMidMinute();
     const shell = mainShell();
     shell.on('pause', () => {
       throw 'The pause could not be saved.';
