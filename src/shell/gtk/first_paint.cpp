@@ -56,7 +56,7 @@ void GtkWin::show_when_drawn() {
   if (pending_show_) return;
   pending_show_ = true;
   ++show_serial_;
-  forget_frame();
+  frame_.forget();
   // The view takes the window's size now, as it would when shown, so that
   // the frame is the picture the window will have.
   gtk_widget_realize(win_);
@@ -123,7 +123,7 @@ bool GtkWin::blank(cairo_surface_t* frame) {
 void GtkWin::come_on_screen() {
   pending_show_ = false;
   appeared_at_ = g_get_monotonic_time();
-  if (frame_) set_x_background(frame_);
+  if (!frame_.empty()) set_x_background(frame_.surface());
   gtk_widget_show(win_);
   // An opaque page shows its own picture again once it surely has one.
   auto* later = new std::pair<std::weak_ptr<GtkWin>, gint64>(weak_from_this(), appeared_at_);
@@ -133,8 +133,8 @@ void GtkWin::come_on_screen() {
         auto* shown = static_cast<std::pair<std::weak_ptr<GtkWin>, gint64>*>(p);
         auto w = shown->first.lock();
         if (w && !w->destroyed_.load() && !w->see_through_ && w->appeared_at_ == shown->second &&
-            w->frame_) {
-          w->forget_frame();
+            !w->frame_.empty()) {
+          w->frame_.forget();
           gtk_widget_queue_draw(GTK_WIDGET(w->view_));
         }
         return G_SOURCE_REMOVE;

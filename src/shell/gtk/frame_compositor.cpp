@@ -1,7 +1,7 @@
-// The see-through frame compositor of the transparent windows: the whole
-// frames of the page it takes, the regions where the view's own picture is
-// newer (opaque changes), the redraw requests, and telling the page whether
-// the screen composites.
+// The see-through frame compositor of the transparent windows: taking the
+// page's whole frames (kept in a WholeFrame, which also knows where the
+// view's own picture is newer), the redraw requests, and telling the page
+// whether the screen composites.
 //
 // In software rendering the view keeps the page's last picture and lays
 // each update over it, blending instead of replacing. Over an opaque page
@@ -10,8 +10,6 @@
 // keep what was drawn there before, and every full repaint (each showing)
 // darkens the shadows once more. So the window shows whole frames of the
 // page instead, each rendered afresh, which replace the view's picture.
-#include <cmath>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,55 +40,12 @@ void GtkWin::on_view_invalidated(GdkWindow* gw, cairo_region_t* region) {
 // doubled the cost of every second.
 void GtkWin::page_changed(const cairo_region_t* region) {
   // An opaque page's own picture is right wherever it changed.
-  if (frame_ && !frame_in_flight_ && region && !settling() &&
-      (!see_through_ || opaque_in_frame(region))) {
-    if (!fresh_) fresh_ = cairo_region_create();
-    cairo_region_union(fresh_, region);
+  if (!frame_.empty() && !frame_in_flight_ && region && !settling() &&
+      (!see_through_ || frame_.opaque_under(region))) {
+    frame_.mark_fresh(region);
     return;
   }
   request_frame();
-}
-
-bool GtkWin::opaque_in_frame(const cairo_region_t* region) const {
-  // Pixels just outside the change count too: an opaque part that goes
-  // away beside a transparent one uncovers transparency.
-  constexpr int kMargin = 2;
-  if (cairo_surface_get_type(frame_) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(frame_) != CAIRO_FORMAT_ARGB32) {
-    return false;
-  }
-  cairo_surface_flush(frame_);
-  const unsigned char* data = cairo_image_surface_get_data(frame_);
-  const int stride = cairo_image_surface_get_stride(frame_);
-  const int width = cairo_image_surface_get_width(frame_);
-  const int height = cairo_image_surface_get_height(frame_);
-  double sx = 1, sy = 1;
-  cairo_surface_get_device_scale(frame_, &sx, &sy);
-  if (!data) return false;
-  for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
-    cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(region, i, &r);
-    const int x0 = static_cast<int>(std::floor((r.x - kMargin) * sx));
-    const int y0 = static_cast<int>(std::floor((r.y - kMargin) * sy));
-    const int x1 = static_cast<int>(std::ceil((r.x + r.width + kMargin) * sx));
-    const int y1 = static_cast<int>(std::ceil((r.y + r.height + kMargin) * sy));
-    if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) return false;
-    for (int y = y0; y < y1; ++y) {
-      const auto* row =
-          reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      for (int x = x0; x < x1; ++x) {
-        if ((row[x] >> 24) != 0xff) return false;
-      }
-    }
-  }
-  return true;
-}
-
-void GtkWin::forget_frame() {
-  if (frame_) cairo_surface_destroy(frame_);
-  frame_ = nullptr;
-  if (fresh_) cairo_region_destroy(fresh_);
-  fresh_ = nullptr;
 }
 
 void GtkWin::request_frame() {
@@ -132,8 +87,7 @@ void GtkWin::on_frame(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   if (frame) {
-    w->forget_frame();
-    w->frame_ = frame;
+    w->frame_.keep(frame);
     if (w->pending_show_) w->come_on_screen();
     w->redrawing_ = true;
     gtk_widget_queue_draw(GTK_WIDGET(w->view_));
@@ -151,25 +105,16 @@ gboolean GtkWin::on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* w = static_cast<GtkWin*>(data);
   // An opaque page replaces every pixel it updates by itself; only the
   // frame it came on screen with is laid over it until it has.
-  if (!w->see_through_ && !w->frame_) return FALSE;
+  if (!w->see_through_ && w->frame_.empty()) return FALSE;
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  if (w->frame_) {
-    if (w->fresh_) {
-      // The view's own picture stays where it is newer than the frame.
-      GtkAllocation a;
-      gtk_widget_get_allocation(GTK_WIDGET(w->view_), &a);
-      const cairo_rectangle_int_t all{0, 0, a.width, a.height};
-      cairo_region_t* older = cairo_region_create_rectangle(&all);
-      cairo_region_subtract(older, w->fresh_);
-      gdk_cairo_region(cr, older);
-      cairo_region_destroy(older);
-      cairo_clip(cr);
-    }
-    cairo_set_source_surface(cr, w->frame_, 0, 0);
+  if (!w->frame_.empty()) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(w->view_), &a);
+    w->frame_.paint(cr, a.width, a.height);
   } else {
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
   }
-  cairo_paint(cr);
   return FALSE;
 }
 
@@ -180,7 +125,7 @@ void GtkWin::set_see_through(bool on) {
   GdkRGBA white{1, 1, 1, 1};
   webkit_web_view_set_background_color(view_, on ? &clear : &white);
   tell_page_surface();
-  forget_frame();
+  frame_.forget();
   if (on) request_frame();
   gtk_widget_queue_draw(GTK_WIDGET(view_));
 }
@@ -201,7 +146,7 @@ void GtkWin::on_composited_changed(GdkScreen* screen, gpointer data) {
 // A hidden window's frame is out of date by the time it shows again.
 void GtkWin::on_unmap(GtkWidget*, gpointer data) {
   auto* w = static_cast<GtkWin*>(data);
-  w->forget_frame();
+  w->frame_.forget();
   w->set_x_background(nullptr);
 }
 

@@ -181,7 +181,7 @@ void GtkWin::on_destroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(w->win_), w);
   if (w->last_press_) gdk_event_free(w->last_press_);
   w->last_press_ = nullptr;
-  w->forget_frame();
+  w->frame_.forget();
   {
     std::lock_guard lk(w->shell_->windows_m);
     auto it = w->shell_->windows.find(w->spec_.label);
@@ -455,7 +455,7 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
 
 void GtkWin::renew_view(WebKitWebContext* ctx, WebKitWebView* related) {
   // The old page's frame is no picture of the new one.
-  forget_frame();
+  frame_.forget();
   g_signal_handlers_disconnect_by_data(ucm_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   if (last_press_) gdk_event_free(last_press_);

@@ -1,7 +1,7 @@
 // One labelled window with its web view. The class is defined in four
 // files by concern: gtk_window.cpp (the widgets, geometry, focus and the
 // window events), frame_compositor.cpp (the whole frames of a transparent
-// window), first_paint.cpp (the window's first picture on screen) and
+// window, kept in a WholeFrame), first_paint.cpp (the window's first picture on screen) and
 // shell_commands.cpp (the page's messages and the shell's own commands).
 #pragma once
 
@@ -21,6 +21,7 @@
 
 #include "shell/gtk/gtk_shell_impl.h"
 #include "shell/gtk/message_json.h"
+#include "shell/gtk/whole_frame.h"
 #include "shell/shell.h"
 
 namespace ivlora::shell::gtk {
@@ -104,8 +105,6 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   static void on_view_realize(GtkWidget* view, gpointer);
   static void on_view_invalidated(GdkWindow* gw, cairo_region_t* region);
   void page_changed(const cairo_region_t* region);
-  bool opaque_in_frame(const cairo_region_t* region) const;
-  void forget_frame();
   void request_frame();
   static void on_frame(GObject* source, GAsyncResult* result, gpointer data);
   static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data);
@@ -146,10 +145,10 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   GtkWidget* win_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* ucm_ = nullptr;
-  // Transparent windows: the page's last whole frame, drawn over the view's.
-  cairo_surface_t* frame_ = nullptr;
-  // Where the view's own picture is newer than frame_ (opaque changes).
-  cairo_region_t* fresh_ = nullptr;
+  // The page's last whole frame, drawn over the view's own picture except
+  // where that is newer (transparent windows, and any window coming on
+  // screen).
+  WholeFrame frame_;
   bool redrawing_ = false;
   // The screen composites: a transparent window shows the desktop behind
   // its page. Otherwise it shows black there, so the page draws an opaque
