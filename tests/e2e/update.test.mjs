@@ -163,11 +163,17 @@ describe('signed updates', () => {
     }
   });
 
-  it('keeps the focus on the update button through a check started from the keyboard', async () => {
-    const { program, config } = installedCopy('keys');
-    writeFileSync(join(dir, 'keys-release'), 'a release');
-    offer('1.2.0', Buffer.from('a release'), sign('keys-release', `ivlora 1.2.0 ${PLATFORM}`));
+  // A copy of the program in `folder`, started with its main window while
+  // the server offers a signed 1.2.0.
+  const startWithOffer = async (folder) => {
+    const { program, config } = installedCopy(folder);
+    writeFileSync(join(dir, `${folder}-release`), 'a release');
+    offer('1.2.0', Buffer.from('a release'), sign(`${folder}-release`, `ivlora 1.2.0 ${PLATFORM}`));
     ({ home, app } = await startApp({ binary: program, env: { IVLORA_TEST_UPDATER: config } }));
+  };
+
+  it('keeps the focus on the update button through a check started from the keyboard', async () => {
+    await startWithOffer('keys');
     try {
       assert.ok(await returningUser(app), 'the settings of a returning user could not be stored');
       await ctrl(app, '5');
@@ -196,10 +202,7 @@ describe('signed updates', () => {
   });
 
   it('keeps the update pill beside the navigation at every window width', async () => {
-    const { program, config } = installedCopy('pill');
-    writeFileSync(join(dir, 'pill-release'), 'a release');
-    offer('1.2.0', Buffer.from('a release'), sign('pill-release', `ivlora 1.2.0 ${PLATFORM}`));
-    ({ home, app } = await startApp({ binary: program, env: { IVLORA_TEST_UPDATER: config } }));
+    await startWithOffer('pill');
     try {
       assert.equal((await app.invoke('update_check')).ok?.state, 'available');
       // A pause gives the pill beside it its longest words.
