@@ -77,6 +77,10 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/setup.ts'],
+    // A limit against a hang, not a speed check: the heaviest cases (Tab
+    // through a long day row, the tour's waits) take 2–3 s here and more
+    // than 5 s on a busy machine.
+    testTimeout: 20_000,
     restoreMocks: true,
     watch: false,
   },
