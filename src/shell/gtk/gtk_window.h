@@ -1,8 +1,9 @@
 // One labelled window with its web view. The class is defined in four
 // files by concern: gtk_window.cpp (the widgets, geometry, focus and the
 // window events), frame_compositor.cpp (the whole frames of a transparent
-// window, kept in a WholeFrame), first_paint.cpp (the window's first picture on screen) and
-// shell_commands.cpp (the page's messages and the shell's own commands).
+// window, kept in a WholeFrame), first_paint.cpp (the window's first
+// picture on screen) and shell_commands.cpp (the page's messages and the
+// shell's own commands).
 #pragma once
 
 #include <gtk/gtk.h>

@@ -87,10 +87,10 @@ TEST(WholeFrame, WithoutFrameNothingIsOpaque) {
 TEST(WholeFrame, PaintsOverTheViewExceptWhereTheViewIsNewer) {
   WholeFrame f;
   f.keep(frame_with(4, 4, {}));
-  f.mark_fresh([] {
-    static const cairo_rectangle_int_t left{0, 0, 2, 4};
-    return cairo_region_create_rectangle(&left);
-  }());
+  const cairo_rectangle_int_t left{0, 0, 2, 4};
+  cairo_region_t* newer = cairo_region_create_rectangle(&left);
+  f.mark_fresh(newer);
+  cairo_region_destroy(newer);
   cairo_surface_t* view = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
   const auto paint = [&] {
     cairo_t* cr = cairo_create(view);
