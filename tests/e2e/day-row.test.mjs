@@ -5,21 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { sleep, startApp, stopApp, waitFor } from './harness.mjs';
+import { pressKey, sleep, startApp, stopApp, waitFor } from './harness.mjs';
 import { returningUser } from './screens-two.mjs';
 
-const KEYS = { Tab: '\uE004', Shift: '\uE008' };
 const COUNT = 80;
-
-async function tab(app, { shift = false } = {}) {
-  const press = [
-    { type: 'keyDown', value: KEYS.Tab },
-    { type: 'keyUp', value: KEYS.Tab },
-  ];
-  const actions = shift ? [{ type: 'keyDown', value: KEYS.Shift }, ...press, { type: 'keyUp', value: KEYS.Shift }] : press;
-  await app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
-  await app.cmd('DELETE', '/actions');
-}
 
 // A zone where it is now a little past 01:00, so that every reminder of the
 // test (02:00 onwards, ten minutes apart) is still to come today, whenever
@@ -75,7 +64,7 @@ describe('the day row', () => {
     // The row glides to a focused column (it scrolls smoothly): the focus is
     // read once it is in view, or after a second, when it never came.
     const press = async (shift) => {
-      await tab(app, { shift });
+      await pressKey(app, 'Tab', { shift });
       const until = Date.now() + 1000;
       let f = await focused(app);
       while (!f.inView && Date.now() < until) {

@@ -15,6 +15,27 @@ export const APP_ID = 'app.ivlora.reminders';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Key values of the WebDriver protocol.
+const KEYS = { Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', ArrowRight: '\uE014' };
+
+// Real key presses (WebDriver actions): the browser moves the focus and
+// fires its events as for a user's keys, hidden and inert elements included.
+async function sendKeys(app, values, shift) {
+  const strokes = values.flatMap((value) => [
+    { type: 'keyDown', value },
+    { type: 'keyUp', value },
+  ]);
+  const actions = shift ? [{ type: 'keyDown', value: KEYS.Shift }, ...strokes, { type: 'keyUp', value: KEYS.Shift }] : strokes;
+  await app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  await app.cmd('DELETE', '/actions');
+}
+
+/** Presses the key `name` (Tab, Enter, Shift, Escape, ArrowRight), with Shift held when asked. */
+export const pressKey = (app, name, { shift = false } = {}) => sendKeys(app, [KEYS[name]], shift);
+
+/** Types `text` key by key. */
+export const typeKeys = (app, text) => sendKeys(app, [...text], false);
+
 // A window's URL without its hash: the main page keeps its screen there.
 export const pageUrl = (url) => url.split('#')[0];
 // Whether a window's URL shows `page` ("index.html", ...).

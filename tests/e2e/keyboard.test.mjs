@@ -7,29 +7,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { sleep, startApp, stopApp, waitFor } from './harness.mjs';
+import { pressKey, sleep, startApp, stopApp, typeKeys, waitFor } from './harness.mjs';
 import { ctrl, hasCommand, returningUser } from './screens-two.mjs';
-
-// Key values of the WebDriver protocol.
-const KEYS = { Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', ArrowRight: '\uE014' };
-
-/** Presses a key for real, with Shift held when asked. */
-async function key(app, name, { shift = false } = {}) {
-  const k = KEYS[name];
-  const actions = shift
-    ? [
-        { type: 'keyDown', value: KEYS.Shift },
-        { type: 'keyDown', value: k },
-        { type: 'keyUp', value: k },
-        { type: 'keyUp', value: KEYS.Shift },
-      ]
-    : [
-        { type: 'keyDown', value: k },
-        { type: 'keyUp', value: k },
-      ];
-  await app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
-  await app.cmd('DELETE', '/actions');
-}
 
 /** Where the focus is: its text or label, and whether it sits on the tour's card. */
 const focus = (app) =>
@@ -66,7 +45,7 @@ describe('keyboard', () => {
 
     const seen = [];
     for (const shift of [false, false, false, true, true, true]) {
-      await key(app, 'Tab', { shift });
+      await pressKey(app, 'Tab', { shift });
       await sleep(50);
       seen.push(await focus(app));
     }
@@ -100,7 +79,7 @@ describe('keyboard', () => {
     const first = await where();
     const seen = [];
     for (let i = 0; i < 120; i++) {
-      await key(app, 'Tab');
+      await pressKey(app, 'Tab');
       const now = await where();
       seen.push(now);
       if (now.name === first.name && i > 0) break;
@@ -113,7 +92,7 @@ describe('keyboard', () => {
       await app.execute(`const c = document.querySelector('.editor-preview .card'); return [c.getAttribute('role'), c.getAttribute('aria-label')]`),
       ['img', 'Reminder: Your reminder'],
     );
-    await key(app, 'Escape');
+    await pressKey(app, 'Escape');
     await waitFor(() => app.execute(`return !document.querySelector('.editor-preview')`), { what: 'the editor to close' });
   });
 
@@ -132,11 +111,11 @@ describe('keyboard', () => {
     await app.execute(`localStorage.setItem('pavix.settings.section', 'data')`);
     await ctrl(app, '5');
     await waitFor(() => focusOn(app, '.settings-pane button, button', 'Clear History'), { what: 'the Clear History button' });
-    await key(app, 'Enter');
+    await pressKey(app, 'Enter');
     await waitFor(async () => (await focusName(app)) === 'Cancel', { timeout: 2000, what: 'the focus on Cancel' });
-    await key(app, 'Tab', { shift: true });
+    await pressKey(app, 'Tab', { shift: true });
     assert.equal(await focusName(app), 'Clear History');
-    await key(app, 'Enter');
+    await pressKey(app, 'Enter');
     await waitFor(() => app.execute(`return document.body.textContent.includes('History cleared')`), { what: 'the history cleared' });
     await sleep(200);
     assert.deepEqual(
@@ -149,23 +128,20 @@ describe('keyboard', () => {
     assert.ok(ready, 'the settings of a returning user could not be stored');
     await ctrl(app, '2');
     await waitFor(() => focusOn(app, 'button', 'Types'), { what: 'the Types button' });
-    await key(app, 'Enter');
+    await pressKey(app, 'Enter');
     await waitFor(() => focusOn(app, '[role=dialog] button', 'New Type'), { what: 'the types dialog' });
-    await key(app, 'Enter');
+    await pressKey(app, 'Enter');
     await waitFor(async () => (await focus(app)).name === 'INPUT', { timeout: 2000, what: 'the focus on the name' });
-    await app.cmd('POST', '/actions', {
-      actions: [{ type: 'key', id: 'keyboard', actions: [...'Lawn'].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }]) }],
-    });
-    await app.cmd('DELETE', '/actions');
+    await typeKeys(app, 'Lawn');
     assert.ok(await focusOn(app, '[role=dialog] button', 'Save'));
-    await key(app, 'Enter');
+    await pressKey(app, 'Enter');
     await waitFor(() => app.execute(`return document.body.textContent.includes('Type added')`), { what: 'the type saved' });
     await sleep(200);
     assert.deepEqual(
       await app.execute(`const a = document.activeElement; return [a.getAttribute('aria-label'), !!a.closest('[role=dialog]')]`),
       ['Edit Lawn', true],
     );
-    await key(app, 'Escape');
+    await pressKey(app, 'Escape');
     await waitFor(() => app.execute(`return !document.querySelector('[role=dialog]')`), { what: 'the dialog to close' });
   });
 
@@ -182,13 +158,13 @@ describe('keyboard', () => {
     }
     await ctrl(app, '2');
     await waitFor(() => focusOn(app, '.rem-tools button', 'List'), { what: 'the List view button' });
-    await key(app, 'Enter');
+    await pressKey(app, 'Enter');
     const label = 'Turn off Walk';
     await waitFor(
       () => app.execute(`const s = document.querySelector('[aria-label="' + arguments[0] + '"]'); s?.focus(); return !!s && document.activeElement === s`, [label]),
       { what: 'the switch of Walk' },
     );
-    await key(app, 'Enter');
+    await pressKey(app, 'Enter');
     await waitFor(() => app.execute(`return !document.querySelector('[aria-label="Turn off Walk"]')`), { what: 'Walk to rest' });
     await sleep(200);
     assert.deepEqual(
@@ -217,9 +193,9 @@ describe('keyboard', () => {
         what: `step ${n}`,
       });
     await stepShown(1);
-    await key(app, 'ArrowRight');
+    await pressKey(app, 'ArrowRight');
     await stepShown(2);
-    await key(app, 'ArrowRight');
+    await pressKey(app, 'ArrowRight');
     await stepShown(3);
     // The tools lie inside the main area's visible part, with the ring around them.
     const ringed = () =>
@@ -228,7 +204,7 @@ describe('keyboard', () => {
         return !!el && el.top >= main.top && el.bottom <= main.bottom
           && ring.top <= el.top && ring.bottom >= el.bottom && ring.left <= el.left && ring.right >= el.right;`);
     await waitFor(ringed, { timeout: 3000, what: 'the ringed tools in view' });
-    await key(app, 'Escape');
+    await pressKey(app, 'Escape');
     await waitFor(() => app.execute(`return !document.querySelector('.tour')`), { what: 'the tour to close' });
   });
 });

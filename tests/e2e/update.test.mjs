@@ -22,7 +22,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { BINARY, alive, launch, startApp, stopApp, waitFor } from './harness.mjs';
+import { BINARY, alive, launch, pressKey, startApp, stopApp, waitFor } from './harness.mjs';
 import { ctrl, returningUser } from './screens-two.mjs';
 
 // This machine's key in the manifest, as the program names it.
@@ -46,9 +46,6 @@ function makeCertificates(dir) {
 
 // `text` as a regular expression matching itself.
 const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-
-// The Enter key of the WebDriver protocol.
-const ENTER = '\uE007';
 
 const NOT_VERIFIED = "This update couldn't be verified, so Ivlora didn't install it.";
 
@@ -187,10 +184,7 @@ describe('signed updates', () => {
       });
       // A check slow enough to be seen under way.
       manifestDelay = 600;
-      await app.cmd('POST', '/actions', {
-        actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: ENTER }, { type: 'keyUp', value: ENTER }] }],
-      });
-      await app.cmd('DELETE', '/actions');
+      await pressKey(app, 'Enter');
       await waitFor(() => app.execute(`return !!${button('Checking…')}`), { what: 'the check under way' });
       await waitFor(() => app.execute(`return !!${button('Update Now')}`), { what: 'the update offered' });
       assert.equal(await app.execute('return document.activeElement.textContent.trim()'), 'Update Now');
