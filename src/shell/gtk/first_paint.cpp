@@ -14,9 +14,7 @@
 // the window shown. Its first picture on screen is the page.
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <utility>
 
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/x_background.h"
@@ -66,37 +64,18 @@ void GtkWin::show_when_drawn() {
   gtk_widget_size_allocate(win_, &a);
   request_frame();
   // A page that never draws must not keep its window away for good.
-  auto* later = new std::pair<std::weak_ptr<GtkWin>, unsigned>(weak_from_this(), show_serial_);
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, kHoldLimitMs,
-      +[](gpointer p) -> gboolean {
-        auto* pending = static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p);
-        auto w = pending->first.lock();
-        if (w && !w->destroyed_.load() && w->pending_show_ && w->show_serial_ == pending->second) {
-          w->come_on_screen();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      later,
-      [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p); });
+  after(kHoldLimitMs, [serial = show_serial_](GtkWin& w) {
+    if (w.pending_show_ && w.show_serial_ == serial) w.come_on_screen();
+  });
 }
 
 // A hidden page tells nothing of its changes, so a window waiting for its
 // page to draw asks for frames until one holds a picture or the wait for it
 // has run out.
 void GtkWin::look_again_soon() {
-  auto* weak = new std::pair<std::weak_ptr<GtkWin>, unsigned>(weak_from_this(), show_serial_);
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, kLookAgainMs,
-      +[](gpointer p) -> gboolean {
-        auto* pending = static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p);
-        auto w = pending->first.lock();
-        if (w && !w->destroyed_.load() && w->pending_show_ && w->show_serial_ == pending->second) {
-          w->request_frame();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      weak, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, unsigned>*>(p); });
+  after(kLookAgainMs, [serial = show_serial_](GtkWin& w) {
+    if (w.pending_show_ && w.show_serial_ == serial) w.request_frame();
+  });
 }
 
 // A frame of one colour all over: the page has drawn nothing on its
@@ -126,20 +105,12 @@ void GtkWin::come_on_screen() {
   if (!frame_.empty()) set_x_background(frame_.surface());
   gtk_widget_show(win_);
   // An opaque page shows its own picture again once it surely has one.
-  auto* later = new std::pair<std::weak_ptr<GtkWin>, gint64>(weak_from_this(), appeared_at_);
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(kSettleUs / 1000),
-      +[](gpointer p) -> gboolean {
-        auto* shown = static_cast<std::pair<std::weak_ptr<GtkWin>, gint64>*>(p);
-        auto w = shown->first.lock();
-        if (w && !w->destroyed_.load() && !w->see_through_ && w->appeared_at_ == shown->second &&
-            !w->frame_.empty()) {
-          w->frame_.forget();
-          gtk_widget_queue_draw(GTK_WIDGET(w->view_));
-        }
-        return G_SOURCE_REMOVE;
-      },
-      later, [](gpointer p) { delete static_cast<std::pair<std::weak_ptr<GtkWin>, gint64>*>(p); });
+  after(static_cast<guint>(kSettleUs / 1000), [shown = appeared_at_](GtkWin& w) {
+    if (!w.see_through_ && w.appeared_at_ == shown && !w.frame_.empty()) {
+      w.frame_.forget();
+      gtk_widget_queue_draw(GTK_WIDGET(w.view_));
+    }
+  });
 }
 
 // Where the screen cannot show through, the window is cut (its X shape,

@@ -114,6 +114,24 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   static void on_composited_changed(GdkScreen* screen, gpointer data);
   static void on_unmap(GtkWidget*, gpointer data);
 
+  // GUI thread: calls `f(window)` on the GUI thread after `ms`, unless the
+  // window is gone by then.
+  template <class F>
+  void after(guint ms, F f) {
+    struct Job {
+      std::weak_ptr<GtkWin> window;
+      F f;
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        +[](gpointer p) -> gboolean {
+          auto* job = static_cast<Job*>(p);
+          if (auto w = job->window.lock(); w && !w->destroyed_.load()) job->f(*w);
+          return G_SOURCE_REMOVE;
+        },
+        new Job{weak_from_this(), std::move(f)}, [](gpointer p) { delete static_cast<Job*>(p); });
+  }
+
   // ---- the first picture on screen ----
   void show_when_drawn();
   void look_again_soon();
