@@ -205,19 +205,20 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
 
           {note ? <QuietNote note={note} ringInQuiet={d.ringInQuiet} dispatch={dispatch} /> : null}
 
-          <div className="field">
-            <span className="field-label">Snooze for</span>
-            <RadioGroup
-              className="chip-row"
-              label="Snooze for"
-              value={d.snoozeDuration ?? USUAL}
-              onChange={(m) => dispatch({ type: 'set', patch: { snoozeDuration: m === USUAL ? null : m } })}
-              options={[
-                { value: USUAL, label: `Usual (${settings.defaultSnooze} min)` },
-                ...snoozeChoices.map((m) => ({ value: m, label: formatMinutes(m) })),
-              ].map((o) => ({ ...o, className: 'chip', content: o.label }))}
-            />
-          </div>
+          <Field label="Snooze for" group>
+            {(labelId) => (
+              <RadioGroup
+                className="chip-row"
+                labelledBy={labelId}
+                value={d.snoozeDuration ?? USUAL}
+                onChange={(m) => dispatch({ type: 'set', patch: { snoozeDuration: m === USUAL ? null : m } })}
+                options={[
+                  { value: USUAL, label: `Usual (${settings.defaultSnooze} min)` },
+                  ...snoozeChoices.map((m) => ({ value: m, label: formatMinutes(m) })),
+                ].map((o) => ({ ...o, className: 'chip', content: o.label }))}
+              />
+            )}
+          </Field>
 
           <div className="editor-switch-row">
             <div>

@@ -113,34 +113,35 @@ function IntervalFields({
     : `Working hours are off, so it runs ${formatClock('08:00')} to ${formatClock('20:00')} every day. Turn them on in Settings.`;
   return (
     <>
-      <div className="field">
-        <span className="field-label">Every</span>
-        <div className="interval-row">
-          <RadioGroup
-            className="chip-row"
-            label="Every"
-            value={interval}
-            options={INTERVAL_CHIPS.map((m) => ({ value: m, label: formatMinutes(m), className: 'chip', content: formatMinutes(m) }))}
-            onChange={(m) => dispatch({ type: 'set', patch: { intervalMinutes: m } })}
-          />
-          <label className="minutes-input">
-            <span className="visually-hidden">Custom minutes</span>
-            <input
-              type="number"
-              className="input"
-              min={5}
-              max={720}
-              aria-label="Custom minutes"
-              value={interval || ''}
-              onChange={(e) => {
-                const n = Math.round(Number(e.target.value));
-                dispatch({ type: 'set', patch: { intervalMinutes: Number.isFinite(n) && n > 0 ? Math.min(720, n) : null } });
-              }}
+      <Field label="Every" group>
+        {(labelId) => (
+          <div className="interval-row">
+            <RadioGroup
+              className="chip-row"
+              labelledBy={labelId}
+              value={interval}
+              options={INTERVAL_CHIPS.map((m) => ({ value: m, label: formatMinutes(m), className: 'chip', content: formatMinutes(m) }))}
+              onChange={(m) => dispatch({ type: 'set', patch: { intervalMinutes: m } })}
             />
-            <span aria-hidden="true">min</span>
-          </label>
-        </div>
-      </div>
+            <label className="minutes-input">
+              <span className="visually-hidden">Custom minutes</span>
+              <input
+                type="number"
+                className="input"
+                min={5}
+                max={720}
+                aria-label="Custom minutes"
+                value={interval || ''}
+                onChange={(e) => {
+                  const n = Math.round(Number(e.target.value));
+                  dispatch({ type: 'set', patch: { intervalMinutes: Number.isFinite(n) && n > 0 ? Math.min(720, n) : null } });
+                }}
+              />
+              <span aria-hidden="true">min</span>
+            </label>
+          </div>
+        )}
+      </Field>
       <div className="editor-switch-row">
         <div>
           <p className="editor-switch-title">Only during my working hours</p>

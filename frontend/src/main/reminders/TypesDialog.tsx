@@ -88,24 +88,23 @@ export function TypesDialog({ onClose }: { onClose: () => void }) {
               />
             )}
           </Field>
-          <div className="field">
-            <span className="field-label" id="type-icon">
-              Icon
-            </span>
-            <RadioGroup
-              className="icon-grid"
-              labelledBy="type-icon"
-              value={d.icon}
-              onChange={(icon) => set({ icon })}
-              options={Object.keys(lineIcons).map((id) => ({
-                value: id,
-                label: id,
-                title: id,
-                className: 'icon-toggle',
-                content: <CategoryIcon name={id} size={20} />,
-              }))}
-            />
-          </div>
+          <Field label="Icon" group>
+            {(labelId) => (
+              <RadioGroup
+                className="icon-grid"
+                labelledBy={labelId}
+                value={d.icon}
+                onChange={(icon) => set({ icon })}
+                options={Object.keys(lineIcons).map((id) => ({
+                  value: id,
+                  label: id,
+                  title: id,
+                  className: 'icon-toggle',
+                  content: <CategoryIcon name={id} size={20} />,
+                }))}
+              />
+            )}
+          </Field>
           <Field label="Starting colour">
             {() => <GradientSwatches value={d.gradientId} onChange={(g) => set({ gradientId: g })} label="Starting colour" />}
           </Field>

@@ -76,17 +76,29 @@ export function Segmented<T extends string | number>({
 export interface FieldProps {
   label: ReactNode;
   hint?: ReactNode;
+  /**
+   * The label names a group of controls (a radio group, a row of chips)
+   * rather than one: the id handed to `children` is then the label's own,
+   * for the group's `aria-labelledby`.
+   */
+  group?: boolean;
   /** The control; it gets the label through the id handed to this function. */
   children: ReactNode | ((id: string) => ReactNode);
 }
 
-export function Field({ label, hint, children }: FieldProps) {
+export function Field({ label, hint, group = false, children }: FieldProps) {
   const id = useId();
   return (
     <div className="field">
-      <label className="field-label" htmlFor={id}>
-        {label}
-      </label>
+      {group ? (
+        <span className="field-label" id={id}>
+          {label}
+        </span>
+      ) : (
+        <label className="field-label" htmlFor={id}>
+          {label}
+        </label>
+      )}
       {typeof children === 'function' ? children(id) : children}
       {hint ? <p className="field-hint">{hint}</p> : null}
     </div>
