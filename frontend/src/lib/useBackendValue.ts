@@ -1,6 +1,6 @@
 // One value read from the back end and kept current: read on mount, read
-// again on every named event, and never overwritten by an answer older than
-// one already shown.
+// again on every named event (or taken from the event that carries it), and
+// never overwritten by an answer older than one already shown.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { listenEvent, releaseEvent } from './bridge';
 import { createLatest } from './latest';
@@ -10,6 +10,8 @@ export interface BackendValueOptions<T> {
   refresh?: () => Promise<T>;
   /** Runs with every answer that is shown, and the ticket of its read. */
   onAccept?: (value: T, ticket: number) => void;
+  /** An event whose payload is the value itself (an object), shown as it comes without a read. */
+  valueEvent?: string;
 }
 
 export interface BackendValue<T> {
@@ -66,6 +68,7 @@ export function useBackendValue<T>(
   }, []);
 
   const eventKey = events.join('\n');
+  const valueEvent = options.valueEvent;
   useEffect(() => {
     alive.current = true;
     // The listen requests go out first: the back end handles requests in
@@ -75,12 +78,19 @@ export function useBackendValue<T>(
       .split('\n')
       .filter(Boolean)
       .map((name) => listenEvent(name, () => read()));
+    if (valueEvent) {
+      subs.push(
+        listenEvent<T>(valueEvent, (next) => {
+          if (next !== null && typeof next === 'object') push(next);
+        }),
+      );
+    }
     read(calls.current.first);
     return () => {
       alive.current = false;
       subs.forEach(releaseEvent);
     };
-  }, [eventKey, read]);
+  }, [eventKey, valueEvent, read, push]);
 
   return { value, read, push };
 }

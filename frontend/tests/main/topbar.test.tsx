@@ -266,10 +266,14 @@ describe('update pill', () => {
     expect((screen.getByRole('button', { name: '50%' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
-  it('shows an update found between its first read and its subscription', async () => {
+  it('shows an update announced while its first read is answered', async () => {
     const shell = mainShell();
-    const answers = [update({ state: 'idle', version: null }), update()];
-    shell.on('update_status', () => answers.shift() ?? update());
+    // The event goes out as the read is served: only a page already
+    // listening gets it.
+    shell.on('update_status', () => {
+      shell.emit(eventNames.update, update());
+      return update({ state: 'idle', version: null });
+    });
     await mountMain(shell);
     expect(screen.getByRole('button', { name: 'Update' })).toBeTruthy();
   });

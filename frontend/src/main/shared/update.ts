@@ -1,7 +1,7 @@
 // The update status, read once and then followed through its event, and the
 // two actions on it. Updates need the network; offline, nothing is asked.
-import { useCallback, useEffect } from 'react';
-import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
+import { useCallback } from 'react';
+import { eventNames, ipcCommands } from '../../lib/bridge';
 import type { UpdateStatus } from '../../lib/types';
 import { useBackendValue } from '../../lib/useBackendValue';
 
@@ -19,16 +19,7 @@ export interface UpdateControls {
 }
 
 export function useUpdateStatus(): UpdateControls {
-  const { value: status, read, push } = useBackendValue(ipcCommands.updateStatus, []);
-  useEffect(() => {
-    const sub = listenEvent<UpdateStatus>(eventNames.update, (next) => {
-      if (next && typeof next === 'object') push(next);
-    });
-    // The first read went out before this subscription: a change in between
-    // is read again once it is in place, as the back end answers in order.
-    sub.then(() => read(), () => {});
-    return () => releaseEvent(sub);
-  }, [push, read]);
+  const { value: status, read, push } = useBackendValue(ipcCommands.updateStatus, [], { valueEvent: eventNames.update });
 
   const check = useCallback(() => {
     if (isOnline()) read(ipcCommands.updateCheck);
