@@ -34,7 +34,7 @@ PACKAGE_VERSION = $(shell dpkg-parsechangelog -S Version)
 PACKAGE_DEB = build/ivlora_$(PACKAGE_VERSION)_$(shell dpkg --print-architecture).deb
 package: deps
 	rm -rf debian/.debhelper debian/ivlora debian/debhelper-build-stamp debian/files debian/*.substvars debian/*.debhelper.log
-	DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" debian/rules binary
+	DEB_BUILD_OPTIONS="nocheck terse parallel=$(JOBS)" debian/rules binary
 	@echo "built $(PACKAGE_DEB)"
 
 test: build-test package
