@@ -32,8 +32,10 @@ build-perf: deps
 # were done: they go first, so that a second run builds what changed.
 PACKAGE_VERSION = $(shell dpkg-parsechangelog -S Version)
 PACKAGE_DEB = build/ivlora_$(PACKAGE_VERSION)_$(shell dpkg --print-architecture).deb
+DEB_LEFTOVERS = debian/.debhelper debian/ivlora debian/debhelper-build-stamp debian/files \
+  debian/*.substvars debian/*.debhelper.log
 package: deps
-	rm -rf debian/.debhelper debian/ivlora debian/debhelper-build-stamp debian/files debian/*.substvars debian/*.debhelper.log
+	rm -rf $(DEB_LEFTOVERS)
 	DEB_BUILD_OPTIONS="nocheck terse parallel=$(JOBS)" debian/rules binary
 	@echo "built $(PACKAGE_DEB)"
 
@@ -41,4 +43,4 @@ test: build-test package
 	IVLORA_PACKAGE=$(PACKAGE_DEB) ./scripts/run-tests.sh $(BUILD_TEST)
 
 clean:
-	rm -rf build
+	rm -rf build $(DEB_LEFTOVERS)
