@@ -10,7 +10,7 @@ import { readPam } from './pixels.mjs';
 
 export const PROBE = join(BUILD, 'x11-probe');
 
-function installed(program) {
+export function installed(program) {
   try {
     execFileSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' });
     return true;

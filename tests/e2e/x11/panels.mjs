@@ -7,20 +7,11 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { alive, busctl, children, waitFor } from '../harness.mjs';
-import { startHelper, windowInfo, xdotool } from './desktop.mjs';
+import { installed, startHelper, windowInfo, xdotool } from './desktop.mjs';
 
 // The settings store the panel reads its layout from: started by the bus
 // on demand, but then with the bus's home rather than the test's.
 const XFCONF_SERVICE = '/usr/share/dbus-1/services/org.xfce.Xfconf.service';
-
-function installed(program) {
-  try {
-    execFileSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 // Why the panel tests cannot run here, or false when they can.
 export function missingPanels() {
