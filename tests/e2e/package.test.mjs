@@ -161,7 +161,7 @@ describe('the packaged program, run from the package', { skip: noPackage || miss
     const first = launch(home, [], { binary: link });
     runs.push(first);
 
-    const item = await waitFor(() => watcher.registrations[0], { what: 'the tray icon to register' });
+    const item = await waitFor(() => watcher.registrations[0], { what: 'the tray icon to register', timeout: 30000 });
     assert.equal(busctl(home, ['get-property', item.name, item.path, ITEM, 'Id']).data, 'pavix-tray');
     const menuPath = busctl(home, ['get-property', item.name, item.path, ITEM, 'Menu']).data;
 

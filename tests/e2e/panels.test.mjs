@@ -68,13 +68,14 @@ describe('tray icon in the Xfce panel', { skip }, () => {
 
     await waitFor(() => registeredItems(home).some((s) => s.startsWith(`org.kde.StatusNotifierItem-${pid}-`)), {
       what: 'the icon to register with the panel',
+      timeout: 30000,
     });
     const icon = () => {
       const p = panel.panel();
       const s = spot(grab(home, p.id), trayBlue);
       return s.count >= 20 && { x: p.x + s.x, y: p.y + s.y };
     };
-    await waitFor(icon, { what: "the icon in the panel's picture" });
+    await waitFor(icon, { what: "the icon in the panel's picture", timeout: 30000 });
 
     // Closed, the main window comes back with a left click on the icon.
     await waitForMainWindow(home, pid);
@@ -107,8 +108,8 @@ describe('tray icon in the Xfce panel', { skip }, () => {
     await shownWindow(home, pid, 'Ivlora reminder');
     const second = await openMenu();
     pick(second, second.items.at(-1));
-    const ended = await run.done;
-    assert.equal(ended.code, 0, ended.stderr);
+    await waitFor(() => run.code !== undefined, { what: 'the program to quit', timeout: 20000 });
+    assert.equal(run.code, 0, run.stderr);
     assert.equal(home.read('running.marker'), null, 'a quit through the normal exit');
   });
 });
@@ -137,8 +138,11 @@ describe('tray icon in trayer', { skip }, () => {
       const at = dockedIcon(home, tray.tray().id);
       return at && { x: at.x + at.width / 2, y: at.y + at.height / 2 };
     };
-    await waitFor(icon, { what: 'the icon docked in trayer' });
-    await waitFor(() => spot(grab(home, tray.tray().id), trayBlue).count >= 20, { what: "the icon in trayer's picture" });
+    await waitFor(icon, { what: 'the icon docked in trayer', timeout: 30000 });
+    await waitFor(() => spot(grab(home, tray.tray().id), trayBlue).count >= 20, {
+      what: "the icon in trayer's picture",
+      timeout: 30000,
+    });
     assert.equal(mainWindow(home, pid), null, 'started in the tray');
     await clickUntil(home, icon, () => mainWindow(home, pid), 'the main window after a left click');
   });

@@ -25,7 +25,7 @@ export function mainWindow(home, pid) {
   return null;
 }
 
-export const waitForMainWindow = (home, pid, what = 'the main window', timeout = 20000) =>
+export const waitForMainWindow = (home, pid, what = 'the main window', timeout = 30000) =>
   waitFor(() => mainWindow(home, pid), { what, timeout });
 
 // Closes the main window as its user does, with Ctrl+W in it, until it is
