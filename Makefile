@@ -4,7 +4,7 @@ BUILD_TEST := build/test
 BUILD_PERF := build-perf
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-release build-test build-perf clean
+.PHONY: run test deps build-release build-test build-perf package clean
 
 deps:
 	./scripts/install-deps.sh
@@ -27,8 +27,20 @@ build-perf: deps
 	cmake -S . -B $(BUILD_PERF) -G Ninja -DCMAKE_BUILD_TYPE=Release -DIVLORA_TEST_UPDATER=OFF -DIVLORA_AUTOMATION=ON
 	cmake --build $(BUILD_PERF) -j $(JOBS)
 
-test: build-test
-	./scripts/run-tests.sh $(BUILD_TEST)
+# The Debian package, build/ivlora_VERSION_amd64.deb, from its own Release
+# build in build/package (debian/rules). dh skips the steps its stamps say
+# were done: they go first, so that a second run builds what changed.
+PACKAGE_VERSION = $(shell dpkg-parsechangelog -S Version)
+PACKAGE_DEB = build/ivlora_$(PACKAGE_VERSION)_$(shell dpkg --print-architecture).deb
+DEB_LEFTOVERS = debian/.debhelper debian/ivlora debian/debhelper-build-stamp debian/files \
+  debian/*.substvars debian/*.debhelper.log
+package: deps
+	rm -rf $(DEB_LEFTOVERS)
+	DEB_BUILD_OPTIONS="nocheck terse parallel=$(JOBS)" debian/rules binary
+	@echo "built $(PACKAGE_DEB)"
+
+test: build-test package
+	IVLORA_PACKAGE=$(PACKAGE_DEB) ./scripts/run-tests.sh $(BUILD_TEST)
 
 clean:
-	rm -rf build
+	rm -rf build $(DEB_LEFTOVERS)

@@ -2,7 +2,9 @@
 // public key its releases are checked with. Both are build settings
 // (-DIVLORA_UPDATER_ENDPOINT=... -DIVLORA_UPDATER_PUBKEY=...). Until a
 // real key exists the key stays empty, which switches updates off: a fresh
-// build never reaches out.
+// build never reaches out. A build made with -DIVLORA_UPDATES=OFF (the
+// Debian package, whose file the package manager owns) has neither, whatever
+// was configured.
 #pragma once
 
 #include <string>
@@ -26,9 +28,11 @@ struct UpdaterConfig {
 
 inline UpdaterConfig updater_config() {
   UpdaterConfig c;
+#ifndef IVLORA_UPDATES_OFF
   std::string endpoint = IVLORA_UPDATER_ENDPOINT;
   if (!endpoint.empty()) c.endpoints.push_back(std::move(endpoint));
   c.pubkey = IVLORA_UPDATER_PUBKEY;
+#endif
   return c;
 }
 

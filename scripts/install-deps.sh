@@ -13,6 +13,8 @@ fonts-noto-color-emoji
 googletest libgtest-dev libbenchmark-dev
 tzdata xvfb xauth dbus dbus-x11 systemd libx11-dev webkit2gtk-driver
 librsvg2-bin webp openssl libssl-dev sqlite3 xdotool minisign
+debhelper dpkg-dev lintian appstream desktop-file-utils
+xfce4-panel trayer x11-utils
 xdg-utils openbox xcompmgr
 nodejs npm
 "

@@ -1,6 +1,7 @@
 // The run sequence: the application context on its own large-stack thread,
 // the GTK shell with the program's hooks, and the event loop. Part of the
 // executable, not of the GTK-free library.
+#include <glib.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -130,6 +131,11 @@ std::vector<std::string> own_arguments() {
     state = std::move(built).value();
   };
   sh->set_hooks(std::move(hooks));
+
+  // The program's name gives its windows their X class ("Ivlora"), which
+  // the desktop entry's StartupWMClass names so that docks group the main
+  // window with the entry: fixed, whatever name the program was started by.
+  g_set_prgname(std::string(config::kPackageName).c_str());
 
   std::vector<std::string> args = own_arguments();
   std::vector<char*> argv;

@@ -201,10 +201,11 @@ async function helpersGone(helpers) {
   );
 }
 
-// Runs the program directly (no driver) and collects what it prints.
-// Resolves when it ends or when `until(output)` holds; `stop()` ends it.
-export function launch(home, args = [], { env = {} } = {}) {
-  const child = spawn(BINARY, args, { env: home.env(env), stdio: ['ignore', 'pipe', 'pipe'] });
+// Runs the program (`binary`, this build's by default) directly, without a
+// driver, and collects what it prints: `done` resolves when it ends,
+// `stop()` ends it.
+export function launch(home, args = [], { env = {}, binary = BINARY } = {}) {
+  const child = spawn(binary, args, { env: home.env(env), stdio: ['ignore', 'pipe', 'pipe'] });
   const run = { child, pid: child.pid, stdout: '', stderr: '', code: undefined, signal: undefined };
   child.stdout.on('data', (d) => (run.stdout += d));
   child.stderr.on('data', (d) => (run.stderr += d));

@@ -10,7 +10,7 @@ import { readPam } from './pixels.mjs';
 
 export const PROBE = join(BUILD, 'x11-probe');
 
-function installed(program) {
+export function installed(program) {
   try {
     execFileSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' });
     return true;
@@ -56,7 +56,7 @@ export function grab(home, id) {
 // Openbox has been seen, once in many runs on a busy machine, never to take
 // the screen: a program that ended or did not get there within `patience`
 // ms is started afresh, and what it printed goes into the error at the end.
-async function startHelper(home, program, args, ready, what, { tries = 3, patience = 15000 } = {}) {
+export async function startHelper(home, program, args, ready, what, { tries = 3, patience = 15000 } = {}) {
   let said = '';
   for (let attempt = 1; attempt <= tries; attempt++) {
     const proc = spawn(program, args, { env: home.env(), stdio: ['ignore', 'ignore', 'pipe'] });
