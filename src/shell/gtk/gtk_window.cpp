@@ -209,11 +209,18 @@ void GtkWin::pin_size(int width, int height) {
 
 void GtkWin::move_to(int x, int y) {
   last_pos_ = std::make_pair(x, y);
+  if (on_layer_) {
+    place_on_layer(x, y);
+    return;
+  }
   gtk_window_move(GTK_WINDOW(win_), x, y);
 }
 
 gboolean GtkWin::on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* w = static_cast<GtkWin*>(data);
+  // Only an X server tells a window where it is: elsewhere the toolkit
+  // answers (0, 0) for every window, which is no move of the user's.
+  if (!is_x11(gtk_widget_get_display(widget))) return FALSE;
   int x = 0, y = 0;
   gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
   // Only a move the user made counts: the first placement by the window
@@ -393,6 +400,9 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   make_view(ctx, related);
 
   win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // A Wayland window cannot keep itself above the others, nor say where it
+  // goes: such a window goes onto the desktop's top layer where there is one.
+  if (spec_.always_on_top && shell_->layer_shell_supported()) put_on_layer();
   GtkWindow* gw = GTK_WINDOW(win_);
   gtk_window_set_title(gw, spec_.title.c_str());
   const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));
