@@ -1,0 +1,137 @@
+// A Wayland session without Xwayland whose compositor offers desktop layers
+// (sway, on no screen): the card floats on the top layer, anchored to the
+// corner its settings name, over the ordinary window that fills the screen,
+// and the keyboard stays where it was.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { App, Home, showsPage, waitFor } from './harness.mjs';
+import { writePng } from './x11/pixels.mjs';
+import {
+  changedBox,
+  grim,
+  missing,
+  pixel,
+  startHeadlessSway,
+  swaymsg,
+  unprivilegedUser,
+} from './wayland/compositors.mjs';
+
+const skip = missing('sway', 'grim', 'swaymsg', 'WebKitWebDriver');
+
+// The views of sway's tree (windows it tiles or floats), with their titles.
+function views(home, sway) {
+  const out = [];
+  const walk = (n) => {
+    if (n.pid) out.push({ name: n.name, focused: n.focused });
+    for (const k of [...(n.nodes ?? []), ...(n.floating_nodes ?? [])]) walk(k);
+  };
+  walk(swaymsg(home, sway, ['-t', 'get_tree']));
+  return out;
+}
+
+describe('on a Wayland desktop with layers and without Xwayland', { skip }, () => {
+  let home;
+  let sway;
+  let app;
+  before(async () => {
+    home = await Home.create({ user: unprivilegedUser() });
+    try {
+      sway = await startHeadlessSway(home);
+      app = await App.start(home, {
+        env: { DISPLAY: undefined, XAUTHORITY: undefined, WAYLAND_DISPLAY: sway.wayland },
+        timeout: 60000,
+      });
+    } catch (e) {
+      await app?.stop();
+      await sway?.stop();
+      home.remove();
+      throw e;
+    }
+  });
+  after(async () => {
+    await app?.stop();
+    await sway?.stop();
+    home?.remove();
+  });
+
+  it('floats the card at the top right over the window that fills the screen, without the keyboard', async () => {
+    // The main window, the only one sway tiles, fills the output and has
+    // the keyboard.
+    await waitFor(() => views(home, sway).some((v) => v.name === 'Ivlora' && v.focused), {
+      timeout: 30000,
+      what: 'the main window with the keyboard',
+    });
+    // Its page on screen with the welcome letter over it, the corner where
+    // the card will come still: two pictures in a row the same there.
+    await waitFor(() => app.execute(`return document.body.innerText.includes("Let's Begin")`), {
+      timeout: 30000,
+      what: 'the welcome letter',
+    });
+    const area = { left: 1510, top: 0, right: 1919, bottom: 500 };
+    let previous = null;
+    const before = await waitFor(
+      () => {
+        const img = grim(home, sway, 'before');
+        // The light theme's canvas, not the desktop's dark grey.
+        const painted = pixel(img, 1900, 1000)[0] > 150;
+        const still = previous && !changedBox(previous, img, area, 1);
+        previous = img;
+        return painted && still ? img : null;
+      },
+      { timeout: 30000, interval: 200, what: 'the main page on screen' },
+    );
+    assert.equal(before.width, 1920);
+
+    const r = await app.invoke('preview_notification', {
+      gradientId: 'lilac',
+      title: 'Hello there',
+      body: 'This is where your reminders will pop up.',
+    });
+    assert.ok(!r.err, r.err);
+
+    // The card is 356 wide at a margin of 20, of which the page's own 18
+    // lie around the card: it shows from x = 1920 - 2 - 18 leftwards and
+    // from y = 2 + 18 down, whatever its height. It is looked for right of
+    // the main page's content (which shows the card too) and high up.
+    let picture;
+    let last;
+    const box = await waitFor(
+      () => {
+        picture = grim(home, sway, 'after');
+        const b = changedBox(before, picture, area);
+        // Whole once two pictures in a row agree.
+        const same = b && last && JSON.stringify(b) === JSON.stringify(last);
+        last = b;
+        return same && b.bottom - b.top > 40 ? b : null;
+      },
+      { timeout: 20000, interval: 200, what: 'the card on screen' },
+    ).finally(() => {
+      for (const [name, img] of [['before', before], ['after', picture]]) {
+        if (img) writePng(img, `/tmp/ivlora-e2e-sway-${name}.png`);
+      }
+    });
+    const near = (got, want) => Math.abs(got - want) <= 4;
+    assert.ok(near(box.right, 1920 - 2 - 18 - 1), `card's right edge at ${box.right}: ${JSON.stringify(box)}`);
+    assert.ok(near(box.top, 2 + 18), `card's top edge at ${box.top}: ${JSON.stringify(box)}`);
+    assert.ok(near(box.left, 1920 - 2 - 356 + 18), `card's left edge at ${box.left}: ${JSON.stringify(box)}`);
+    assert.ok(box.bottom < 400, `the card reaches down to ${box.bottom}`);
+
+    // It is no window of sway's own (those it would tile beside the main
+    // one), and the main window kept the keyboard.
+    const now = views(home, sway);
+    assert.deepEqual(
+      now.map((v) => v.name),
+      ['Ivlora'],
+      `sway's windows: ${JSON.stringify(now)}`,
+    );
+    assert.ok(now[0].focused, 'the main window kept the keyboard');
+    const windows = await app.windows();
+    assert.ok(windows.some((w) => showsPage(w.url, 'notify.html')));
+  });
+
+  it('tells the Settings screen that the program places its windows', async () => {
+    const r = await app.invoke('bootstrap');
+    assert.equal(r.ok.placesWindows, true);
+  });
+});
