@@ -1,0 +1,144 @@
+// A GNOME Wayland session with Xwayland (the compositor nested in the
+// test's own X server), the program started as the session starts it: with
+// WAYLAND_DISPLAY and DISPLAY and no GDK_BACKEND. It talks to Xwayland, so
+// the card sits at the top right of the work area, above a window raised
+// over that corner, and the main window keeps the keyboard.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { App, Home, waitFor } from './harness.mjs';
+import { PROBE } from './x11/desktop.mjs';
+import { readPam, writePng } from './x11/pixels.mjs';
+import { missing, pixel, startNestedMutter } from './wayland/compositors.mjs';
+
+const skip = missing('mutter', 'Xwayland', 'xdotool', 'WebKitWebDriver');
+
+describe('on a GNOME Wayland desktop with Xwayland', { skip }, () => {
+  let home;
+  let mutter;
+  let app;
+  let other;
+  // The session's X display, as its programs see it.
+  const xenv = () => ({ ...home.env(), DISPLAY: mutter.display, XAUTHORITY: mutter.xauthority });
+  const probe = (...args) => execFileSync(PROBE, args, { env: xenv(), encoding: 'utf8' }).trim();
+  const xdotool = (...args) => execFileSync('xdotool', args, { env: xenv(), encoding: 'utf8' }).trim();
+  const info = (id) => JSON.parse(probe('info', id));
+  // The program's window titled so that is on screen.
+  const find = (title) =>
+    waitFor(
+      () =>
+        probe('find', String(app.pid()), title)
+          .split('\n')
+          .filter(Boolean)
+          .find((id) => info(id).mapped),
+      { timeout: 30000, what: `the X window "${title}" on screen` },
+    );
+  // The window the compositor made active (it has the keyboard).
+  const active = () => Number(xdotool('getactivewindow'));
+  // The session's whole picture: the nested compositor's window on the
+  // test's own X server.
+  const screen = (name) => {
+    const file = join(home.root, `${name}.pam`);
+    execFileSync(PROBE, ['grab', 'root', file], { env: home.env() });
+    return readPam(file);
+  };
+
+  before(async () => {
+    home = await Home.create({ privateDisplay: true, screen: '1920x1080x24' });
+    try {
+      mutter = await startNestedMutter(home, '1920x1080');
+      app = await App.start(home, {
+        env: { DISPLAY: mutter.display, XAUTHORITY: mutter.xauthority, WAYLAND_DISPLAY: mutter.wayland },
+        timeout: 60000,
+      });
+    } catch (e) {
+      await app?.stop();
+      await mutter?.stop();
+      home.remove();
+      throw e;
+    }
+  });
+  after(async () => {
+    other?.kill('SIGKILL');
+    await app?.stop();
+    await mutter?.stop();
+    home?.remove();
+  });
+
+  it('puts the card at the top right, above a raised window, and leaves the keyboard where it was', async () => {
+    // The main window is an X window of the session's Xwayland, with the
+    // keyboard.
+    const main = await find('Ivlora');
+    await waitFor(() => active() === Number(main), { timeout: 20000, what: 'the main window to have the keyboard' });
+
+    const r = await app.invoke('preview_notification', {
+      gradientId: 'lilac',
+      title: 'Hello there',
+      body: 'This is where your reminders will pop up.',
+    });
+    assert.ok(!r.err, r.err);
+    const card = await find('Ivlora reminder');
+    // The work area is the whole screen here (no panel): 356 wide at the
+    // margin of 20 less the page's own 18.
+    const placed = await waitFor(
+      () => {
+        const i = info(card);
+        return i.mapped && i.x === 1920 - 356 - 2 && i.y === 2 ? i : null;
+      },
+      { what: 'the card at the top right' },
+    ).catch((e) => {
+      throw new Error(`${e.message}; the card: ${probe('info', card)}`);
+    });
+    const state = placed._NET_WM_STATE;
+    assert.ok(state.includes('_NET_WM_STATE_ABOVE'), `the card's state: ${state}`);
+    assert.ok(state.includes('_NET_WM_STATE_STICKY'), `the card's state: ${state}`);
+    // The card took no keyboard: for a while after it came, the main window
+    // still has it.
+    for (const end = Date.now() + 1500; Date.now() < end; ) {
+      assert.equal(active(), Number(main), 'the main window lost the keyboard to the card');
+      await new Promise((res) => setTimeout(res, 100));
+    }
+
+    // Another application's window, magenta, over that corner, activated
+    // and raised.
+    other = spawn(PROBE, ['window', 'Another application', 'ff00ff'], { env: xenv(), stdio: ['ignore', 'pipe', 'ignore'] });
+    let said = '';
+    other.stdout.on('data', (d) => (said += d));
+    const otherId = await waitFor(() => /^(0x[0-9a-f]+)\n/.exec(said)?.[1], { what: 'the other window' });
+    xdotool('windowsize', '--sync', otherId, '600', '400');
+    xdotool('windowmove', '--sync', otherId, '1300', '0');
+    xdotool('windowactivate', '--sync', otherId);
+    xdotool('windowraise', otherId);
+    await waitFor(() => active() === Number(otherId), { what: 'the other window to be active' });
+
+    // On the session's picture the card's middle shows the card, the other
+    // window's part beside it magenta.
+    const magenta = (p) => p[0] > 230 && p[1] < 30 && p[2] > 230;
+    let shot;
+    try {
+      await waitFor(
+        () => {
+          shot = screen('session');
+          return magenta(pixel(shot, 1400, 300)) ? shot : null;
+        },
+        { what: 'the other window on screen' },
+      );
+      const cardPixels = [];
+      for (let y = placed.y + 30; y < placed.y + 70; y += 4) {
+        for (let x = placed.x + 30; x < placed.x + 330; x += 10) cardPixels.push(pixel(shot, x, y));
+      }
+      const covered = cardPixels.filter(magenta).length;
+      assert.equal(covered, 0, `${covered} of ${cardPixels.length} points of the card show the other window`);
+    } catch (e) {
+      if (shot) writePng(shot, '/tmp/ivlora-e2e-mutter-session.png');
+      throw e;
+    }
+  });
+
+  it('tells the Settings screen that the program places its windows', async () => {
+    const r = await app.invoke('bootstrap');
+    assert.equal(r.ok.placesWindows, true);
+  });
+});
