@@ -142,3 +142,73 @@ describe('on a GNOME Wayland desktop with Xwayland', { skip }, () => {
     assert.equal(r.ok.placesWindows, true);
   });
 });
+
+// The user's own choice of GDK's Wayland backend stands: the desktop then
+// decides where the small windows go, and the main window is a Wayland
+// window whose frame and shadow the toolkit draws itself.
+describe('on the same desktop with GDK_BACKEND=wayland', { skip }, () => {
+  let home;
+  let mutter;
+  let app;
+  before(async () => {
+    home = await Home.create({ privateDisplay: true, screen: '1920x1080x24' });
+    try {
+      mutter = await startNestedMutter(home, '1920x1080');
+      app = await App.start(home, {
+        env: {
+          GDK_BACKEND: 'wayland',
+          DISPLAY: mutter.display,
+          XAUTHORITY: mutter.xauthority,
+          WAYLAND_DISPLAY: mutter.wayland,
+        },
+        timeout: 60000,
+      });
+    } catch (e) {
+      await app?.stop();
+      await mutter?.stop();
+      home.remove();
+      throw e;
+    }
+  });
+  after(async () => {
+    await app?.stop();
+    await mutter?.stop();
+    home?.remove();
+  });
+
+  it('tells the Settings screen that the desktop places the windows', async () => {
+    const r = await app.invoke('bootstrap');
+    assert.equal(r.ok.placesWindows, false);
+  });
+
+  it("leaves the main window's shadow to the toolkit", async () => {
+    // Across the middle of the screen, the window is what is not the
+    // desktop's blue (its shadow darkens the blue): as wide as the window,
+    // 1120, not wider by a band of the page's colour on either side.
+    const desktop = (p) => p[2] > p[0] + 20;
+    const width = (img) => {
+      const y = 540;
+      let left = 0;
+      while (left < img.width && desktop(pixel(img, left, y))) left++;
+      let right = img.width - 1;
+      while (right > left && desktop(pixel(img, right, y))) right--;
+      return right - left + 1;
+    };
+    let shot;
+    let last = 0;
+    const seen = await waitFor(
+      () => {
+        const file = join(home.root, 'session.pam');
+        execFileSync(PROBE, ['grab', 'root', file], { env: home.env() });
+        shot = readPam(file);
+        const w = width(shot);
+        const same = w === last && w > 1000 && w < 1400;
+        last = w;
+        return same ? w : null;
+      },
+      { timeout: 30000, interval: 300, what: 'the main window on screen' },
+    );
+    if (seen > 1124) writePng(shot, '/tmp/ivlora-e2e-mutter-wayland.png');
+    assert.ok(seen <= 1124, `the window and what is painted around it are ${seen} wide`);
+  });
+});
