@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, showsPage, waitFor } from './harness.mjs';
+import { App, Home, waitFor } from './harness.mjs';
 import { writePng } from './x11/pixels.mjs';
 import {
   changedBox,
@@ -126,11 +126,13 @@ describe('on a Wayland desktop with layers and without Xwayland', { skip }, () =
       `sway's windows: ${JSON.stringify(now)}`,
     );
     assert.ok(now[0].focused, 'the main window kept the keyboard');
-    const windows = await app.windows();
-    assert.ok(windows.some((w) => showsPage(w.url, 'notify.html')));
+    // The card's page reads its real place (the browser alone says 0, 0).
+    await app.switchTo('notify.html');
+    assert.deepEqual(await app.execute('return [screenX, screenY, screenLeft, screenTop]'), [1562, 2, 1562, 2]);
   });
 
   it('tells the Settings screen that the program places its windows', async () => {
+    await app.switchTo('index.html');
     const r = await app.invoke('bootstrap');
     assert.equal(r.ok.placesWindows, true);
   });

@@ -123,6 +123,8 @@ Status GtkWin::set_size(PhysicalSize size) {
     gtk_window_resize(GTK_WINDOW(w.win_), width, height);
     w.size_ = {width, height};
     w.cut_to_content();
+    // Anchored at the bottom or the right, it moved.
+    if (w.on_layer_) w.tell_page_place();
     return std::monostate{};
   });
 }
@@ -291,6 +293,7 @@ void GtkWin::on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) 
   // A new document has no listeners yet, and draws for the screen as it is.
   if (ev == WEBKIT_LOAD_STARTED) w->listeners_.clear();
   if (ev == WEBKIT_LOAD_COMMITTED && w->spec_.transparent) w->tell_page_surface();
+  if (ev == WEBKIT_LOAD_FINISHED && w->on_layer_) w->tell_page_place();
 }
 
 gboolean GtkWin::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,

@@ -153,6 +153,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   void place_on_layer(int x, int y);
   // Where the window lies on its layer (logical pixels); none off a layer.
   std::optional<std::pair<int, int>> layer_position() const;
+  // Tells the page that place, for its screenX and screenY.
+  void tell_page_place();
 
   // ---- geometry, input and the view's own events ----
   void pin_size(int width, int height);

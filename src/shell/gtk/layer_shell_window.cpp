@@ -55,6 +55,19 @@ void GtkWin::anchor_on_layer(const LayerAnchor& a) {
                        a.margin_y);
   gtk_layer_set_margin(gw, a.top ? GTK_LAYER_SHELL_EDGE_BOTTOM : GTK_LAYER_SHELL_EDGE_TOP, 0);
   anchor_ = a;
+  tell_page_place();
+}
+
+void GtkWin::tell_page_place() {
+  const auto at = layer_position();
+  if (!at) return;
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert(&dict, "x", "i", at->first);
+  g_variant_dict_insert(&dict, "y", "i", at->second);
+  webkit_web_view_call_async_javascript_function(
+      view_, "const s = window.__IVLORA_SHELL__; if (s) s.__place(x, y);", -1,
+      g_variant_dict_end(&dict), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The place (x, y) becomes the nearest corner of the monitor there and the
