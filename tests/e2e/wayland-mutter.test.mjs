@@ -8,10 +8,10 @@ import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, waitFor } from './harness.mjs';
+import { waitFor } from './harness.mjs';
 import { PROBE } from './x11/desktop.mjs';
 import { readPam, writePng } from './x11/pixels.mjs';
-import { missing, pixel, startNestedMutter } from './wayland/compositors.mjs';
+import { missing, pixel, startNestedMutter, startUnder } from './wayland/compositors.mjs';
 
 const skip = missing('mutter', 'Xwayland', 'xdotool', 'WebKitWebDriver');
 
@@ -45,26 +45,17 @@ describe('on a GNOME Wayland desktop with Xwayland', { skip }, () => {
     return readPam(file);
   };
 
+  let stop;
   before(async () => {
-    home = await Home.create({ privateDisplay: true, screen: '1920x1080x24' });
-    try {
-      mutter = await startNestedMutter(home, '1920x1080');
-      app = await App.start(home, {
-        env: { DISPLAY: mutter.display, XAUTHORITY: mutter.xauthority, WAYLAND_DISPLAY: mutter.wayland },
-        timeout: 60000,
-      });
-    } catch (e) {
-      await app?.stop();
-      await mutter?.stop();
-      home.remove();
-      throw e;
-    }
+    ({ home, compositor: mutter, app, stop } = await startUnder(
+      { privateDisplay: true, screen: '1920x1080x24' },
+      (h) => startNestedMutter(h, '1920x1080'),
+      (m) => ({ DISPLAY: m.display, XAUTHORITY: m.xauthority, WAYLAND_DISPLAY: m.wayland }),
+    ));
   });
   after(async () => {
     other?.kill('SIGKILL');
-    await app?.stop();
-    await mutter?.stop();
-    home?.remove();
+    await stop?.();
   });
 
   it('puts the card at the top right, above a raised window, and leaves the keyboard where it was', async () => {
@@ -148,33 +139,16 @@ describe('on a GNOME Wayland desktop with Xwayland', { skip }, () => {
 // window whose frame and shadow the toolkit draws itself.
 describe('on the same desktop with GDK_BACKEND=wayland', { skip }, () => {
   let home;
-  let mutter;
   let app;
+  let stop;
   before(async () => {
-    home = await Home.create({ privateDisplay: true, screen: '1920x1080x24' });
-    try {
-      mutter = await startNestedMutter(home, '1920x1080');
-      app = await App.start(home, {
-        env: {
-          GDK_BACKEND: 'wayland',
-          DISPLAY: mutter.display,
-          XAUTHORITY: mutter.xauthority,
-          WAYLAND_DISPLAY: mutter.wayland,
-        },
-        timeout: 60000,
-      });
-    } catch (e) {
-      await app?.stop();
-      await mutter?.stop();
-      home.remove();
-      throw e;
-    }
+    ({ home, app, stop } = await startUnder(
+      { privateDisplay: true, screen: '1920x1080x24' },
+      (h) => startNestedMutter(h, '1920x1080'),
+      (m) => ({ GDK_BACKEND: 'wayland', DISPLAY: m.display, XAUTHORITY: m.xauthority, WAYLAND_DISPLAY: m.wayland }),
+    ));
   });
-  after(async () => {
-    await app?.stop();
-    await mutter?.stop();
-    home?.remove();
-  });
+  after(() => stop?.());
 
   it('tells the Settings screen that the desktop places the windows', async () => {
     const r = await app.invoke('bootstrap');

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { App, Home, waitFor } from './harness.mjs';
+import { waitFor } from './harness.mjs';
 import { writePng } from './x11/pixels.mjs';
 import {
   changedBox,
@@ -13,6 +13,7 @@ import {
   missing,
   pixel,
   startHeadlessSway,
+  startUnder,
   swaymsg,
   unprivilegedUser,
 } from './wayland/compositors.mjs';
@@ -34,26 +35,15 @@ describe('on a Wayland desktop with layers and without Xwayland', { skip }, () =
   let home;
   let sway;
   let app;
+  let stop;
   before(async () => {
-    home = await Home.create({ user: unprivilegedUser() });
-    try {
-      sway = await startHeadlessSway(home);
-      app = await App.start(home, {
-        env: { DISPLAY: undefined, XAUTHORITY: undefined, WAYLAND_DISPLAY: sway.wayland },
-        timeout: 60000,
-      });
-    } catch (e) {
-      await app?.stop();
-      await sway?.stop();
-      home.remove();
-      throw e;
-    }
+    ({ home, compositor: sway, app, stop } = await startUnder(
+      { user: unprivilegedUser() },
+      startHeadlessSway,
+      (s) => ({ DISPLAY: undefined, XAUTHORITY: undefined, WAYLAND_DISPLAY: s.wayland }),
+    ));
   });
-  after(async () => {
-    await app?.stop();
-    await sway?.stop();
-    home?.remove();
-  });
+  after(() => stop?.());
 
   it('floats the card at the top right over the window that fills the screen, without the keyboard', async () => {
     // The main window, the only one sway tiles, fills the output and has

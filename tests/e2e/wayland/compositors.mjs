@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { sleep, waitFor } from '../harness.mjs';
+import { App, Home, sleep, waitFor } from '../harness.mjs';
 
 export function installed(program) {
   try {
@@ -95,6 +95,29 @@ async function stopProcess(proc) {
   proc.kill('SIGTERM');
   await Promise.race([gone, sleep(3000)]);
   if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL');
+}
+
+// The program in a fresh home (`homeOptions` for Home.create) under the
+// compositor `start(home)` answers, with the environment `env(compositor)`
+// adds. Answers {home, compositor, app, stop()}; a start that fails ends
+// what it started and removes the home.
+export async function startUnder(homeOptions, start, env) {
+  const home = await Home.create(homeOptions);
+  let compositor;
+  let app;
+  const stop = async () => {
+    await app?.stop();
+    await compositor?.stop();
+    home.remove();
+  };
+  try {
+    compositor = await start(home);
+    app = await App.start(home, { env: env(compositor), timeout: 60000 });
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  return { home, compositor, app, stop };
 }
 
 // The Wayland sockets a compositor made in the home's runtime folder.
