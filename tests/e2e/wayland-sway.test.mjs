@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { waitFor } from './harness.mjs';
 import { writePng } from './x11/pixels.mjs';
 import {
-  changedBox,
+  boxOf,
   grim,
   missing,
   pixel,
@@ -52,26 +52,11 @@ describe('on a Wayland desktop with layers and without Xwayland', { skip }, () =
       timeout: 30000,
       what: 'the main window with the keyboard',
     });
-    // Its page on screen with the welcome letter over it, the corner where
-    // the card will come still: two pictures in a row the same there.
-    await waitFor(() => app.execute(`return document.body.innerText.includes("Let's Begin")`), {
+    // Its page on screen: the light theme's canvas, not the desktop's grey.
+    await waitFor(() => pixel(grim(home, sway), 1900, 1000)[0] > 150, {
       timeout: 30000,
-      what: 'the welcome letter',
+      what: 'the main page on screen',
     });
-    const area = { left: 1510, top: 0, right: 1919, bottom: 500 };
-    let previous = null;
-    const before = await waitFor(
-      () => {
-        const img = grim(home, sway, 'before');
-        // The light theme's canvas, not the desktop's dark grey.
-        const painted = pixel(img, 1900, 1000)[0] > 150;
-        const still = previous && !changedBox(previous, img, area, 1);
-        previous = img;
-        return painted && still ? img : null;
-      },
-      { timeout: 30000, interval: 200, what: 'the main page on screen' },
-    );
-    assert.equal(before.width, 1920);
 
     const r = await app.invoke('preview_notification', {
       gradientId: 'lilac',
@@ -82,24 +67,26 @@ describe('on a Wayland desktop with layers and without Xwayland', { skip }, () =
 
     // The card is 356 wide at a margin of 20, of which the page's own 18
     // lie around the card: it shows from x = 1920 - 2 - 18 leftwards and
-    // from y = 2 + 18 down, whatever its height. It is looked for right of
-    // the main page's content (which shows the card too) and high up.
+    // from y = 2 + 18 down, whatever its height. It is the lilac right of
+    // the main page's content (which shows the card too), high up; the
+    // page under it has no such colour.
+    const area = { left: 1510, top: 0, right: 1919, bottom: 500 };
+    const lilac = (p) => p[2] > p[0] + 12 && p[2] > p[1] + 12;
     let picture;
     let last;
     const box = await waitFor(
       () => {
-        picture = grim(home, sway, 'after');
-        const b = changedBox(before, picture, area);
+        picture = grim(home, sway);
+        const b = boxOf(picture, area, lilac);
         // Whole once two pictures in a row agree.
         const same = b && last && JSON.stringify(b) === JSON.stringify(last);
         last = b;
         return same && b.bottom - b.top > 40 ? b : null;
       },
       { timeout: 20000, interval: 200, what: 'the card on screen' },
-    ).finally(() => {
-      for (const [name, img] of [['before', before], ['after', picture]]) {
-        if (img) writePng(img, `/tmp/ivlora-e2e-sway-${name}.png`);
-      }
+    ).catch((e) => {
+      if (picture) writePng(picture, '/tmp/ivlora-e2e-sway.png');
+      throw e;
     });
     const near = (got, want) => Math.abs(got - want) <= 4;
     assert.ok(near(box.right, 1920 - 2 - 18 - 1), `card's right edge at ${box.right}: ${JSON.stringify(box)}`);

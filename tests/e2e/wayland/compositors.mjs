@@ -238,18 +238,15 @@ export function pixel(img, x, y) {
 }
 
 // The box around the pixels inside `area` ({left, top, right, bottom},
-// inclusive) that differ clearly between two pictures of the same size (a
-// soft shadow does not count), or null when none does.
-export function changedBox(before, after, area, threshold = 48) {
+// inclusive) for which `is([red, green, blue])` holds, or null.
+export function boxOf(img, area, is) {
   let left = Infinity;
   let top = Infinity;
   let right = -1;
   let bottom = -1;
   for (let y = area.top; y <= area.bottom; y++) {
     for (let x = area.left; x <= area.right; x++) {
-      const a = pixel(before, x, y);
-      const b = pixel(after, x, y);
-      if (Math.max(...a.map((v, k) => Math.abs(v - b[k]))) < threshold) continue;
+      if (!is(pixel(img, x, y))) continue;
       left = Math.min(left, x);
       right = Math.max(right, x);
       top = Math.min(top, y);
