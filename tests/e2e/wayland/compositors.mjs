@@ -3,10 +3,10 @@
 // compositor on no screen at all (without Xwayland), with a test user to
 // run it as where the tests run as root; and the pictures both show.
 import { execFileSync, spawn } from 'node:child_process';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { App, Home, sleep, waitFor } from '../harness.mjs';
+import { App, BINARY, Home, sleep, waitFor } from '../harness.mjs';
 
 export function installed(program) {
   try {
@@ -112,7 +112,16 @@ export async function startUnder(homeOptions, start, env) {
   };
   try {
     compositor = await start(home);
-    app = await App.start(home, { env: env(compositor), timeout: 60000 });
+    // The test user may not reach into the checkout (a root's home folder):
+    // it runs its own copy of the program.
+    let binary = BINARY;
+    if (home.user) {
+      binary = join(home.root, 'ivlora');
+      copyFileSync(BINARY, binary);
+      chmodSync(binary, 0o755);
+      execFileSync('chown', [`${home.user.uid}:${home.user.gid}`, binary]);
+    }
+    app = await App.start(home, { env: env(compositor), timeout: 60000, binary });
   } catch (e) {
     await stop();
     throw e;
