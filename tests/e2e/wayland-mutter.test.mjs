@@ -155,6 +155,29 @@ describe('on the same desktop with GDK_BACKEND=wayland', { skip }, () => {
     assert.equal(r.ok.placesWindows, false);
   });
 
+  it('keeps no place for the timer that the desktop did not report', async () => {
+    // A Wayland window learns nothing of where it is: its moves are none of
+    // the user's, and the timer's saved place stays unset.
+    const r = await app.invoke('focus_start', { phase: 'focus' });
+    assert.ok(!r.err, r.err);
+    try {
+      await app.switchTo('timer.html');
+      await waitFor(() => app.execute('return document.visibilityState === "visible"'), {
+        timeout: 20000,
+        what: 'the timer on screen',
+      });
+      await app.switchTo('index.html');
+      for (const end = Date.now() + 1500; Date.now() < end; ) {
+        const s = (await app.invoke('get_settings')).ok;
+        assert.deepEqual([s.timerX, s.timerY], [null, null], 'the timer\'s place was saved');
+        await new Promise((res) => setTimeout(res, 100));
+      }
+    } finally {
+      await app.switchTo('index.html');
+      await app.invoke('focus_reset');
+    }
+  });
+
   it("leaves the main window's shadow to the toolkit", async () => {
     // Across the middle of the screen, the window is what is not the
     // desktop's blue (its shadow darkens the blue): as wide as the window,
