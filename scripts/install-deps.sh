@@ -8,7 +8,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PACKAGES="
 build-essential cmake ninja-build pkg-config git ca-certificates
 libsqlite3-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libbrotli-dev
-libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libgl1-mesa-dri
+libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libgl1-mesa-dri libgtk-layer-shell-dev
 fonts-noto-color-emoji
 googletest libgtest-dev libbenchmark-dev
 tzdata xvfb xauth dbus dbus-x11 systemd libx11-dev webkit2gtk-driver
@@ -16,6 +16,7 @@ librsvg2-bin webp openssl libssl-dev sqlite3 xdotool minisign
 debhelper dpkg-dev lintian appstream desktop-file-utils
 xfce4-panel trayer x11-utils
 xdg-utils openbox xcompmgr
+mutter xwayland sway grim passwd
 nodejs npm
 "
 

@@ -15,6 +15,7 @@ struct BootstrapReply {
   Settings settings;
   std::vector<Category> categories;
   std::string dataDir;
+  bool placesWindows = true;
 };
 
 std::string write_bootstrap_reply(const BootstrapReply& b) {
@@ -25,15 +26,20 @@ std::string write_bootstrap_reply(const BootstrapReply& b) {
   j.field("platform", "linux");
   j.field("version", config::kVersion);
   j.field("dataDir", b.dataDir);
+  // False where the desktop decides where the small windows appear: the
+  // settings of their place then say so.
+  j.field("placesWindows", b.placesWindows);
   j.close();
   return out;
 }
 
 void bootstrap(Call& c, AppState& st) {
   const Settings settings = settings_snapshot(st);
+  const bool places_windows = st.shell.places_windows();
   auto reply = with_db(st, [&](db::Connection& db) -> Result<BootstrapReply> {
     IVL_ASSIGN_OR_RETURN(auto cats, fetch_categories(db));
-    return BootstrapReply{settings, std::move(cats), utf8_lossy(st.data_dir.native())};
+    return BootstrapReply{settings, std::move(cats), utf8_lossy(st.data_dir.native()),
+                          places_windows};
   });
   reply_with(c, reply, write_bootstrap_reply);
 }

@@ -191,6 +191,10 @@ class Shell {
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
   virtual Result<std::optional<Monitor>> monitor_from_point(double x, double y) = 0;
   virtual Result<PhysicalPosition> cursor_position() = 0;
+  // Whether windows go where the program puts them and stay above the others
+  // when asked; false where the desktop decides (a Wayland compositor
+  // without desktop layers), and then those requests are only hints.
+  virtual bool places_windows() { return true; }
 
   // ---- tray ----
   virtual Status build_tray(TraySpec spec) = 0;

@@ -499,8 +499,16 @@ TEST_F(DispatchTest, BootstrapWithoutCategories) {
   const std::string want = "{\"settings\":" + write_settings_json(default_settings()) +
                            ",\"categories\":[],\"platform\":\"linux\",\"version\":\"1.1.0\","
                            "\"dataDir\":" +
-                           nlohmann::json(data_dir_.string()).dump() + "}";
+                           nlohmann::json(data_dir_.string()).dump() + ",\"placesWindows\":true}";
   EXPECT_EQ(*s.r->resolved, want);
+}
+
+TEST_F(DispatchTest, BootstrapSaysWhenTheDesktopPlacesTheWindows) {
+  open(false);
+  shell_.places = false;
+  const Sent s = send_real(st_.get(), "bootstrap");
+  ASSERT_TRUE(s.r->resolved.has_value()) << s.r->rejected.value_or("");
+  EXPECT_EQ(nlohmann::json::parse(*s.r->resolved)["placesWindows"], false);
 }
 
 TEST_F(DispatchTest, BootstrapWithSeededCategoriesKeepsKeyOrder) {
@@ -511,7 +519,8 @@ TEST_F(DispatchTest, BootstrapWithSeededCategoriesKeepsKeyOrder) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
   EXPECT_EQ(keys,
-            (std::vector<std::string>{"settings", "categories", "platform", "version", "dataDir"}));
+            (std::vector<std::string>{"settings", "categories", "platform", "version", "dataDir",
+                                      "placesWindows"}));
   auto db = st_->db.lock();
   auto cats = fetch_categories(*db);
   ASSERT_TRUE(cats.ok());

@@ -15,7 +15,7 @@ describe('page bridge', () => {
     const r = await app.evalPromise(`window.__IVLORA_SHELL__.invoke('bootstrap', {})
       .then((b) => ({ keys: Object.keys(b), platform: b.platform, version: b.version, dataDir: b.dataDir,
                       settingsKeys: Object.keys(b.settings).slice(0, 3) }))`);
-    assert.deepEqual(r.ok.keys, ['settings', 'categories', 'platform', 'version', 'dataDir']);
+    assert.deepEqual(r.ok.keys, ['settings', 'categories', 'platform', 'version', 'dataDir', 'placesWindows']);
     assert.equal(r.ok.platform, 'linux');
     assert.equal(r.ok.version, '1.1.0');
     assert.equal(r.ok.dataDir, home.dataDir);

@@ -64,16 +64,18 @@ export async function waitFor(fn, { timeout = 10000, interval = 50, what = 'cond
 // Everything the program writes lands in here.
 export class Home {
   // `privateDisplay`: an X server of its own, for tests that need the
-  // keyboard focus or must not see other tests' windows.
-  static async create({ privateDisplay = false } = {}) {
-    const home = new Home();
+  // keyboard focus or must not see other tests' windows (`screen`: its size
+  // and depth). `user` ({uid, gid}): the home, its bus and the programs
+  // started in it belong to that user.
+  static async create({ privateDisplay = false, screen = '1600x1000x24', user = null } = {}) {
+    const home = new Home(user);
     await home.#startBus();
-    if (privateDisplay) await home.#startDisplay();
+    if (privateDisplay) await home.#startDisplay(screen);
     return home;
   }
 
-  async #startDisplay() {
-    this.xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+  async #startDisplay(screen) {
+    this.xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     });
     let out = '';
@@ -85,6 +87,7 @@ export class Home {
   async #startBus() {
     this.bus = spawn('dbus-daemon', ['--session', '--nofork', '--nosyslog', '--print-address=1'], {
       stdio: ['ignore', 'pipe', 'ignore'],
+      ...this.owner(),
     });
     let out = '';
     this.bus.stdout.on('data', (d) => (out += d));
@@ -94,7 +97,8 @@ export class Home {
     });
   }
 
-  constructor() {
+  constructor(user = null) {
+    this.user = user;
     this.root = mkdtempSync(join(tmpdir(), 'ivlora-e2e-'));
     this.dataHome = join(this.root, 'data');
     this.configHome = join(this.root, 'config');
@@ -103,6 +107,12 @@ export class Home {
     for (const d of [this.dataHome, this.configHome, this.cacheHome]) mkdirSync(d, { recursive: true });
     mkdirSync(this.runtimeDir, { recursive: true, mode: 0o700 });
     this.dataDir = join(this.dataHome, APP_ID);
+    if (user) execFileSync('chown', ['-R', `${user.uid}:${user.gid}`, this.root]);
+  }
+
+  // The spawn options that start a program as the home's user.
+  owner() {
+    return this.user ? { uid: this.user.uid, gid: this.user.gid } : {};
   }
 
   env(extra = {}) {
@@ -205,7 +215,7 @@ async function helpersGone(helpers) {
 // driver, and collects what it prints: `done` resolves when it ends,
 // `stop()` ends it.
 export function launch(home, args = [], { env = {}, binary = BINARY } = {}) {
-  const child = spawn(binary, args, { env: home.env(env), stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(binary, args, { env: home.env(env), stdio: ['ignore', 'pipe', 'pipe'], ...home.owner() });
   const run = { child, pid: child.pid, stdout: '', stderr: '', code: undefined, signal: undefined };
   child.stdout.on('data', (d) => (run.stdout += d));
   child.stderr.on('data', (d) => (run.stderr += d));
@@ -257,6 +267,7 @@ export class App {
     this.driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: this.home.env({ IVLORA_AUTOMATION: '1', ...env }),
       stdio: ['ignore', 'pipe', 'pipe'],
+      ...this.home.owner(),
     });
     this.driver.stdout.on('data', (d) => (this.driverLog += d));
     this.driver.stderr.on('data', (d) => (this.driverLog += d));

@@ -74,6 +74,7 @@ class FakeShell : public shell::Shell {
   Result<std::vector<shell::Monitor>> available_monitors() override;
   Result<std::optional<shell::Monitor>> monitor_from_point(double x, double y) override;
   Result<shell::PhysicalPosition> cursor_position() override;
+  bool places_windows() override { return places; }
 
   Status build_tray(shell::TraySpec spec) override;
   bool has_tray(std::string_view id) override;
@@ -108,6 +109,7 @@ class FakeShell : public shell::Shell {
   bool fail_primary = false;
   bool fail_cursor = false;
   shell::PhysicalPosition cursor;
+  bool places = true;  // places_windows()
   std::optional<shell::TraySpec> tray;
   std::optional<std::string> tray_title;
   std::vector<std::optional<std::string>> tray_titles;  // every set, in order

@@ -128,6 +128,8 @@ export interface BootstrapReply {
   platform: string;
   version: string;
   dataDir: string;
+  /** False where the desktop decides where the card and the timer appear. */
+  placesWindows: boolean;
 }
 
 export interface AgendaItem {

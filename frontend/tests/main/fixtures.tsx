@@ -114,18 +114,25 @@ export function makeStats(over: Partial<StatsReply> = {}): StatsReply {
   };
 }
 
-export function makeBoot(settings: Partial<Settings> = {}): BootstrapReply {
+export function makeBoot(
+  settings: Partial<Settings> = {},
+  over: Partial<Omit<BootstrapReply, 'settings'>> = {},
+): BootstrapReply {
   return {
     settings: makeSettings(settings),
     categories: builtinCategories,
     platform: 'linux',
     version: '1.1.0',
     dataDir: '/tmp/ivlora',
+    placesWindows: true,
+    ...over,
   };
 }
 
 export interface MainData {
   settings?: Partial<Settings>;
+  /** The rest of the bootstrap reply, where a test needs another. */
+  boot?: Partial<Omit<BootstrapReply, 'settings'>>;
   reminders?: Reminder[];
   agenda?: AgendaItem[];
   stats?: StatsReply;
@@ -137,7 +144,7 @@ export interface MainData {
  */
 export function mainShell(data: MainData = {}): FakeShell {
   const shell = installShell('main');
-  const boot = makeBoot(data.settings);
+  const boot = makeBoot(data.settings, data.boot);
   let stored = boot.settings;
   shell
     .on('bootstrap', () => boot)

@@ -70,6 +70,17 @@ describe('on screen', () => {
     expect(stops()).toEqual([next]);
     expect(document.activeElement).toBe(within(group).getByRole('radio', { name: next }));
   });
+
+  it.each([
+    [true, 'Where reminders float on your screen.'],
+    [false, 'On this desktop, the desktop decides where reminders and the focus timer appear.'],
+  ])('says who places the windows (the program: %s)', async (placesWindows, hint) => {
+    await openSettings('screen', mainShell({ boot: { placesWindows } }));
+    const row = screen.getByText('Position').closest('.settings-row') as HTMLElement;
+    expect(within(row).getByText(hint)).toBeTruthy();
+    // The choices stay: they hold again on a desktop that places windows.
+    expect(screen.getByRole('radiogroup', { name: 'Notification position' })).toBeTruthy();
+  });
 });
 
 describe('schedule', () => {

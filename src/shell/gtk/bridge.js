@@ -175,6 +175,15 @@ function (label) {
     startDragging: () => invoke('shell:window|start_dragging', {}).then(() => undefined),
     popupMenu: (items) => invoke('shell:menu|popup', {items: Array.isArray(items) ? items : []}),
   };
+  // Called by the shell with the place (logical pixels) of a window on a
+  // desktop layer, which the browser reads as (0, 0) like any Wayland
+  // window's.
+  const place = (x, y) => {
+    for (const [name, v] of [['screenX', x], ['screenLeft', x], ['screenY', y], ['screenTop', y]]) {
+      Object.defineProperty(window, name, {get: () => v, configurable: true});
+    }
+  };
   Object.defineProperty(shell, '__deliver', {value: deliver});
+  Object.defineProperty(shell, '__place', {value: place});
   Object.defineProperty(window, '__IVLORA_SHELL__', {value: Object.freeze(shell)});
 }

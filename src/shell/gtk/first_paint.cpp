@@ -165,11 +165,21 @@ void GtkWin::on_window_realized(GtkWidget* widget, gpointer data) {
 }
 
 // Beneath the view, until it is laid out and has drawn: the background
-// rather than the toolkit theme's window colour.
-gboolean GtkWin::on_window_draw(GtkWidget*, cairo_t* cr, gpointer data) {
-  if (auto c = static_cast<GtkWin*>(data)->background()) {
+// rather than the toolkit theme's window colour. Away from X the toolkit
+// draws the window's frame into the window itself, with a margin around it
+// for its shadow: only the view's place is painted there.
+gboolean GtkWin::on_window_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* w = static_cast<GtkWin*>(data);
+  if (auto c = w->background()) {
     gdk_cairo_set_source_rgba(cr, &*c);
-    cairo_paint(cr);
+    if (is_x11(gtk_widget_get_display(widget))) {
+      cairo_paint(cr);
+    } else {
+      GtkAllocation a{};
+      gtk_widget_get_allocation(GTK_WIDGET(w->view_), &a);
+      cairo_rectangle(cr, a.x, a.y, a.width, a.height);
+      cairo_fill(cr);
+    }
   }
   return FALSE;
 }

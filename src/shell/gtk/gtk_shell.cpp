@@ -169,7 +169,7 @@ int GtkShell::run(int argc, char** argv) {
   Impl& d = *impl_;
   d.gui_thread = std::this_thread::get_id();
   tune_webkit_environment();
-  d.gl_kept_out = keep_gl_out_of_this_process();
+  d.gl_kept_out = keep_gl_out_of_this_process(settle_display_backend());
   d.argv.assign(argv, argv + argc);
   d.program = choose_program_path(own_executable(), g_getenv("APPIMAGE"), g_getenv("APPDIR"));
   d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
@@ -280,6 +280,12 @@ Result<PhysicalPosition> GtkShell::cursor_position() {
     GdkMonitor* m = gdk_display_get_monitor_at_point(disp, x, y);
     return scaled(x, y, m ? gdk_monitor_get_scale_factor(m) : 1);
   });
+}
+
+bool GtkShell::places_windows() {
+  Impl& d = *impl_;
+  auto r = d.call<Result<bool>>([&d]() -> Result<bool> { return d.places_windows(); });
+  return !r.ok() || r.value();
 }
 
 Status GtkShell::build_tray(TraySpec spec) {

@@ -75,6 +75,7 @@ class GtkShell final : public Shell {
   Result<std::vector<Monitor>> available_monitors() override;
   Result<std::optional<Monitor>> monitor_from_point(double x, double y) override;
   Result<PhysicalPosition> cursor_position() override;
+  bool places_windows() override;
   Status build_tray(TraySpec spec) override;
   bool has_tray(std::string_view id) override;
   Status set_tray_title(std::string_view id, std::optional<std::string> title) override;

@@ -85,6 +85,8 @@ struct GtkShell::Impl {
   // A window closed since the web process was last renewed or a window was
   // built.
   bool renew_pending = false;
+  // GUI thread: the display offers desktop layers (known once asked).
+  std::optional<bool> layer_shell;
 
   Impl(ShellOptions o, AppContext c) : options(std::move(o)), server(c.assets, std::move(c.csp)) {}
 
@@ -134,6 +136,13 @@ struct GtkShell::Impl {
       guarded("a window event", [&] { hooks.window_event(label, ev); });
     }
   }
+
+  // GUI thread: the display offers desktop layers to the windows kept
+  // above the others (layer_shell_window.cpp).
+  bool layer_shell_supported();
+  // GUI thread: windows go where the program puts them, rather than where
+  // the desktop chooses.
+  bool places_windows();
 
   WebKitWebContext* ensure_web_context();
   Result<std::shared_ptr<Window>> build_window(const WindowSpec& spec);

@@ -123,6 +123,8 @@ Status GtkWin::set_size(PhysicalSize size) {
     gtk_window_resize(GTK_WINDOW(w.win_), width, height);
     w.size_ = {width, height};
     w.cut_to_content();
+    // Anchored at the bottom or the right, it moved.
+    if (w.on_layer_) w.tell_page_place();
     return std::monostate{};
   });
 }
@@ -209,11 +211,18 @@ void GtkWin::pin_size(int width, int height) {
 
 void GtkWin::move_to(int x, int y) {
   last_pos_ = std::make_pair(x, y);
+  if (on_layer_) {
+    place_on_layer(x, y);
+    return;
+  }
   gtk_window_move(GTK_WINDOW(win_), x, y);
 }
 
 gboolean GtkWin::on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* w = static_cast<GtkWin*>(data);
+  // Only an X server tells a window where it is: elsewhere the toolkit
+  // answers (0, 0) for every window, which is no move of the user's.
+  if (!is_x11(gtk_widget_get_display(widget))) return FALSE;
   int x = 0, y = 0;
   gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
   // Only a move the user made counts: the first placement by the window
@@ -284,6 +293,7 @@ void GtkWin::on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) 
   // A new document has no listeners yet, and draws for the screen as it is.
   if (ev == WEBKIT_LOAD_STARTED) w->listeners_.clear();
   if (ev == WEBKIT_LOAD_COMMITTED && w->spec_.transparent) w->tell_page_surface();
+  if (ev == WEBKIT_LOAD_FINISHED && w->on_layer_) w->tell_page_place();
 }
 
 gboolean GtkWin::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
@@ -393,6 +403,9 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   make_view(ctx, related);
 
   win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // A Wayland window cannot keep itself above the others, nor say where it
+  // goes: such a window goes onto the desktop's top layer where there is one.
+  if (spec_.always_on_top && shell_->layer_shell_supported()) put_on_layer();
   GtkWindow* gw = GTK_WINDOW(win_);
   gtk_window_set_title(gw, spec_.title.c_str());
   const int width = std::max(1, static_cast<int>(std::lround(spec_.width)));

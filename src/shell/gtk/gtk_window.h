@@ -1,8 +1,9 @@
-// One labelled window with its web view. The class is defined in four
+// One labelled window with its web view. The class is defined in five
 // files by concern: gtk_window.cpp (the widgets, geometry, focus and the
 // window events), frame_compositor.cpp (the whole frames of a transparent
 // window, kept in a WholeFrame), first_paint.cpp (the window's first
-// picture on screen) and shell_commands.cpp (the page's messages and the
+// picture on screen), layer_shell_window.cpp (a window on a Wayland
+// desktop's layer) and shell_commands.cpp (the page's messages and the
 // shell's own commands).
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/gtk/gtk_shell_impl.h"
+#include "shell/gtk/layer_shell_geometry.h"
 #include "shell/gtk/message_json.h"
 #include "shell/gtk/whole_frame.h"
 #include "shell/shell.h"
@@ -145,6 +147,15 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   static void on_window_realized(GtkWidget* widget, gpointer data);
   static gboolean on_window_draw(GtkWidget*, cairo_t* cr, gpointer data);
 
+  // ---- a window on a desktop layer ----
+  void put_on_layer();
+  void anchor_on_layer(const LayerAnchor& a);
+  void place_on_layer(int x, int y);
+  // Where the window lies on its layer (logical pixels); none off a layer.
+  std::optional<std::pair<int, int>> layer_position() const;
+  // Tells the page that place, for its screenX and screenY.
+  void tell_page_place();
+
   // ---- geometry, input and the view's own events ----
   void pin_size(int width, int height);
   void move_to(int x, int y);
@@ -187,6 +198,9 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   bool cut_ = false;
   // What the window shows where its page has not painted (opaque windows).
   std::optional<GdkRGBA> background_;
+  // A surface on the desktop's top layer, anchored so.
+  bool on_layer_ = false;
+  LayerAnchor anchor_;
   // The size asked for last (logical pixels).
   std::pair<int, int> size_{1, 1};
   std::atomic<bool> destroyed_{false};

@@ -4,6 +4,8 @@
 #include <glib.h>
 #include <malloc.h>
 
+#include "shell/gtk/display_backend.h"
+
 namespace ivlora::shell::gtk {
 
 namespace {
@@ -75,10 +77,17 @@ void tune_webkit_environment() {
   stop_allocator_thread();
 }
 
-bool keep_gl_out_of_this_process() {
-  const char* backend = g_getenv("GDK_BACKEND");
-  const bool x11 = backend ? g_str_has_prefix(backend, "x11")
-                           : (g_getenv("WAYLAND_DISPLAY") == nullptr && g_getenv("DISPLAY"));
+bool settle_display_backend() {
+  const BackendChoice choice = choose_display_backend(
+      g_getenv("GDK_BACKEND"), g_getenv("DISPLAY"), g_getenv("WAYLAND_DISPLAY"),
+      [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); });
+  // In the environment, so that the web processes started from here make
+  // the same choice.
+  if (!choice.set.empty()) g_setenv("GDK_BACKEND", choice.set.c_str(), TRUE);
+  return choice.x11;
+}
+
+bool keep_gl_out_of_this_process(bool x11) {
   if (!x11 || g_getenv("GDK_GL") || g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES")) return false;
   g_setenv("GDK_GL", "disable", TRUE);
   // No GL vendor library: WebKit finds no EGL display and shows the pages'

@@ -7,7 +7,8 @@
  *                                   the box its shape cuts it to (null when
  *                                   it has none)
  *   x11-probe grab WIN FILE         the window's own pixels (with alpha on a
- *                                   32-bit visual) as a PAM file
+ *                                   32-bit visual) as a PAM file; WIN "root"
+ *                                   is the whole screen
  *   x11-probe frames PID TITLE MS   waits for PID's window TITLE to come on
  *                                   screen, then grabs it again and again for
  *                                   MS milliseconds: one JSON line a frame,
@@ -16,8 +17,9 @@
  *                                   milliseconds, its size, its most
  *                                   common colour and that colour's share
  *   x11-probe focus                 the window that has the keyboard focus
- *   x11-probe window TITLE          shows an ordinary window (another
- *                                   application) until it is killed
+ *   x11-probe window TITLE [RRGGBB] shows an ordinary window (another
+ *                                   application), white or in the colour
+ *                                   given, until it is killed
  *   x11-probe wm                    "yes" when a window manager runs
  *   x11-probe composited            "yes" when a compositing manager runs
  */
@@ -261,7 +263,8 @@ int main(int argc, char **argv) {
   } else if (strcmp(cmd, "info") == 0 && argc == 3) {
     rc = info(d, (Window)strtoul(argv[2], NULL, 0));
   } else if (strcmp(cmd, "grab") == 0 && argc == 4) {
-    rc = grab(d, (Window)strtoul(argv[2], NULL, 0), argv[3]);
+    Window w = strcmp(argv[2], "root") == 0 ? DefaultRootWindow(d) : (Window)strtoul(argv[2], NULL, 0);
+    rc = grab(d, w, argv[3]);
   } else if (strcmp(cmd, "frames") == 0 && argc == 5) {
     rc = frames(d, atol(argv[2]), argv[3], atof(argv[4]));
   } else if (strcmp(cmd, "focus") == 0) {
@@ -270,8 +273,9 @@ int main(int argc, char **argv) {
     XGetInputFocus(d, &w, &revert);
     printf("0x%lx\n", w);
     rc = 0;
-  } else if (strcmp(cmd, "window") == 0 && argc == 3) {
-    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 600, 300, 200, 0, 0, 0xffffff);
+  } else if (strcmp(cmd, "window") == 0 && (argc == 3 || argc == 4)) {
+    unsigned long colour = argc == 4 ? strtoul(argv[3], NULL, 16) : 0xffffff;
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 600, 300, 200, 0, 0, colour);
     XStoreName(d, w, argv[2]);
     XSelectInput(d, w, ExposureMask | KeyPressMask | FocusChangeMask);
     XMapWindow(d, w);

@@ -47,12 +47,19 @@ function MarginSlider({ caption, label, value, onChange }: MarginSliderProps) {
 }
 
 export function ScreenSection() {
-  const { settings, updateSettings } = useStore();
+  const { boot, settings, updateSettings } = useStore();
   const preview = usePreview();
   return (
     <>
       <Group title="Where reminders appear">
-        <Row title="Position" hint="Where reminders float on your screen.">
+        <Row
+          title="Position"
+          hint={
+            boot.placesWindows
+              ? 'Where reminders float on your screen.'
+              : 'On this desktop, the desktop decides where reminders and the focus timer appear.'
+          }
+        >
           <RadioGroup
             className="corners"
             label="Notification position"
