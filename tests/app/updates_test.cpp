@@ -25,7 +25,6 @@
 #include "support/https_server.h"
 #include "support/minisign_keys.h"
 #include "sys/process.h"
-#include "update/version.h"
 #include "usage/usage.h"
 
 namespace ivlora::update {
@@ -95,7 +94,6 @@ class UpdatesTest : public ::testing::Test {
       s.pubkey = keys_->config_pubkey();
       s.current_version = kAppVersion;
       s.program = sh_.program;
-      s.differs = [](const std::string& a, const std::string& b) { return version_differs(a, b); };
       s.ca_file = server_.ca_file().string();
       s.low_speed_time = low_speed_time_;
       return make_https_updater(std::move(s));
@@ -228,7 +226,7 @@ TEST_F(UpdatesTest, AUsableConfigurationStartsIdleWithTheCheckerAndKeepsTheFirst
   EXPECT_EQ(checkers_, 1);
 }
 
-TEST_F(UpdatesTest, ManualCheckOffersNewerAndOlderReleasesButNotTheRunningOne) {
+TEST_F(UpdatesTest, ManualCheckOffersOnlyNewerReleases) {
   init();
   struct Case {
     const char* version;
@@ -236,8 +234,10 @@ TEST_F(UpdatesTest, ManualCheckOffersNewerAndOlderReleasesButNotTheRunningOne) {
   };
   for (const Case& c : std::vector<Case>{{"1.2.0", "available"},
                                          {"1.1.0", "none"},
-                                         {"1.0.0", "available"},
-                                         {"1.1.0+build.2", "available"}}) {
+                                         {"1.0.0", "none"},
+                                         {"1.1.0+build.2", "none"},
+                                         {"1.2.0-rc.1", "none"},
+                                         {"1.1.1", "available"}}) {
     sh_.clear_events();
     offer(c.version, kProgram);
     const auto r = send("update_check");

@@ -160,6 +160,33 @@ describe('signed updates', () => {
     }
   });
 
+  // Genuine releases, each signed as the version the manifest names: an
+  // older one and a pre-release are no update for this release build, and
+  // offering one changes nothing on disk.
+  it('refuses a genuine older release and leaves the program file byte-equal', async () => {
+    const { program, config } = installedCopy('older');
+    const before = readFileSync(program);
+    ({ home, app } = await startApp({ binary: program, args: ['--minimized'], env: { IVLORA_TEST_UPDATER: config } }));
+    try {
+      for (const version of ['1.0.0', '1.1.0', '1.2.0-rc.1']) {
+        const name = `older-${version}`;
+        const body = Buffer.from(`#!/bin/sh\necho ${version}\n`);
+        writeFileSync(join(dir, name), body);
+        offer(version, body, sign(name, `ivlora ${version} ${PLATFORM}`));
+        const checked = await app.invoke('update_check');
+        assert.equal(checked.ok?.state, 'none', version);
+        assert.equal(checked.ok?.version, null, version);
+        const r = await app.invoke('update_install');
+        assert.equal(r.err, 'No update is ready. Check for updates first.', version);
+        assert.ok(alive(app.pid()), version);
+        assert.deepEqual(readFileSync(program), before, version);
+      }
+    } finally {
+      await stopApp(app, home);
+      app = home = undefined;
+    }
+  });
+
   // A copy of the program in `folder`, started with its main window while
   // the server offers a signed 1.2.0.
   const startWithOffer = async (folder) => {
