@@ -18,6 +18,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 #include "usage/usage.h"
 
 namespace ivlora {
@@ -887,7 +888,7 @@ TEST_F(SchedulerTest, OnlyAFinishedFocusPhaseIsCounted) {
   std::vector<std::string> got;
   for (const auto& b : server.bodies()) got.push_back(nlohmann::json::parse(b)["event"]);
   EXPECT_EQ(got, std::vector<std::string>{"focus_finished"});
-  set_usage_test_overrides({});
+  testing::use_local_endpoints();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/app_fixture.h"
 #include "support/backup_doc.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 #include "usage/usage.h"
 
 namespace ivlora {
@@ -157,7 +158,7 @@ class CommandUsageTest : public testing::AppFixture {
   }
   void TearDown() override {
     sh.wait_idle();
-    set_usage_test_overrides({});
+    testing::use_local_endpoints();
     AppFixture::TearDown();
     server.reset();
   }

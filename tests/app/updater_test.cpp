@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/minisign_keys.h"
+#include "support/network_guard.h"
 #include "update/minisign.h"
 #include "update/version.h"
 
@@ -270,6 +271,18 @@ TEST_F(Https, TriesEachEndpointInTurnUntilOneAnswers) {
   ASSERT_TRUE(r.value());
   EXPECT_EQ(r.value()->version, "1.2.0");
   EXPECT_EQ(server_.requests().size(), 3u);
+}
+
+// A test's updater asks this machine only: another host fails the test.
+TEST_F(Https, TestsNeverReachAnotherHost) {
+  auto u = updater({"https://updates.ivlora.app/latest.json", server_.url("/latest.json")});
+  server_.serve("/latest.json", {200, manifest("1.2.0", server_.url("/ivlora"))});
+  Result<std::optional<Release>> r = Err{};
+  const auto failures = testing::failures_of([&] { r = u->check(std::chrono::seconds(20)); });
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("https://updates.ivlora.app/latest.json"), std::string::npos);
+  ASSERT_TRUE(r.ok()) << r.error();  // the next endpoint, on this machine, answered
+  EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 TEST_F(Https, ManifestsAreCappedAndFailuresCarryTheLastEndpointsText) {

@@ -23,6 +23,7 @@
 #include "support/fake_shell.h"
 #include "support/files.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 #include "support/minisign_keys.h"
 #include "sys/process.h"
 #include "usage/usage.h"
@@ -638,7 +639,7 @@ TEST_F(UpdatesTest, AFailedInstallIsCountedWhenTheUserAllowsIt) {
   offer("1.2.0", kProgram, other_keys_->sign(kProgram));
   ASSERT_TRUE(send("update_check").r->resolved);
   ASSERT_TRUE(send("update_install").r->rejected);
-  set_usage_test_overrides({});
+  testing::use_local_endpoints();
   std::vector<std::string> events;
   for (const auto& r : server_.requests()) {
     if (r.target == "/v1/event") events.push_back(json::parse(r.body)["event"]);
