@@ -20,7 +20,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// The host of an https address: after the scheme and any user part, up to
+// The host of an address: after the scheme and any user part, up to
 // the port, path, query or fragment.
 std::string host_of(const std::string& url) {
   std::string_view rest(url);
@@ -68,7 +68,6 @@ const bool kGuardInstalled = [] {
 }  // namespace
 
 bool is_loopback_url(const std::string& url) {
-  if (!is_https_url(url)) return false;
   const std::string host = host_of(url);
   return host == "localhost" || host == "[::1]" || is_loopback_ipv4(host);
 }

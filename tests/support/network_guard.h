@@ -16,7 +16,8 @@ namespace ivlora::testing {
 // Where usage events go in tests unless a test serves them itself.
 inline constexpr const char* kLocalUsageEndpoint = "https://127.0.0.1:9/v1/event";
 
-// True for https addresses of this machine: localhost, 127.0.0.0/8, [::1].
+// True for addresses of this machine: localhost, 127.0.0.0/8, [::1], in
+// any scheme (the program itself refuses all but https).
 bool is_loopback_url(const std::string& url);
 
 // Points the usage events back at kLocalUsageEndpoint, trusting the
