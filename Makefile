@@ -17,8 +17,11 @@ build-release: deps
 run: build-release
 	$(BUILD_RELEASE)/ivlora
 
+# The tests' program sends its usage events to this machine, where nothing
+# answers: a test that says yes or no to them never reaches the real address.
 build-test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIVLORA_WERROR=ON -DIVLORA_TEST_UPDATER=ON -DIVLORA_AUTOMATION=ON
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIVLORA_WERROR=ON -DIVLORA_TEST_UPDATER=ON -DIVLORA_AUTOMATION=ON \
+	  -DIVLORA_USAGE_ENDPOINT=https://127.0.0.1:9/v1/event
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 # What the measuring scripts run: the Release program, which the page-driven

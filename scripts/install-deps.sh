@@ -12,7 +12,7 @@ libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libgl1-mesa-dri libgtk-l
 fonts-noto-color-emoji
 googletest libgtest-dev libbenchmark-dev
 tzdata xvfb xauth dbus dbus-x11 systemd libx11-dev webkit2gtk-driver
-librsvg2-bin webp openssl libssl-dev sqlite3 xdotool minisign
+librsvg2-bin webp openssl libssl-dev sqlite3 xdotool minisign bindfs
 debhelper dpkg-dev lintian appstream desktop-file-utils
 xfce4-panel trayer x11-utils
 xdg-utils openbox xcompmgr

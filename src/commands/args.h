@@ -163,9 +163,10 @@ int64_t now_unix(const AppState& st);
 void notify_data_changed(AppState& st);
 
 // What follows any change of the stored settings, whichever command made
-// it (an edit, an import, a reset): autostart, usage, the broadcast, and the
+// it (an edit, an import, a reset): autostart, the broadcast, and the
 // notification window, tray item, timer window and banner switch brought in
-// line with the new values.
+// line with the new values. The usage counts of an edit are update_settings'
+// own.
 void apply_settings_change(AppState& st, const Settings& before, const Settings& after);
 
 // Replies: the value's JSON text, or the failure's text as the rejection.

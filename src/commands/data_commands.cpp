@@ -91,16 +91,19 @@ void import_data(Call& c, AppState& st, const std::string* text) {
   // someone else's occurrence.
   drop_occurrence_cards(st);
   if (!stored.ok()) return c.reject(stored.error());
-  // The settings in force are the backup's now: the windows, the tray's
-  // pause item and the banner switch follow them whatever the re-planning
-  // below meets.
   const Settings snapshot = settings_snapshot(st);
-  apply_settings_change(st, before, snapshot);
-
   Status planned = with_db(st, [&](db::Connection& db) {
     return reschedule_all(db, snapshot, local_or_utc(now_unix(st)));
   });
-  if (!planned.ok()) return c.reject(planned.error());
+  if (!planned.ok()) {
+    // The imported data stay, unplanned: the scheduler's next pass plans
+    // what is still open. No event, as after any failed import.
+    wake_scheduler(st);
+    return c.reject(planned.error());
+  }
+  // Only now, with the import whole: the windows, the tray's pause item, the
+  // banner switch and the pages follow the backup's settings.
+  apply_settings_change(st, before, snapshot);
   notify_data_changed(st);
   c.resolve(std::to_string(count));
 }

@@ -21,6 +21,17 @@ bool working_hours_changed(const Settings& a, const Settings& b) {
          a.workingEnd != b.workingEnd || a.workingDays != b.workingDays;
 }
 
+// The usage counts that only the user's own edit makes: an import or a
+// reset changes the same settings, but nobody chose to, for instance, switch
+// quiet hours on.
+void count_settings_edit(AppState& st, const Settings& before, const Settings& after) {
+  if (before.usageChoice != after.usageChoice) sync_usage_state(st);
+  if (before.usageChoice == "unset" && after.usageChoice == "off") {
+    send_usage_event(st, "", "declined", "");
+  }
+  if (!before.quietEnabled && after.quietEnabled) track_usage(st, "quiet_hours_on", "");
+}
+
 void get_settings(Call& c, AppState& st) { reply_settings(c, settings_snapshot(st)); }
 
 void update_settings(Call& c, AppState& st, Settings incoming) {
@@ -37,6 +48,7 @@ void update_settings(Call& c, AppState& st, Settings incoming) {
     const LocalInstant now = local_or_utc(now_unix(st));
     replanned = with_db(st, [&](db::Connection& db) { return reschedule_all(db, after, now); });
   }
+  count_settings_edit(st, before, after);
   // The change is stored and in force even when re-planning failed, so what
   // hangs on it (autostart, banners, windows) follows it all the same; the
   // failure is answered at the end.
@@ -56,11 +68,6 @@ void apply_settings_change(AppState& st, const Settings& before, const Settings&
     Status r = st.shell.set_autostart(after.launchAtStartup);
     if (!r.ok()) std::fprintf(stderr, "[pavix] autostart: %s\n", r.error().c_str());
   }
-  if (before.usageChoice != after.usageChoice) sync_usage_state(st);
-  if (before.usageChoice == "unset" && after.usageChoice == "off") {
-    send_usage_event(st, "", "declined", "");
-  }
-  if (!before.quietEnabled && after.quietEnabled) track_usage(st, "quiet_hours_on", "");
   (void)emit_settings_changed(st, after);
 
   const double height = st.notify.lock()->layoutHeight;

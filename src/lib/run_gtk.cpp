@@ -93,6 +93,15 @@ std::vector<std::string> own_arguments() {
 }  // namespace
 
 [[noreturn]] void run() {
+#ifndef IVLORA_ALLOW_AUTOMATION
+  // WebKit opens its remote inspector to whoever names an address in these,
+  // and the inspector runs any script in the pages, commands included. Only
+  // builds made for tests and measuring let anything drive the pages. Gone
+  // before anything starts, so neither the web processes nor the programs
+  // started from here inherit them.
+  ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+  ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+#endif
   keep_start_environment();
   AppContext context = context_on_large_stack();
 

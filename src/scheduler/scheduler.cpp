@@ -130,12 +130,22 @@ void restore_open_occurrences(AppState& st) {
 
 namespace {
 
+// Whether quiet hours or the pause hold a recurring reminder back at `at`:
+// it is then recorded suppressed instead of queued (one with ringInQuiet
+// rings through quiet hours, never through a pause).
+bool held_back(const Reminder& r, const Settings& s, int64_t at, const LocalInstant& local_at) {
+  const bool paused = s.pausedUntil && at < *s.pausedUntil;
+  return quiet_window(s, local_at).first && !(r.ringInQuiet && !paused);
+}
+
 // Steps 2 to 4: plan, record what is due, bring back due snoozes. Answers
-// the contents of the cards to show; on failure nothing of them.
+// the contents of the cards to show; on failure nothing of them. `gap_from`
+// is the wall clock of the pass before a forward clock jump (a suspend):
+// occurrences after it fell inside the jump.
 Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int64_t now,
-                                            const LocalInstant& local, bool quiet) {
+                                            const LocalInstant& local,
+                                            std::optional<int64_t> gap_from) {
   std::vector<CardContent> kept;
-  const bool paused = s.pausedUntil && now < *s.pausedUntil;
   auto db = st.db.lock();
   IVL_TRY(fill_next_fire(*db, s, local));
 
@@ -156,14 +166,21 @@ Result<std::vector<CardContent>> record_due(AppState& st, const Settings& s, int
       next = next_occurrence(r, s, local_or(at, local));
       status = late > 86400 ? HistoryStatus::Missed : HistoryStatus::Queued;
     } else {
-      // From now: occurrences between the due one and now are skipped.
+      // From now: occurrences between the due one and now are skipped, so a
+      // long time away leaves one row per reminder, not one per occurrence.
       next = next_occurrence(r, s, local);
-      if (late > 600) {
+      // One that fell inside a jump of the clock is judged by the quiet
+      // hours and the pause of its own time, as the pass then would have
+      // judged it: held back then, it is suppressed, not missed.
+      const bool in_gap = gap_from && at > *gap_from;
+      const bool held = in_gap ? held_back(r, s, at, local_or(at, local))
+                               : held_back(r, s, now, local);
+      if (late > 600 && !(in_gap && held)) {
         status = HistoryStatus::Missed;
-      } else if (!quiet || (r.ringInQuiet && !paused)) {
-        status = HistoryStatus::Queued;
-      } else {
+      } else if (held) {
         status = HistoryStatus::Suppressed;
+      } else {
+        status = HistoryStatus::Queued;
       }
     }
     IVL_ASSIGN_OR_RETURN(auto id, history_record_occurrence(*db, r, at, status));
@@ -322,19 +339,25 @@ int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
   const int64_t jump = sat_sub(wall, sat_add(mem.wall, elapsed));
   const std::optional<int32_t> offset = utc_offset_at(wall);
   const bool jumped = jump > kClockJumpSeconds || jump < -kClockJumpSeconds;
+  std::optional<int64_t> gap_from;
+  bool replanned = false;
   if (jumped || offset != mem.offset) {
     const Settings s = settings_snapshot(st);
-    // After a jump (a suspend, a clock set by hand) everything is planned
-    // from now. After an offset change alone the clock ran on normally, so
-    // plan from the previous pass: what fell due in between, such as a time
-    // inside a spring-forward gap that resolves to the first minute after
-    // it, is still found and recorded below instead of moving to tomorrow.
-    const LocalInstant base = jumped ? local_or_utc(wall) : local_or(mem.wall, local_or_utc(wall));
+    // Everything is planned again from the previous pass, so that what fell
+    // due since is found and recorded below as any late occurrence is:
+    // after a forward jump (a suspend, a clock set ahead), the first
+    // occurrence of each reminder inside it, a late card within 600 s and a
+    // missed row beyond; after an offset change alone, a time inside a
+    // spring-forward gap that resolves to the first minute after it instead
+    // of tomorrow. After a backward jump, from now: what lies between would
+    // only come again.
+    const LocalInstant base = local_or(std::min(mem.wall, wall), local_or_utc(wall));
+    if (jump > kClockJumpSeconds) gap_from = mem.wall;
     {
       auto db = st.db.lock();
       (void)reschedule_all(*db, s, base);
     }
-    (void)emit_data_changed(st);
+    replanned = true;
   }
   mem.wall = wall;
   mem.offset = offset;
@@ -344,14 +367,15 @@ int64_t scheduler_pass(AppState& st, SchedulerMemory& mem) {
   const Settings s = settings_snapshot(st);
   const int64_t now = st.clock.unix_seconds();
   const LocalInstant local = local_or_utc(now);
-  const bool quiet = quiet_window(s, local).first;
-  auto kept = record_due(st, s, now, local, quiet);
+  auto kept = record_due(st, s, now, local, gap_from);
   if (!kept.ok()) {
     log_scheduler_error(kept.error());
   } else if (!kept->empty()) {
     enqueue_cards(st, cards_from_content(*kept));
-    (void)emit_data_changed(st);
   }
+  // A re-plan is announced once what it found due is recorded too, so that
+  // the pages read the rows it left.
+  if (replanned || (kept.ok() && !kept->empty())) (void)emit_data_changed(st);
 
   // 6. Focus phase end.
   end_focus_phase(st, s, now);

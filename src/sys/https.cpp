@@ -4,12 +4,42 @@
 
 namespace ivlora {
 
+namespace {
+
+struct CheckSlot {
+  std::mutex m;
+  AddressCheck check;
+};
+CheckSlot& check_slot() {
+  static CheckSlot slot;
+  return slot;
+}
+
+bool address_allowed(const std::string& url) {
+  AddressCheck check;
+  {
+    auto& slot = check_slot();
+    std::lock_guard<std::mutex> g(slot.m);
+    check = slot.check;
+  }
+  return !check || check(url);
+}
+
+}  // namespace
+
+void set_https_address_check(AddressCheck check) {
+  auto& slot = check_slot();
+  std::lock_guard<std::mutex> g(slot.m);
+  slot.check = std::move(check);
+}
+
 void ensure_curl() {
   static std::once_flag ready;
   std::call_once(ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 CURL* https_handle(const std::string& url, const std::string& ca_file) {
+  if (!address_allowed(url)) return nullptr;
   ensure_curl();
   CURL* h = curl_easy_init();
   if (!h) return nullptr;

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <string>
 
 namespace ivlora {
@@ -19,5 +20,11 @@ CURL* https_handle(const std::string& url, const std::string& ca_file);
 
 // True when `url` begins with "https://" (scheme in any case).
 bool is_https_url(const std::string& url);
+
+// For tests: every address a handle is asked for is shown to `check` first,
+// and one it refuses gets no handle, so its name is not even looked up.
+// Empty: every address passes.
+using AddressCheck = std::function<bool(const std::string& url)>;
+void set_https_address_check(AddressCheck check);
 
 }  // namespace ivlora

@@ -215,6 +215,12 @@ class HttpsUpdater final : public Updater {
         return make_err("The update's signature is for another release than \"" + expected +
                         "\".");
       }
+      // Genuinely signed, but an older (or the same) release would bring
+      // back what the later ones fixed.
+      if (!is_newer_release(s_.current_version, r.version)) {
+        return make_err("The update's signature is for " + r.version +
+                        ", which is not newer than the running " + s_.current_version + ".");
+      }
       return ok_status();
     });
   }
@@ -261,9 +267,7 @@ Result<std::optional<Release>> read_manifest(const std::string& text, const Upda
   const std::string key = s.platform.empty() ? platform_key() : s.platform;
   const auto entry = platforms->find(key);
   if (entry == platforms->end()) return std::optional<Release>{};
-  const bool differs =
-      s.differs ? s.differs(s.current_version, v) : version_differs(s.current_version, v);
-  if (!differs) return std::optional<Release>{};
+  if (!is_newer_release(s.current_version, v)) return std::optional<Release>{};
   const auto url = entry->find("url");
   const auto sig = entry->find("signature");
   if (!entry->is_object() || url == entry->end() || !url->is_string() || sig == entry->end() ||

@@ -74,9 +74,11 @@ class Updater {
       const Release& r, const ChunkFn& on_chunk,
       const std::function<std::optional<std::string>()>& stop) = 0;
   // Puts the download in place of the program file once its hashed
-  // signature verifies with the configured key and its trusted comment
-  // names `r` for this platform. A signature failure's text contains
-  // "signature".
+  // signature verifies with the configured key, its trusted comment names
+  // `r` for this platform, and `r` is newer than the running version (the
+  // check alone would not stop a release put in place by other means). A
+  // signature failure's text contains "signature", and so does a signed
+  // release that is not newer.
   virtual Status install(const Release& r, Download& file) = 0;
 };
 
@@ -85,9 +87,6 @@ struct UpdaterSettings {
   std::string pubkey;             // Base64 of the minisign public-key file
   std::string current_version;    // the running version
   std::filesystem::path program;  // the file an install replaces
-  // The comparison that decides whether a release counts as an update;
-  // none: version_differs.
-  std::function<bool(const std::string& running, const std::string& offered)> differs;
   // A PEM CA file to trust instead of the system's store (tests only; the
   // certificate and host name checks stay on).
   std::string ca_file;
@@ -110,7 +109,7 @@ std::string platform_key();
 Result<std::unique_ptr<Updater>> make_https_updater(UpdaterSettings s);
 
 // Reads a manifest; none when it offers nothing for `platform` or nothing
-// that `differs` from the running version.
+// newer than the running version (is_newer_release).
 Result<std::optional<Release>> read_manifest(const std::string& text, const UpdaterSettings& s);
 
 // Given the BLAKE2b-512 hash of exactly the bytes about to be put in place;

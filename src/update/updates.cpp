@@ -14,7 +14,6 @@
 #include "base/text.h"
 #include "notify/exit.h"
 #include "notify/focus.h"
-#include "update/version.h"
 #include "usage/usage.h"
 
 namespace ivlora::update {
@@ -83,9 +82,6 @@ UpdaterFactory https_factory(AppState& st, const config::UpdaterConfig& cfg,
   // at this path.
   auto program = st.shell.program_path();
   if (program.ok()) s.program = program.value();
-  s.differs = [](const std::string& running, const std::string& offered) {
-    return version_differs(running, offered);
-  };
   return [s = std::move(s),
           program_error = program.ok() ? std::string()
                                        : program.error()]() -> Result<std::unique_ptr<Updater>> {

@@ -1,6 +1,7 @@
 #include "update/version.h"
 
 #include <charconv>
+#include <utility>
 
 namespace ivlora::update {
 
@@ -65,11 +66,50 @@ std::optional<SemVer> parse_semver(std::string_view text) {
   return v;
 }
 
-bool version_differs(std::string_view running, std::string_view offered) {
+namespace {
+
+template <class T>
+int order(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool all_digits(const std::string& s) {
+  for (char c : s) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+// Numeric identifiers carry no leading zeros (the parser refuses them), so
+// the longer is the larger, at any length.
+int compare_identifiers(const std::string& a, const std::string& b) {
+  const bool na = all_digits(a);
+  const bool nb = all_digits(b);
+  if (na && nb) return a.size() != b.size() ? order(a.size(), b.size()) : order(a, b);
+  if (na != nb) return na ? -1 : 1;
+  return order(a, b);
+}
+
+}  // namespace
+
+int compare_versions(const SemVer& a, const SemVer& b) {
+  for (const auto& [x, y] : {std::pair{a.major, b.major}, std::pair{a.minor, b.minor},
+                             std::pair{a.patch, b.patch}}) {
+    if (x != y) return order(x, y);
+  }
+  if (a.pre.empty() || b.pre.empty()) return order(a.pre.empty(), b.pre.empty());
+  for (size_t i = 0; i < a.pre.size() && i < b.pre.size(); ++i) {
+    if (const int c = compare_identifiers(a.pre[i], b.pre[i]); c != 0) return c;
+  }
+  return order(a.pre.size(), b.pre.size());
+}
+
+bool is_newer_release(std::string_view running, std::string_view offered) {
   const auto a = parse_semver(running);
   const auto b = parse_semver(offered);
-  if (!a || !b) return true;
-  return !(*a == *b);
+  if (!a || !b) return false;
+  if (!b->pre.empty() && a->pre.empty()) return false;
+  return compare_versions(*b, *a) > 0;
 }
 
 }  // namespace ivlora::update

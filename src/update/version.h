@@ -24,9 +24,17 @@ struct SemVer {
 // pre-release identifiers without leading zeros.
 std::optional<SemVer> parse_semver(std::string_view text);
 
-// True when the offered release differs from the running one in any of the
-// five parts; an older release counts as different and is offered too. A
-// text that is not a version differs from everything.
-bool version_differs(std::string_view running, std::string_view offered);
+// -1, 0 or 1 as `a` comes before, level with or after `b` in release order:
+// major, minor and patch numbers, then a pre-release before its release,
+// pre-release identifiers compared one by one (numbers by value and before
+// words, words in ASCII order, a longer list after its own beginning).
+// Build metadata plays no part.
+int compare_versions(const SemVer& a, const SemVer& b);
+
+// True only when the offered release comes after the running one, and, if
+// it is a pre-release, the running build is a pre-release too. An older or
+// equal release would take back what later ones fixed; a text that is not
+// a version is never an update.
+bool is_newer_release(std::string_view running, std::string_view offered);
 
 }  // namespace ivlora::update

@@ -17,6 +17,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 #include "usage/usage.h"
 
 namespace ivlora {
@@ -685,7 +686,7 @@ TEST_F(CardsTest, EachAnswerIsCounted) {
     EXPECT_EQ(j["id"], std::string(32, 'a'));
   }
   EXPECT_EQ(got, want);
-  set_usage_test_overrides({});
+  testing::use_local_endpoints();
 }
 
 }  // namespace

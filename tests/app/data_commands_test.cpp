@@ -601,6 +601,31 @@ TEST_F(DataCommandsTest, ImportAndResetBringTheTimerWidgetInLine) {
   EXPECT_TRUE(timer->visible) << "the first-run display shows it again";
 }
 
+// A re-plan that fails after the import's commit is answered, and nothing
+// follows the backup's settings: no broadcast, no window or tray change.
+TEST_F(DataCommandsTest, AnImportWhoseReplanFailsSendsNoEvent) {
+  ASSERT_TRUE(call("pause", {{"length", "60"}}).ok);
+  const std::string paused_item = sh.menu_texts["pause"];
+  sh.clear_events();
+  {
+    auto db = st->db.lock();
+    ASSERT_TRUE(db->exec("CREATE TEMP TRIGGER no_plan BEFORE UPDATE OF next_fire_at ON reminders "
+                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                    .ok());
+  }
+  const Answer a = call("import_data", {{"json", testing::valid_doc().dump()}});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "database or disk is full");
+  EXPECT_TRUE(sh.events().empty());
+  EXPECT_EQ(sh.menu_texts["pause"], paused_item);
+  // The imported data stay.
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM reminders"), 1);
+  {
+    auto db = st->db.lock();
+    ASSERT_TRUE(db->exec("DROP TRIGGER temp.no_plan").ok());
+  }
+}
+
 TEST_F(DataCommandsTest, FailedResetChangesNothing) {
   add_reminder("Water");
   const std::string before = store_text();

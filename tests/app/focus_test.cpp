@@ -28,6 +28,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 #include "usage/usage.h"
 
 namespace ivlora {
@@ -217,7 +218,7 @@ TEST_F(FocusTest, OnlyAFocusPhaseCountsAsStarted) {
     EXPECT_EQ(j["detail"], "");
   }
   EXPECT_EQ(got, (std::vector<std::string>{"focus_started", "focus_started"}));
-  set_usage_test_overrides({});
+  testing::use_local_endpoints();
 }
 
 TEST_F(FocusTest, PauseResumeResetFollowTheStateTable) {

@@ -124,6 +124,30 @@ TEST_F(ReminderCommandsTest, SaveAnswersTheStoredReminderPlanned) {
   EXPECT_TRUE(sh.events_named("pavix://data-changed").empty());
 }
 
+// A bad value of 10 MB is quoted by its first 40 characters: the answer,
+// which goes back over the bridge and may be shown, stays a sentence.
+TEST_F(ReminderCommandsTest, AnswersQuoteOnlyTheBeginningOfABadValue) {
+  const std::string huge = std::string(10 << 20, '9');
+  const std::string cut = std::string(40, '9') + "…";
+  struct Case {
+    const char* what;
+    json input;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a time", {{"title", "T"}, {"recurrenceType", "daily"}, {"scheduledTimes", {huge}}},
+       "\"" + cut + "\" is not a valid time."},
+      {"a number", {{"title", "T"}, {"recurrenceType", "interval"}, {"intervalMinutes", huge}},
+       "invalid args `input` for command `save_reminder`: invalid type: string \"" + cut +
+           "\", expected i64"},
+  };
+  for (const Case& c : cases) {
+    const testing::Sent s = call("save_reminder", {{"input", c.input}});
+    ASSERT_TRUE(s.r->rejected) << c.what;
+    EXPECT_EQ(*s.r->rejected, c.answer) << c.what;
+  }
+}
+
 TEST_F(ReminderCommandsTest, DeleteKeepsHistoryDismissesOpenRowsAndDropsCards) {
   const int64_t id = add_daily();
   const int64_t other = add_daily("Water");

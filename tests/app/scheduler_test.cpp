@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 #include "usage/usage.h"
 
 namespace ivlora {
@@ -623,8 +625,9 @@ TEST_F(SchedulerTest, ClockJumpReplans) {
   }
 }
 
-// A suspend moves only the wall clock. Recurring occurrences that fell into
-// it are not recorded; a one-time reminder is found again and comes late.
+// A suspend moves only the wall clock. What fell into it comes as anything
+// late does: the one-time reminder as a late card, the daily one, an hour
+// late, as a missed row.
 TEST_F(SchedulerTest, ResumeAfterSuspend) {
   mount();
   const int64_t daily = add_reminder("daily", {"11:00"});
@@ -633,14 +636,130 @@ TEST_F(SchedulerTest, ResumeAfterSuspend) {
   EXPECT_EQ(reminder(daily).nextFireAt, kT0 + 3600);
   EXPECT_EQ(reminder(once).nextFireAt, kT0 + 3600);
   clock.jump_wall_ms(2 * 3600 * 1000);  // wake up at 12:00
+  sh.clear_events();
   pass();
-  EXPECT_TRUE(rows_of(daily).empty());
+  const auto daily_rows = rows_of(daily);
+  ASSERT_EQ(daily_rows.size(), 1u);
+  EXPECT_EQ(daily_rows[0].status, "missed");
+  EXPECT_EQ(daily_rows[0].scheduledAt, kT0 + 3600);
   EXPECT_EQ(reminder(daily).nextFireAt, kT0 + 3600 + 86400);
   const auto rows = rows_of(once);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].status, "shown");
   ASSERT_EQ(shown(), 1u);
   EXPECT_TRUE(shown_cards()[0].late);
+}
+
+// A daily 09:00 reminder and a wall clock that jumps from 08:58: its
+// occurrence inside the jump is treated as any late one, judged by the
+// quiet hours, pause and working hours of its own time.
+TEST_F(SchedulerTest, AnOccurrenceInsideAClockJumpIsLateOrMissed) {
+  const int64_t start = kT0 - 3720;  // 08:58
+  const int64_t nine = kT0 - 3600;
+  constexpr int64_t kDay = 86400;
+  struct Case {
+    const char* name;
+    int64_t to;  // where the wall clock lands
+    const char* want;  // the row's status; "" for none
+    size_t want_shown;
+    std::function<void(Settings&)> settings = [](Settings&) {};
+    const char* type = "daily";
+    bool ring_in_quiet = false;
+  };
+  auto quiet = [](const char* from, const char* to) {
+    return [=](Settings& s) {
+      s.quietEnabled = true;
+      s.quietStart = from;
+      s.quietEnd = to;
+    };
+  };
+  const Case cases[] = {
+      {"to 09:03: a card", start + 300, "shown", 1},
+      {"to 09:10: a late card", start + 720, "shown", 1},
+      {"to 09:20: missed", start + 1320, "missed", 0},
+      {"30 days: one missed row", start + 30 * kDay, "missed", 0},
+      {"quiet hours then: suppressed", start + 1320, "suppressed", 0, quiet("08:30", "09:05")},
+      {"quiet hours then, within 600 s: suppressed", start + 300, "suppressed", 0,
+       quiet("08:30", "09:05")},
+      {"quiet hours only now: held", start + 300, "queued", 0, quiet("09:01", "10:00")},
+      {"paused then: suppressed", start + 1320, "suppressed", 0,
+       [&](Settings& s) { s.pausedUntil = nine + 600; }},
+      {"ringing through quiet hours then: missed", start + 1320, "missed", 0,
+       quiet("08:30", "09:05"), "daily", true},
+      {"every hour from 08:00: missed", start + 1320, "missed", 0,
+       [](Settings& s) { s.workingEnabled = false; }, "interval"},
+      {"every hour within working hours from 09:30: none", start + 1320, "", 0,
+       [](Settings& s) {
+         s.workingEnabled = true;
+         s.workingStart = "09:30";
+         s.workingEnd = "17:00";
+         s.workingDays = {0, 1, 2, 3, 4, 5, 6};
+       },
+       "interval"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    start_at(start);
+    mount();
+    edit_settings(c.settings);
+    const int64_t id = add_reminder(c.type, {"09:00"}, std::nullopt, c.ring_in_quiet);
+    pass();
+    ASSERT_TRUE(rows_of(id).empty()) << c.name;
+    clock.jump_wall_ms((c.to - start) * 1000);
+    pass();
+    const auto rows = rows_of(id);
+    if (*c.want == '\0') {
+      EXPECT_TRUE(rows.empty()) << c.name;
+    } else {
+      ASSERT_EQ(rows.size(), 1u) << c.name;
+      EXPECT_EQ(rows[0].status, c.want) << c.name;
+      EXPECT_EQ(rows[0].scheduledAt, nine) << c.name;
+    }
+    EXPECT_EQ(shown(), c.want_shown) << c.name;
+    if (c.want_shown == 1) {
+      EXPECT_EQ(shown_cards()[0].late, c.to - nine >= 301) << c.name;
+    }
+    // Whatever happened, the reminder goes on from now.
+    ASSERT_TRUE(reminder(id).nextFireAt) << c.name;
+    EXPECT_GT(*reminder(id).nextFireAt, c.to) << c.name;
+  }
+}
+
+// The pages reload on the re-plan's announcement: it comes once the rows
+// of what the re-plan found due are written, not before.
+TEST(SchedulerJump, TheReplanIsAnnouncedAfterWhatItFoundIsRecorded) {
+  struct Watching : FakeShell {
+    Status emit(std::string_view event, std::string payload) override {
+      if (event == kEventDataChanged && on_data) on_data();
+      return FakeShell::emit(event, std::move(payload));
+    }
+    std::function<void()> on_data;
+  };
+  testing::TempDir tmp("jump");
+  Watching sh;
+  ManualClock clock(kT0 * 1000);
+  auto st = testing::open_state(tmp.path(), sh, clock);
+  ASSERT_TRUE(st);
+  ReminderInput in;
+  in.title = "Water";
+  in.recurrenceType = "daily";
+  in.scheduledTimes = {"11:00"};
+  {
+    auto db = st->db.lock();
+    ASSERT_TRUE(store_reminder(*db, in, kT0 - 86400).ok());
+  }
+  SchedulerMemory mem = SchedulerMemory::starting_now(clock);
+  scheduler_pass(*st, mem);
+  clock.jump_wall_ms(2 * 3600 * 1000);
+  std::vector<int64_t> rows_seen;
+  sh.on_data = [&] {
+    auto db = st->db.lock();
+    auto n = db->prepare("SELECT COUNT(*) FROM reminder_history");
+    ASSERT_TRUE(n.ok() && *n->step());
+    rows_seen.push_back(*n->get_int(0));
+  };
+  scheduler_pass(*st, mem);
+  EXPECT_EQ(rows_seen, std::vector<int64_t>{1});
 }
 
 TEST_F(SchedulerTest, AChangeOfZoneReplans) {
@@ -887,7 +1006,7 @@ TEST_F(SchedulerTest, OnlyAFinishedFocusPhaseIsCounted) {
   std::vector<std::string> got;
   for (const auto& b : server.bodies()) got.push_back(nlohmann::json::parse(b)["event"]);
   EXPECT_EQ(got, std::vector<std::string>{"focus_finished"});
-  set_usage_test_overrides({});
+  testing::use_local_endpoints();
 }
 
 }  // namespace

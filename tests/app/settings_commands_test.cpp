@@ -11,7 +11,9 @@
 #include "db/store.h"
 #include "notify/focus.h"
 #include "support/app_fixture.h"
+#include "support/backup_doc.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 #include "usage/usage.h"
 
 namespace ivlora {
@@ -156,7 +158,7 @@ class CommandUsageTest : public testing::AppFixture {
   }
   void TearDown() override {
     sh.wait_idle();
-    set_usage_test_overrides({});
+    testing::use_local_endpoints();
     AppFixture::TearDown();
     server.reset();
   }
@@ -194,6 +196,24 @@ TEST_F(CommandUsageTest, SettingsSendDeclinedOnceAndQuietHours) {
   set({{"quietEnabled", false}, {"usageChoice", "off"}});
   EXPECT_EQ(events().size(), after_join + 1) << "no second declined, nothing for quiet off";
   EXPECT_FALSE(std::filesystem::exists(dir / "usage.json"));
+}
+
+// An import or a reset changes the settings too, but counts none of what
+// only the user's own edit counts.
+TEST_F(CommandUsageTest, ImportAndResetCountNoSettingsEdit) {
+  set({{"usageChoice", "on"}});
+  set({{"quietEnabled", false}});
+  const size_t before = events().size();
+  json doc = testing::valid_doc();
+  doc["settings"]["quietEnabled"] = true;
+  const testing::Sent imported = call("import_data", {{"json", doc.dump()}});
+  ASSERT_TRUE(imported.r->resolved) << imported.r->rejected.value_or("");
+  ASSERT_TRUE(settings_snapshot(*st).quietEnabled);
+  set({{"quietEnabled", false}});
+  const testing::Sent reset = call("reset_all");
+  ASSERT_TRUE(reset.r->resolved) << reset.r->rejected.value_or("");
+  sh.wait_idle();
+  EXPECT_EQ(events().size(), before);
 }
 
 // A new reminder counts "reminder_created" with its repeat type, and the

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/minisign_keys.h"
+#include "support/network_guard.h"
 #include "update/minisign.h"
 #include "update/version.h"
 
@@ -48,23 +49,53 @@ TEST(Version, ParsesTheFiveParts) {
   EXPECT_TRUE(parse_semver("1.2.3+001"));  // build metadata may lead with zeros
 }
 
-TEST(Version, DiffersInAnyPartOlderReleasesIncluded) {
+TEST(Version, OnlyANewerReleaseIsAnUpdate) {
   struct Case {
+    const char* running;
     const char* offered;
-    bool differs;
+    bool update;
   };
-  for (const Case& c : std::vector<Case>{{"1.1.0", false},
-                                         {"1.2.0", true},
-                                         {"1.0.9", true},  // older: offered too
-                                         {"2.1.0", true},
-                                         {"1.1.1", true},
-                                         {"1.1.0-rc.1", true},
-                                         {"1.1.0+build.2", true},
-                                         {"not a version", true}}) {
-    EXPECT_EQ(version_differs("1.1.0", c.offered), c.differs) << c.offered;
+  for (const Case& c : std::vector<Case>{
+           {"1.1.0", "1.1.0", false},
+           {"1.1.0", "1.2.0", true},
+           {"1.1.0", "1.1.1", true},
+           {"1.1.0", "2.0.0", true},
+           {"1.1.0", "1.0.9", false},  // older: it would take back what 1.1.0 fixed
+           {"1.1.0", "0.9.0", false},
+           {"1.1.0", "1.1.0+build.2", false},  // build metadata is no newer release
+           {"1.10.0", "1.9.0", false},         // numbers, not text
+           {"1.9.0", "1.10.0", true},
+           // A pre-release goes only to a pre-release build.
+           {"1.1.0", "1.2.0-rc.1", false},
+           {"1.1.0", "1.1.0-rc.1", false},
+           {"1.2.0-beta.1", "1.2.0-rc.1", true},
+           {"1.2.0-rc.1", "1.2.0", true},
+           {"1.2.0-rc.1", "1.3.0-alpha", true},
+           {"1.2.0-rc.1", "1.1.9", false},
+           {"1.2.0-rc.2", "1.2.0-rc.1", false},
+           {"1.1.0", "not a version", false},
+           {"not a version", "1.2.0", false},
+       }) {
+    EXPECT_EQ(is_newer_release(c.running, c.offered), c.update) << c.running << " -> " << c.offered;
   }
-  EXPECT_FALSE(version_differs("1.1.0-rc.1+b.2", "1.1.0-rc.1+b.2"));
-  EXPECT_TRUE(version_differs("1.1.0-rc.1", "1.1.0-rc.2"));
+}
+
+// The order of pre-releases: each comes after all before it.
+TEST(Version, PreReleasesFollowTheirIdentifiers) {
+  const std::vector<std::string> ordered = {
+      "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+      "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",      "1.0.0-rc.1.0",
+      "1.0.0-rc.99999999999999999999999", "1.0.0-rc.100000000000000000000000", "1.0.0"};
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    for (size_t j = 0; j < ordered.size(); ++j) {
+      const auto a = parse_semver(ordered[i]);
+      const auto b = parse_semver(ordered[j]);
+      ASSERT_TRUE(a && b) << ordered[i] << " " << ordered[j];
+      EXPECT_EQ(compare_versions(*a, *b), i < j ? -1 : (i > j ? 1 : 0))
+          << ordered[i] << " vs " << ordered[j];
+    }
+  }
+  EXPECT_EQ(compare_versions(*parse_semver("1.0.0+a"), *parse_semver("1.0.0+b")), 0);
 }
 
 // ---- signatures ----
@@ -139,7 +170,6 @@ UpdaterSettings settings_for(std::vector<std::string> endpoints = {}) {
   s.endpoints = std::move(endpoints);
   s.current_version = "1.1.0";
   s.platform = "linux-x86_64";
-  s.differs = [](const std::string& a, const std::string& b) { return version_differs(a, b); };
   return s;
 }
 
@@ -153,7 +183,7 @@ std::string manifest(const std::string& version, const std::string& url,
   return j.dump();
 }
 
-TEST(Manifest, OffersADifferentReleaseForThisPlatformOnly) {
+TEST(Manifest, OffersANewerReleaseForThisPlatformOnly) {
   const auto s = settings_for();
   auto newer = read_manifest(manifest("1.2.0", "https://example.org/ivlora"), s);
   ASSERT_TRUE(newer.ok()) << newer.error();
@@ -165,6 +195,7 @@ TEST(Manifest, OffersADifferentReleaseForThisPlatformOnly) {
 
   for (const auto& nothing :
        {manifest("1.1.0", "https://example.org/ivlora"),
+        manifest("1.0.0", "https://example.org/ivlora"),
         manifest("1.2.0", "https://example.org/ivlora", "sig", "linux-aarch64"),
         std::string(R"({"version":"1.2.0"})")}) {
     auto r = read_manifest(nothing, s);
@@ -203,6 +234,14 @@ class Https : public ::testing::Test {
 
   fs::path program() const { return tmp_.path() / "bin" / "ivlora"; }
 
+  std::vector<std::string> names_in_bin() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(program().parent_path())) {
+      out.push_back(e.path().filename().string());
+    }
+    return out;
+  }
+
   // A download that the test gives up on after 10 s, with its own text: a
   // transfer that only ends there was not stopped by the updater.
   Result<std::unique_ptr<Download>> fetch(Updater& u, const Release& r) {
@@ -224,14 +263,26 @@ class Https : public ::testing::Test {
 
 TEST_F(Https, TriesEachEndpointInTurnUntilOneAnswers) {
   server_.serve("/broken.json", {500, "oops"});
-  server_.serve("/latest.json", {200, manifest("1.0.0", server_.url("/ivlora"))});
+  server_.serve("/latest.json", {200, manifest("1.2.0", server_.url("/ivlora"))});
   auto u = updater(
       {server_.url("/missing.json"), server_.url("/broken.json"), server_.url("/latest.json")});
   auto r = u->check(std::chrono::seconds(20));
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_TRUE(r.value());
-  EXPECT_EQ(r.value()->version, "1.0.0");  // older than the running one, offered too
+  EXPECT_EQ(r.value()->version, "1.2.0");
   EXPECT_EQ(server_.requests().size(), 3u);
+}
+
+// A test's updater asks this machine only: another host fails the test.
+TEST_F(Https, TestsNeverReachAnotherHost) {
+  auto u = updater({"https://updates.ivlora.app/latest.json", server_.url("/latest.json")});
+  server_.serve("/latest.json", {200, manifest("1.2.0", server_.url("/ivlora"))});
+  Result<std::optional<Release>> r = Err{};
+  const auto failures = testing::failures_of([&] { r = u->check(std::chrono::seconds(20)); });
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("https://updates.ivlora.app/latest.json"), std::string::npos);
+  ASSERT_TRUE(r.ok()) << r.error();  // the next endpoint, on this machine, answered
+  EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 TEST_F(Https, ManifestsAreCappedAndFailuresCarryTheLastEndpointsText) {
@@ -298,6 +349,26 @@ TEST_F(Https, TheInstallPutsInPlaceWhatWasDownloadedNotWhatItsNameHoldsLater) {
   const Status s = u->install(r, *file.value());
   ASSERT_TRUE(s.ok()) << s.error();
   EXPECT_EQ(testing::read_file(program()), release);
+}
+
+// However the release came to be pending, the install itself refuses one
+// that is not newer, genuinely signed as it may be.
+TEST_F(Https, AGenuineOlderReleaseIsNotInstalled) {
+  auto u = updater({});
+  testing::write_file(program(), "the running program");
+  for (const char* version : {"1.0.0", "1.1.0", "1.1.0+build.2"}) {
+    const std::string release = std::string("release ") + version;
+    server_.serve("/ivlora", {200, release});
+    const Release r{version, std::nullopt, server_.url("/ivlora"),
+                    testing::release_keys().sign_release(release, version, "linux-x86_64")};
+    auto file = fetch(*u, r);
+    ASSERT_TRUE(file.ok()) << file.error();
+    const Status s = u->install(r, *file.value());
+    ASSERT_FALSE(s.ok()) << version;
+    EXPECT_NE(s.error().find("signature"), std::string::npos) << s.error();
+    EXPECT_EQ(testing::read_file(program()), "the running program") << version;
+    EXPECT_EQ(names_in_bin(), std::vector<std::string>{"ivlora"}) << version;
+  }
 }
 
 TEST_F(Https, AReplyOutsideSuccessIsNotReadToItsEnd) {

@@ -23,9 +23,9 @@
 #include "support/fake_shell.h"
 #include "support/files.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 #include "support/minisign_keys.h"
 #include "sys/process.h"
-#include "update/version.h"
 #include "usage/usage.h"
 
 namespace ivlora::update {
@@ -95,7 +95,6 @@ class UpdatesTest : public ::testing::Test {
       s.pubkey = keys_->config_pubkey();
       s.current_version = kAppVersion;
       s.program = sh_.program;
-      s.differs = [](const std::string& a, const std::string& b) { return version_differs(a, b); };
       s.ca_file = server_.ca_file().string();
       s.low_speed_time = low_speed_time_;
       return make_https_updater(std::move(s));
@@ -228,7 +227,7 @@ TEST_F(UpdatesTest, AUsableConfigurationStartsIdleWithTheCheckerAndKeepsTheFirst
   EXPECT_EQ(checkers_, 1);
 }
 
-TEST_F(UpdatesTest, ManualCheckOffersNewerAndOlderReleasesButNotTheRunningOne) {
+TEST_F(UpdatesTest, ManualCheckOffersOnlyNewerReleases) {
   init();
   struct Case {
     const char* version;
@@ -236,8 +235,10 @@ TEST_F(UpdatesTest, ManualCheckOffersNewerAndOlderReleasesButNotTheRunningOne) {
   };
   for (const Case& c : std::vector<Case>{{"1.2.0", "available"},
                                          {"1.1.0", "none"},
-                                         {"1.0.0", "available"},
-                                         {"1.1.0+build.2", "available"}}) {
+                                         {"1.0.0", "none"},
+                                         {"1.1.0+build.2", "none"},
+                                         {"1.2.0-rc.1", "none"},
+                                         {"1.1.1", "available"}}) {
     sh_.clear_events();
     offer(c.version, kProgram);
     const auto r = send("update_check");
@@ -638,7 +639,7 @@ TEST_F(UpdatesTest, AFailedInstallIsCountedWhenTheUserAllowsIt) {
   offer("1.2.0", kProgram, other_keys_->sign(kProgram));
   ASSERT_TRUE(send("update_check").r->resolved);
   ASSERT_TRUE(send("update_install").r->rejected);
-  set_usage_test_overrides({});
+  testing::use_local_endpoints();
   std::vector<std::string> events;
   for (const auto& r : server_.requests()) {
     if (r.target == "/v1/event") events.push_back(json::parse(r.body)["event"]);

@@ -14,6 +14,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 #include "support/https_server.h"
+#include "support/network_guard.h"
 
 namespace ivlora {
 namespace {
@@ -57,7 +58,7 @@ class UsageFixture : public ::testing::Test {
 
   void TearDown() override {
     shell_.wait_idle();
-    set_usage_test_overrides({});
+    testing::use_local_endpoints();
     st_.reset();
     server_.reset();
   }
@@ -430,6 +431,26 @@ TEST_F(UsageTransportTest, CertificateForAnotherHostGetsNothing) {
   post_usage_event(localhost_only.url("/v1/event"), body("card_done", "", kStoredId));
   EXPECT_EQ(localhost_only.connections(), 1);
   EXPECT_TRUE(localhost_only.requests().empty());
+}
+
+// Events a test sends go to this machine, and one for another host fails
+// the test that sends it.
+TEST_F(UsageTransportTest, TestsNeverReachAnotherHost) {
+  EXPECT_TRUE(testing::is_loopback_url(testing::kLocalUsageEndpoint));
+  for (const char* url : {"https://events.ivlora.app/v1/event", "https://10.0.0.1/v1/event",
+                          "https://127.0.0.1.example.org/v1/event",
+                          "https://localhost@example.org/v1/event"}) {
+    const auto failures = testing::failures_of([&] { post_usage_event(url, "{}"); });
+    ASSERT_EQ(failures.size(), 1u) << url;
+    EXPECT_NE(failures[0].find(url), std::string::npos) << failures[0];
+  }
+  // What a test leaves for the next: the local address, not the real one.
+  const auto failures = testing::failures_of([&] {
+    testing::use_local_endpoints();
+    shell_.spawn_inline = true;
+    send_usage_event(*st_, kStoredId, "card_done", "");
+  });
+  EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 TEST_F(UsageTransportTest, PlainHttpIsNeverContacted) {

@@ -67,6 +67,25 @@ TEST(Utf8Prefix, CutsAtCodePoints) {
   EXPECT_EQ(utf8_prefix("abc", 0), "");
 }
 
+TEST(Excerpt, KeepsShortTextsAndCutsLongOnesAtACharacter) {
+  const std::string forty(40, 'a');
+  const std::string drop = "\xF0\x9F\x92\xA7";  // one character, four bytes
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"25:00", "25:00"},
+      {forty, forty},
+      {forty + "b", forty + "…"},
+      {std::string(39, 'a') + drop + drop, std::string(39, 'a') + drop + "…"},
+      {std::string(39, 'a') + drop, std::string(39, 'a') + drop},
+      {std::string(10 << 20, 'x'), std::string(40, 'x') + "…"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(excerpt(c.text), c.want) << c.text.size();
+}
+
 TEST(ParseHhmm, ReadsTimesOfDay) {
   const struct {
     std::string in;

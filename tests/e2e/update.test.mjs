@@ -67,6 +67,7 @@ describe('signed updates', () => {
   let app;
   const files = new Map(); // path -> body
   let manifestDelay = 0; // ms before the server answers
+  const mounted = []; // FUSE mounts to take down at the end
 
   // Signs `name` in the test folder; answers the signature file's text.
   const sign = (name, trusted) => {
@@ -119,6 +120,13 @@ describe('signed updates', () => {
 
   after(async () => {
     await stopApp(app, home);
+    for (const point of mounted) {
+      try {
+        run('fusermount', ['-u', point]);
+      } catch {
+        // already gone
+      }
+    }
     server?.close();
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
@@ -153,6 +161,33 @@ describe('signed updates', () => {
         assert.equal(status.state, 'error', what);
         assert.equal(status.error, NOT_VERIFIED, what);
         assert.deepEqual(readFileSync(program), before, what);
+      }
+    } finally {
+      await stopApp(app, home);
+      app = home = undefined;
+    }
+  });
+
+  // Genuine releases, each signed as the version the manifest names: an
+  // older one and a pre-release are no update for this release build, and
+  // offering one changes nothing on disk.
+  it('refuses a genuine older release and leaves the program file byte-equal', async () => {
+    const { program, config } = installedCopy('older');
+    const before = readFileSync(program);
+    ({ home, app } = await startApp({ binary: program, args: ['--minimized'], env: { IVLORA_TEST_UPDATER: config } }));
+    try {
+      for (const version of ['1.0.0', '1.1.0', '1.2.0-rc.1']) {
+        const name = `older-${version}`;
+        const body = Buffer.from(`#!/bin/sh\necho ${version}\n`);
+        writeFileSync(join(dir, name), body);
+        offer(version, body, sign(name, `ivlora ${version} ${PLATFORM}`));
+        const checked = await app.invoke('update_check');
+        assert.equal(checked.ok?.state, 'none', version);
+        assert.equal(checked.ok?.version, null, version);
+        const r = await app.invoke('update_install');
+        assert.equal(r.err, 'No update is ready. Check for updates first.', version);
+        assert.ok(alive(app.pid()), version);
+        assert.deepEqual(readFileSync(program), before, version);
       }
     } finally {
       await stopApp(app, home);
@@ -226,23 +261,39 @@ describe('signed updates', () => {
     }
   });
 
-  it('names the AppImage it runs from in the start at login', async () => {
-    // The executable runs from inside the AppImage's mounted folder.
+  // An AppImage runs its executable from the folder it is mounted on
+  // through FUSE (bindfs stands in for the AppImage's own file system here);
+  // an unpacked one's launcher sets APPDIR to a plain folder, from a shell
+  // that may carry another AppImage's APPIMAGE.
+  it('names the AppImage it runs from in the start at login, and only a mounted one', async () => {
+    const folder = join(dir, 'appimage-folder');
+    mkdirSync(join(folder, 'usr', 'bin'), { recursive: true });
+    copyFileSync(BINARY, join(folder, 'usr', 'bin', 'ivlora'));
+    chmodSync(join(folder, 'usr', 'bin', 'ivlora'), 0o755);
     const mount = join(dir, 'appimage-mount');
-    mkdirSync(join(mount, 'usr', 'bin'), { recursive: true });
-    const exe = join(mount, 'usr', 'bin', 'ivlora');
-    copyFileSync(BINARY, exe);
-    chmodSync(exe, 0o755);
+    mkdirSync(mount);
+    run('bindfs', [folder, mount]);
+    mounted.push(mount);
     const appImage = join(dir, 'Ivlora.AppImage');
-    ({ home, app } = await startApp({ binary: exe, args: ['--minimized'], env: { APPIMAGE: appImage, APPDIR: mount } }));
-    try {
-      const settings = (await app.invoke('get_settings')).ok;
-      assert.ok((await app.invoke('update_settings', { settings: { ...settings, launchAtStartup: true } })).ok);
-      const entry = readFileSync(join(home.configHome, 'autostart', 'app.ivlora.reminders.desktop'), 'utf8');
-      assert.match(entry, new RegExp(`^Exec=${escaped(appImage)} --minimized$`, 'm'));
-    } finally {
-      await stopApp(app, home);
-      app = home = undefined;
+    writeFileSync(appImage, 'the AppImage');
+    const terminal = join(dir, 'Terminal.AppImage');
+    writeFileSync(terminal, 'another program');
+    const cases = [
+      ['mounted', join(mount, 'usr', 'bin', 'ivlora'), { APPIMAGE: appImage, APPDIR: mount }, appImage],
+      ['unpacked', join(folder, 'usr', 'bin', 'ivlora'), { APPIMAGE: terminal, APPDIR: folder },
+        join(folder, 'usr', 'bin', 'ivlora')],
+    ];
+    for (const [what, exe, env, named] of cases) {
+      ({ home, app } = await startApp({ binary: exe, args: ['--minimized'], env }));
+      try {
+        const settings = (await app.invoke('get_settings')).ok;
+        assert.ok((await app.invoke('update_settings', { settings: { ...settings, launchAtStartup: true } })).ok, what);
+        const entry = readFileSync(join(home.configHome, 'autostart', 'app.ivlora.reminders.desktop'), 'utf8');
+        assert.match(entry, new RegExp(`^Exec=${escaped(named)} --minimized$`, 'm'), what);
+      } finally {
+        await stopApp(app, home);
+        app = home = undefined;
+      }
     }
   });
 
@@ -250,10 +301,9 @@ describe('signed updates', () => {
     const base = `https://127.0.0.1:${server.address().port}`;
     const { program, config } = installedCopy('bin');
 
-    // Started from another AppImage (a terminal, an editor), the program
-    // inherits its variables: that other file must stay as it is.
-    const otherMount = join(dir, 'other-mount');
-    mkdirSync(otherMount);
+    // Started the way an unpacked AppImage's launcher starts it (APPDIR its
+    // own plain folder) from a shell that carries another AppImage's
+    // APPIMAGE: that other file must stay as it is.
     const otherAppImage = join(dir, 'Other.AppImage');
     writeFileSync(otherAppImage, 'another program');
 
@@ -271,7 +321,7 @@ describe('signed updates', () => {
     };
     files.set('/latest.json', Buffer.from(JSON.stringify(manifest)));
 
-    const env = { IVLORA_TEST_UPDATER: config, APPIMAGE: otherAppImage, APPDIR: otherMount };
+    const env = { IVLORA_TEST_UPDATER: config, APPIMAGE: otherAppImage, APPDIR: join(dir, 'bin') };
     ({ home, app } = await startApp({ binary: program, args: ['--minimized'], env }));
     const pid = app.pid();
     assert.ok(home.read('running.marker'));

@@ -152,6 +152,10 @@ class AppFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    // What the fake shell runs on threads of its own (usage posts, delayed
+    // steps) may still use the state and the shell: they go only once it
+    // has ended.
+    EXPECT_TRUE(sh.wait_idle(15000)) << "the fake shell's tasks did not end";
     st.reset();
     tmp.reset();
   }

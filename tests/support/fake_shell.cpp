@@ -85,6 +85,8 @@ Result<std::optional<shell::Monitor>> FakeWindow::current_monitor() {
 
 // ---- FakeShell ----
 
+FakeShell::~FakeShell() { wait_idle(15000); }
+
 FakeShell::FakeShell() {
   shell::Monitor mon;
   mon.name = "fake-0";
@@ -239,8 +241,11 @@ void FakeShell::spawn(std::function<void()> fn) {
     std::lock_guard<std::mutex> g(idle_m_);
     ++running_tasks_;
   }
-  std::thread([this, fn = std::move(fn)] {
+  std::thread([this, fn = std::move(fn)]() mutable {
     fn();
+    // What the task holds goes before it counts as ended: after that the
+    // shell, and whatever its owner frees with it, may be gone.
+    fn = nullptr;
     std::lock_guard<std::mutex> g(idle_m_);
     --running_tasks_;
     idle_cv_.notify_all();

@@ -63,6 +63,8 @@ class FakeWindow : public shell::Window {
 class FakeShell : public shell::Shell {
  public:
   FakeShell();
+  // Waits for the tasks still running on threads of their own.
+  ~FakeShell() override;
 
   Status emit(std::string_view event, std::string payload_json) override;
   Status emit_to(std::string_view label, std::string_view event, std::string payload_json) override;

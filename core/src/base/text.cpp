@@ -96,4 +96,10 @@ std::string utf8_prefix(std::string_view s, size_t n) {
   return std::string(s.substr(0, i));
 }
 
+std::string excerpt(std::string_view s) {
+  std::string head = utf8_prefix(s, kExcerptLength);
+  if (head.size() < s.size()) head += "…";
+  return head;
+}
+
 }  // namespace ivlora

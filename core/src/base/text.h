@@ -23,4 +23,10 @@ size_t utf8_length(std::string_view s);
 // The first n code points of s; never cuts a sequence in half.
 std::string utf8_prefix(std::string_view s, size_t n);
 
+// How a message quotes what it was given: the text itself up to
+// kExcerptLength code points, else its first kExcerptLength followed by "…",
+// so that a bad value of megabytes makes no message of megabytes.
+inline constexpr size_t kExcerptLength = 40;
+std::string excerpt(std::string_view s);
+
 }  // namespace ivlora

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/text.h"
+
 namespace ivlora {
 
 using nlohmann::json;
@@ -26,7 +28,9 @@ std::string describe_json_value(const json& v) {
     case json::value_t::number_float:
       return "floating point " + dump_value(v);
     case json::value_t::string:
-      return "string " + dump_value(v);
+      // A bad value is quoted, not copied whole: a message stays short
+      // whatever was sent.
+      return "string " + dump_value(json(excerpt(v.get_ref<const std::string&>())));
     case json::value_t::array:
       return "sequence";
     case json::value_t::object:

@@ -55,7 +55,7 @@ Status check_reminder(ReminderInput& in) {
   }
 
   for (const auto& t : in.scheduledTimes) {
-    if (!parse_hhmm(t)) return Err{"\"" + t + "\" is not a valid time."};
+    if (!parse_hhmm(t)) return Err{"\"" + excerpt(t) + "\" is not a valid time."};
   }
   std::sort(in.scheduledTimes.begin(), in.scheduledTimes.end());
   in.scheduledTimes.erase(std::unique(in.scheduledTimes.begin(), in.scheduledTimes.end()),

@@ -171,7 +171,8 @@ int GtkShell::run(int argc, char** argv) {
   tune_webkit_environment();
   d.gl_kept_out = keep_gl_out_of_this_process(settle_display_backend());
   d.argv.assign(argv, argv + argc);
-  d.program = choose_program_path(own_executable(), g_getenv("APPIMAGE"), g_getenv("APPDIR"));
+  d.program = choose_program_path(own_executable(), g_getenv("APPIMAGE"), g_getenv("APPDIR"),
+                                  read_mountinfo());
   d.app = gtk_application_new(d.options.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(d.app, "startup", G_CALLBACK(&Impl::on_startup), &d);
   g_signal_connect(d.app, "command-line", G_CALLBACK(&Impl::on_command_line), &d);
