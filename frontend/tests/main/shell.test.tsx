@@ -272,20 +272,24 @@ describe('shared state', () => {
     expect(screen.getByTestId('quiet-end').textContent).toBe('06:00');
   });
 
-  it('a failed change leaves a later one on screen until that one is answered', async () => {
+  it('a failed change is taken back and reported; the change after it is saved alone', async () => {
     const { shell } = await mountMain();
     const held = shell.hold('update_settings');
+    const sent = () => shell.callsOf('update_settings').map((a) => a.settings as Settings);
     fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
     fireEvent.click(screen.getByRole('button', { name: 'quiet at nine' }));
     await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
     await act(async () => held[0].reject('The settings could not be saved.'));
     await settle();
-    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
-    for (let i = 1; i < held.length; i++) {
-      await act(async () => held[i].resolve(shell.callsOf('update_settings')[i].settings));
-      await settle();
-    }
-    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
+    // The refused change is gone from the screen; the later one stays, on its way.
+    expect(screen.getByTestId('quiet').textContent).toBe('false 21:00');
+    expect(screen.getByRole('alert').textContent).toContain('The settings could not be saved.');
+    expect(held).toHaveLength(2);
+    expect(sent()[1]).toMatchObject({ quietEnabled: false, quietStart: '21:00' });
+    await act(async () => held[1].resolve(sent()[1]));
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('false 21:00');
     expect(screen.getAllByRole('alert')).toHaveLength(1);
   });
 
