@@ -145,6 +145,21 @@ describe('shortcuts', () => {
   });
 });
 
+describe('focus rings', () => {
+  // Shift+Tab reaches the page as the webview reports it: an "Unidentified" key whose code is Tab.
+  it.each([
+    ['Tab', { key: 'Tab', code: 'Tab' }],
+    ['Shift+Tab', { key: 'Unidentified', code: 'Tab', shiftKey: true }],
+  ])('go after a pointer press and show again after %s', async (_name, init) => {
+    await mountMain();
+    const root = document.documentElement;
+    fireEvent.pointerDown(document.body);
+    expect(root.dataset.nav).toBe('pointer');
+    fireEvent.keyDown(document.body, init);
+    expect(root.dataset.nav).toBe('key');
+  });
+});
+
 describe('usage consent', () => {
   it('blocks the window until a choice is made, then stores it', async () => {
     const shell = mainShell({ settings: { usageChoice: 'unset' } });
