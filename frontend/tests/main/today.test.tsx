@@ -1,6 +1,6 @@
 // The Today screen with the fake shell: heading, notices, the card on
 // screen, the next reminder and the day strip's drag.
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaItem, NotifyCard, NotifySnapshot } from '../../src/lib/types';
 import { makeReminder, makeSettings, makeStats, mainShell, mountMain, settle } from './fixtures';
@@ -193,6 +193,50 @@ describe('Today', () => {
       expect(focusedTitle()).toBe('Add reminder');
       // Wherever the focus went, the row stays small.
       expect(drawn().length).toBeLessThanOrEqual(40);
+    });
+
+    it('is entered from Add reminder, backwards, at its last item', async () => {
+      await mountDay(60, 0);
+      act(() => screen.getByRole('button', { name: 'Add reminder' }).focus());
+      const seen: string[] = [];
+      for (let i = 0; i < 3; i++) {
+        tab(true);
+        seen.push(focusedTitle()!);
+      }
+      expect(seen).toEqual(['Item 60', 'Item 59', 'Item 58']);
+      expect(drawn().length).toBeLessThanOrEqual(40);
+    });
+
+    // Far beyond the columns drawn for the row's start; and amid them, with
+    // so many new ones that it moves past them.
+    it.each([
+      [50, 3],
+      [30, 12],
+    ])('keeps the focus on item %i when a reload brings %i items before it', async (at, added) => {
+      const COUNT = 60;
+      const shell = mainShell({ reminders: [makeReminder({ id: 1, nextFireAt: sec('2026-12-16T10:00:00') })], agenda: dayOf(COUNT, 20) });
+      await mountMain(shell);
+      act(() => screen.getByRole('button', { name: 'All Reminders' }).focus());
+      tab();
+      expect(focusedTitle()).toBe('Item 20');
+      for (let i = 20; i < at; i++) tab();
+      expect(focusedTitle()).toBe(`Item ${at}`);
+      // Reminders made elsewhere, done in the night, come before it.
+      const early = Array.from({ length: added }, (_, i) => ({
+        ...item(101 + i, 'done', new Date(new Date('2026-12-16T00:00:30').getTime() + i * 60_000).toISOString()),
+        title: `Early ${i + 1}`,
+      }));
+      shell.on('agenda_today', () => [...early, ...dayOf(COUNT, 20)].sort((a, b) => a.at - b.at));
+      act(() => shell.emit('pavix://data-changed'));
+      await waitFor(() => expect(shell.callsOf('agenda_today')).toHaveLength(2));
+      await settle();
+      expect(drawn()[0].getAttribute('aria-setsize')).toBe(String(COUNT + added));
+      expect(focusedTitle()).toBe(`Item ${at}`);
+      tab(true);
+      expect(focusedTitle()).toBe(`Item ${at - 1}`);
+      tab();
+      tab();
+      expect(focusedTitle()).toBe(`Item ${at + 1}`);
     });
   });
 });
