@@ -92,16 +92,23 @@ describe('Today', () => {
     expect(screen.getByText(/Taking a breather until 3:00 PM/)).toBeTruthy();
   });
 
-  it('puts a snoozed one-time reminder up next when it comes back first', async () => {
-    const snoozed = makeReminder({
-      id: 1, title: 'Call Mum', recurrenceType: 'once', lastFiredAt: sec('2026-12-16T09:50:00'), snoozedUntil: sec('2026-12-16T10:10:00'),
-    });
+  // Said as the reminder's tile says it.
+  it.each([
+    ['one-time', { recurrenceType: 'once', lastFiredAt: sec('2026-12-16T09:50:00'), nextFireAt: null }],
+    ['daily', { recurrenceType: 'daily', nextFireAt: sec('2026-12-17T09:00:00') }],
+  ] as const)('puts a snoozed %s reminder up next when it comes back first, and says it is snoozed', async (_n, over) => {
+    const snoozed = makeReminder({ id: 1, title: 'Call Mum', snoozedUntil: sec('2026-12-16T10:10:00'), ...over });
     const later = makeReminder({ id: 2, title: 'Stretch', nextFireAt: sec('2026-12-16T11:00:00') });
     await mountMain(mainShell({ reminders: [later, snoozed] }));
     const next = screen.getByRole('region', { name: 'Up next' });
     expect(within(next).getByRole('heading', { name: 'Call Mum' })).toBeTruthy();
-    expect(next.textContent).toContain('Up next · in 10 min');
+    expect(within(next).getByText(/^Snoozed · /).textContent).toBe('Snoozed · 10:10 AM');
     expect(next.textContent).toContain('10:10AM');
+  });
+
+  it('says when the reminder up next comes, when no snooze brings it', async () => {
+    await mountMain(mainShell({ reminders: [makeReminder({ id: 2, title: 'Stretch', nextFireAt: sec('2026-12-16T10:10:00') })] }));
+    expect(screen.getByRole('region', { name: 'Up next' }).textContent).toContain('Up next · in 10 min');
   });
 
   it('hides the missed notice for the rest of the day, even after a reload', async () => {

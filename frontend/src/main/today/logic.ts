@@ -1,6 +1,7 @@
 // What the Today screen says, worked out without React.
 import type { AgendaItem, Reminder } from '../../lib/types';
-import { nextMoment } from '../shared/snooze';
+import { formatTime, relativeTime } from '../../vocabulary/format';
+import { nextMoment, pendingSnooze } from '../shared/snooze';
 import { isFinished } from '../shared/status';
 
 export const tips: readonly string[] = [
@@ -102,6 +103,14 @@ export function showSupport(s: SupportState, welcomeShown: boolean, nowMs: numbe
 export function pausedTag(r: Reminder, at: number, pausedUntil: number | null, nowMs: number): string | null {
   if (pausedUntil == null || pausedUntil * 1000 <= nowMs || pausedUntil <= at) return null;
   return r.recurrenceType === 'once' ? 'Waits until you resume' : 'Skipped while paused';
+}
+
+/** The next card's tag for a reminder coming up at a moment (Unix seconds): a pause first, then a snooze it comes back from. */
+export function nextTag(r: Reminder, at: number, pausedUntil: number | null, nowMs: number): string {
+  const paused = pausedTag(r, at, pausedUntil, nowMs);
+  if (paused) return paused;
+  if (pendingSnooze(r, nowMs / 1000) === at) return `Snoozed · ${formatTime(at)}`;
+  return `Up next · ${relativeTime(at, nowMs / 1000)}`;
 }
 
 /** What names an item of the day row across reloads (its place in the row may change). */
