@@ -5,7 +5,7 @@ import { nextMoment, pendingSnooze } from '../shared/snooze';
 import { isFinished } from '../shared/status';
 
 export const tips: readonly string[] = [
-  'Press the search shortcut (Cmd or Ctrl + F) on Reminders to find one fast.',
+  'Press the search shortcut (Ctrl + F) on Reminders to find one fast.',
   'Right-click a reminder on the Reminders page for quick actions, like Preview on Screen.',
   'Not sure how a reminder will look? Press Preview on any card to see it on screen without waiting.',
   'Quiet hours are off by default. Turn them on in Settings, Schedule, to keep nights calm.',
