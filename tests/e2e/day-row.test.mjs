@@ -55,6 +55,18 @@ describe('the day row', () => {
   });
   after(() => stopApp(app, home));
 
+  // The row glides to a focused column (it scrolls smoothly): the focus is
+  // read once it is in view, or after a second, when it never came.
+  const settled = async () => {
+    const until = Date.now() + 1000;
+    let f = await focused(app);
+    while (!f.inView && Date.now() < until) {
+      await sleep(30);
+      f = await focused(app);
+    }
+    return f;
+  };
+
   const rowOf = (count) =>
     waitFor(() => app.execute(`return document.querySelector('.strip [role=listitem]')?.getAttribute('aria-setsize') === '${count}'`), {
       what: `the day row of ${count} reminders`,
@@ -66,17 +78,9 @@ describe('the day row', () => {
     await app.execute(`document.documentElement.dataset.nav = 'key';
       [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'All Reminders').focus();`);
 
-    // The row glides to a focused column (it scrolls smoothly): the focus is
-    // read once it is in view, or after a second, when it never came.
     const press = async (shift) => {
       await pressKey(app, 'Tab', { shift });
-      const until = Date.now() + 1000;
-      let f = await focused(app);
-      while (!f.inView && Date.now() < until) {
-        await sleep(30);
-        f = await focused(app);
-      }
-      return f;
+      return settled();
     };
     const forth = [];
     for (let i = 0; i <= COUNT; i++) forth.push(await press(false));
@@ -95,18 +99,6 @@ describe('the day row', () => {
     assert.deepEqual(all.filter((f) => !f.inView), [], 'every focused column is scrolled into view');
     assert.ok(Math.max(...all.map((f) => f.drawn)) <= 40, `at most 40 columns drawn, saw ${Math.max(...all.map((f) => f.drawn))}`);
   });
-
-  // The row glides to a focused column (it scrolls smoothly): the focus is
-  // read once it is in view, or after a second, when it never came.
-  const settled = async () => {
-    const until = Date.now() + 1000;
-    let f = await focused(app);
-    while (!f.inView && Date.now() < until) {
-      await sleep(30);
-      f = await focused(app);
-    }
-    return f;
-  };
 
   it('is entered backwards from Add reminder at its last item, wherever the row was scrolled', async () => {
     assert.ok(ready, 'the reminders could not be stored');

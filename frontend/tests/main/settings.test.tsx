@@ -79,11 +79,15 @@ describe('a slider dragged while settings change elsewhere', () => {
     const slider = screen.getByRole('slider', { name: 'Horizontal margin' });
     for (let i = 1; i <= steps; i++) fireEvent.change(slider, { target: { value: String(2 * i) } });
   };
-
-  it('sends thirty steps as the first and the last, and the last value is stored', async () => {
+  /** Settings at the slider's start; the sends wait for the test's answer. A pause ends in an hour. */
+  const startDragging = async () => {
     const shell = mainShell({ settings: { notificationMarginX: 0 } });
     await openSettings('screen', shell);
-    const held = shell.hold('update_settings');
+    return { shell, held: shell.hold('update_settings'), until: Math.floor(Date.now() / 1000) + 3600 };
+  };
+
+  it('sends thirty steps as the first and the last, and the last value is stored', async () => {
+    const { shell, held } = await startDragging();
     drag(30);
     await settle();
     expect(held).toHaveLength(1);
@@ -97,10 +101,7 @@ describe('a slider dragged while settings change elsewhere', () => {
   });
 
   it('a pause from the tray in the middle of the drag shows at once and survives it', async () => {
-    const until = Math.floor(Date.now() / 1000) + 3600;
-    const shell = mainShell({ settings: { notificationMarginX: 0 } });
-    await openSettings('screen', shell);
-    const held = shell.hold('update_settings');
+    const { shell, held, until } = await startDragging();
     drag(10);
     await settle();
     // The tray's pause, stored and told to every window while the first step is on its way.
@@ -120,10 +121,7 @@ describe('a slider dragged while settings change elsewhere', () => {
   });
 
   it('the pause also holds when the reply of the step before it comes after its event', async () => {
-    const until = Math.floor(Date.now() / 1000) + 3600;
-    const shell = mainShell({ settings: { notificationMarginX: 0 } });
-    await openSettings('screen', shell);
-    const held = shell.hold('update_settings');
+    const { shell, held, until } = await startDragging();
     drag(1);
     await settle();
     const first = sentSettings(shell)[0];
