@@ -354,6 +354,20 @@ describe('shared state', () => {
     expect(screen.getByTestId('quiet').textContent).toBe('true 20:15');
   });
 
+  it('keeps a change made before the start\'s own read of the settings is answered', async () => {
+    const shell = mainShell();
+    const reads = shell.hold('get_settings');
+    const sends = shell.hold('update_settings');
+    await mountMain(shell);
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    await settle();
+    // The read left before the change; its answer is older than the change's.
+    await act(async () => reads[0].resolve(makeSettings()));
+    await act(async () => sends[0].resolve(shell.callsOf('update_settings')[0].settings));
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('true 22:00');
+  });
+
   it('takes settings from the change event without reloading', async () => {
     clockMidMinute();
     const { shell } = await mountMain();

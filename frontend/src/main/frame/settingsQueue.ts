@@ -20,8 +20,10 @@ export interface SettingsQueueOptions {
 export interface SettingsQueue {
   /** Lays `patch` over what is shown; settles once a send that carried it has been answered. */
   change: (patch: Partial<Settings>) => Promise<void>;
-  /** A record the back end announced (an event, or a read of its own). */
+  /** A record the back end announced to every window. */
   report: (settings: Settings) => void;
+  /** A record the page read itself: older than the reply of a change on its way, so taken only without one. */
+  readBack: (settings: Settings) => void;
 }
 
 export function createSettingsQueue({ initial, send, read, show, failed }: SettingsQueueOptions): SettingsQueue {
@@ -91,6 +93,11 @@ export function createSettingsQueue({ initial, send, read, show, failed }: Setti
     report(settings) {
       reported = settings;
       if (sending) heard = true;
+      redraw();
+    },
+    readBack(settings) {
+      if (draining) return;
+      reported = settings;
       redraw();
     },
   };

@@ -169,7 +169,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       .then(() => ipcCommands.getSettings())
       .then(
         (next) => {
-          if (alive.current) settingsQueue.report(next);
+          if (alive.current) settingsQueue.readBack(next);
         },
         () => {},
       );
