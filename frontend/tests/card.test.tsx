@@ -329,6 +329,29 @@ describe('playChime', () => {
     expect(audio.masters).toHaveLength(2);
   });
 
+  it('reads a volume given as a way to read it once the output is ready, and stays silent when it says off', async () => {
+    vi.resetModules();
+    const fresh = await import('../src/card/chime');
+    const before = audio.contexts.length;
+    // Asked while on at full volume; by the time the output is open, turned down.
+    const answers: Array<number | null> = [1, 0.5];
+    await fresh.playChime(() => answers.shift() ?? null);
+    expect(audio.masters.map((m) => m.gain.value)).toEqual([expect.closeTo(0.11)]);
+    audio.endAll();
+    await flushMicrotasks();
+    const ctx = audio.contexts[before];
+    expect(ctx.state).toBe('suspended');
+    // Switched off while the output opened: nothing sounds, and the output rests again.
+    const late: Array<number | null> = [1, null];
+    await fresh.playChime(() => late.shift() ?? null);
+    await flushMicrotasks();
+    expect(audio.masters).toHaveLength(1);
+    expect([ctx.resumed, ctx.state]).toEqual([2, 'suspended']);
+    // Off from the start: the output is not even opened.
+    await fresh.playChime(() => null);
+    expect(ctx.resumed).toBe(2);
+  });
+
   it('stays silent without failing when no audio device can be had', async () => {
     vi.resetModules();
     const fresh = await import('../src/card/chime');

@@ -324,6 +324,29 @@ describe('new cards', () => {
     }
   });
 
+  // The sound settings as they are when the window shows, not when the card came.
+  it.each([
+    ['switched off meanwhile', { soundEnabled: false }, null],
+    ['turned down meanwhile', { soundVolume: 0.2 }, 0.2],
+    ['switched on meanwhile', { soundEnabled: true }, 0.5],
+  ] as const)('a card that arrives while hidden, the sound %s, chimes by the settings of the moment it shows', async (_name, change, volume) => {
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+    try {
+      const start = 'soundEnabled' in change && change.soundEnabled ? { soundEnabled: false } : {};
+      await mount(snap([card('h1')], start));
+      setQueue(snap([card('h1')], { ...start, ...change }));
+      act(() => shell.emit(eventNames.settingsChanged));
+      await flush();
+      visibility.mockReturnValue('visible');
+      await act(async () => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      expect(audio.masters.map((m) => m.gain.value / 0.22)).toEqual(volume === null ? [] : [expect.closeTo(volume)]);
+    } finally {
+      visibility.mockRestore();
+    }
+  });
+
   it('no chime when sound is off', async () => {
     await mount(snap([card('h1')], { soundEnabled: false }));
     expect(audio.masters).toHaveLength(0);

@@ -59,6 +59,10 @@ describe('strip', () => {
 });
 
 describe('tips', () => {
+  it('name the keys of this desktop only', () => {
+    expect(tipAt(0)).toBe('Press the search shortcut (Ctrl + F) on Reminders to find one fast.');
+    for (let i = 0; i < 10; i++) expect(tipAt(i)).not.toMatch(/\bCmd\b|⌘|\bMac\b/);
+  });
   it('index 20365 shows the sixth tip, and wraps', () => {
     expect(tipAt(20365)).toMatch(/^Drag the Your day row/);
     expect(tipAt(10)).toBe(tipAt(0));

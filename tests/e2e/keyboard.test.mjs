@@ -1,14 +1,17 @@
 // The main window with the keyboard alone, in the real webview: the guided
 // tour takes the focus on its card, keeps Tab there and gives the focus back
-// when it ends; Tab passes the editor's card preview by; an action that
+// when it ends; Tab passes the editor's card preview by; every dialog keeps
+// Tab and Shift+Tab inside it; an action that
 // removes the focused button leaves the focus on a control nearby. The keys are real
 // key presses (WebDriver actions), so Tab moves the focus the way the
 // browser does, hidden and inert elements included.
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { pressKey, sleep, startApp, stopApp, typeKeys, waitFor } from './harness.mjs';
-import { ctrl, hasCommand, returningUser } from './screens-two.mjs';
+import { chooseFile, click, ctrl, hasCommand, returningUser } from './screens-two.mjs';
 
 /** Where the focus is: its text or label, and whether it sits on the tour's card. */
 const focus = (app) =>
@@ -94,6 +97,65 @@ describe('keyboard', () => {
     );
     await pressKey(app, 'Escape');
     await waitFor(() => app.execute(`return !document.querySelector('.editor-preview')`), { what: 'the editor to close' });
+  });
+
+  // The webview reports Shift+Tab as a key of its own ("Unidentified",
+  // code Tab); each dialog keeps it inside as it keeps Tab, whatever lies
+  // behind (Settings' buttons, the types of the Reminders screen).
+  it('every dialog keeps 40 presses of Tab and of Shift+Tab inside it', async () => {
+    assert.ok(ready, 'the settings of a returning user could not be stored');
+    const saved = await app.invoke('save_category', { input: { id: null, name: 'Card C', icon: 'sparkles', gradientId: 'aqua' } });
+    assert.equal(saved.err, undefined, saved.err);
+    const backup = join(home.root, 'backup.json');
+    writeFileSync(backup, JSON.stringify({ app: 'Ivlora', schemaVersion: 3 }));
+    const dialogOpen = (title) =>
+      waitFor(() => app.execute(`return [...document.querySelectorAll('[role=dialog] h2')].some((h) => h.textContent === arguments[0])`, [title]), {
+        what: `the dialog ${title}`,
+      });
+    const settingsData = async () => {
+      await app.execute(`localStorage.setItem('pavix.settings.section', 'data')`);
+      await ctrl(app, '5');
+      await waitFor(() => app.execute(`return !!document.querySelector('[data-testid="backup-file"]')`), { what: 'Your data' });
+    };
+    const types = async () => {
+      await ctrl(app, '2');
+      await click(app, 'Types');
+      await dialogOpen('Reminder types');
+    };
+    const dialogs = [
+      ['New reminder', async () => (await settingsData(), ctrl(app, 'n'))],
+      ['Reminder types', types],
+      ['New type', async () => (await types(), click(app, 'New Type'))],
+      ['Delete “Card C”?', async () => (await types(), click(app, 'Delete Card C'))],
+      ['Restore this backup?', async () => (await settingsData(), chooseFile(app, '[data-testid="backup-file"]', backup))],
+    ];
+    const where = () =>
+      app.execute(`const a = document.activeElement;
+        const d = [...document.querySelectorAll('[role=dialog]')].at(-1);
+        return { inside: !!d && d.contains(a), name: (a.getAttribute('aria-label') || a.textContent || a.tagName).trim().slice(0, 40) };`);
+    for (const [title, open] of dialogs) {
+      await open();
+      await dialogOpen(title);
+      await sleep(200);
+      const outside = [];
+      const names = new Set();
+      for (const shift of [true, false]) {
+        for (let i = 0; i < 40; i++) {
+          await pressKey(app, 'Tab', { shift });
+          const f = await where();
+          names.add(f.name);
+          if (!f.inside) outside.push(`${title}: ${shift ? 'Shift+Tab' : 'Tab'} ${i + 1} on ${f.name}`);
+        }
+      }
+      assert.deepEqual(outside, []);
+      assert.ok(names.size > 1, `${title}: the keys went round its controls`);
+      // Escape closes the top dialog only; the types dialog under its question goes next.
+      for (let i = 0; i < 2; i++) {
+        await pressKey(app, 'Escape');
+        await sleep(150);
+      }
+      await waitFor(() => app.execute(`return !document.querySelector('[role=dialog]')`), { what: `${title} to close` });
+    }
   });
 
   // Where the action takes away the pressed button (or disables it while it

@@ -3,7 +3,8 @@
 // with scripts/screenshots.sh; it is a look-at tool, not a test.
 //
 // To add a picture, add a row to `shots`: a name and a function that brings
-// the page into the state to draw (it gets the app and the helpers below).
+// the page into the state to draw (it gets the app and the helpers below),
+// and, when that state would show in the pictures after it, one that undoes it.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
@@ -106,6 +107,23 @@ export const shots = [
       await sleep(1200);
     },
   ]),
+  // The top bar with an update on offer (as its status event brings it) and a pause.
+  [
+    'update-pill',
+    async (app) => {
+      await app.invoke('pause', { length: 'tomorrow' });
+      await app.execute(
+        `window.__IVLORA_SHELL__.__deliver('pavix://update', JSON.stringify({ state: 'installing', current: '1.1.0', version: '1.2.0', notes: null, progress: null, error: null }))`,
+      );
+      await route('1')(app);
+    },
+    async (app) => {
+      await app.invoke('pause', { length: 'resume' });
+      await app.execute(
+        `window.__IVLORA_SHELL__.__deliver('pavix://update', JSON.stringify({ state: 'none', current: '1.1.0', version: null, notes: null, progress: null, error: null }))`,
+      );
+    },
+  ],
   [
     'keyboard-focus',
     async (app) => {
@@ -294,12 +312,13 @@ async function main() {
     for (const [size, width, height] of SIZES) {
       await app.cmd('POST', '/window/rect', { width, height }).catch(() => {});
       await sleep(300);
-      for (const [name, prepare] of shots) {
+      for (const [name, prepare, undo] of shots) {
         for (const theme of THEMES) {
           await setTheme(app, theme);
           await prepare(app, page);
           await save(app, `${name}-${theme}-${size}`);
           await closeDialogs(app);
+          await undo?.(app);
         }
       }
     }

@@ -230,7 +230,7 @@ describe('signed updates', () => {
     }
   });
 
-  it('keeps the update pill beside the navigation at every window width', async () => {
+  it('keeps the update pill beside the navigation at every window width, with its words from the default width up', async () => {
     await startWithOffer('pill');
     try {
       assert.equal((await app.invoke('update_check')).ok?.state, 'available');
@@ -239,21 +239,40 @@ describe('signed updates', () => {
       await waitFor(() => app.execute(`return !!document.querySelector('.update-pill') && !!document.querySelector('.pause-pill.is-paused')`), {
         what: 'the update and pause pills',
       });
-      for (const width of [880, 1000, 1021, 1060, 1141, 1200]) {
-        await app.cmd('POST', '/window/rect', { width, height: 700 });
-        await waitFor(() => app.execute('return innerWidth === arguments[0]', [width]), { what: `a window ${width} wide` });
-        const bar = await app.execute(`
-          const box = (el) => el.getBoundingClientRect();
-          const nav = box(document.querySelector('.topbar-nav'));
-          const brand = box(document.querySelector('.topbar-brand'));
-          const actions = [...document.querySelector('.topbar-actions').children].map(box);
-          return { brandRight: brand.right, navLeft: nav.left, navRight: nav.right,
-                   actionsLeft: Math.min(...actions.map((b) => b.left)),
-                   actionsRight: Math.max(...actions.map((b) => b.right)) };`);
-        const what = `${width} wide: ${JSON.stringify(bar)}`;
-        assert.ok(bar.brandRight <= bar.navLeft, what);
-        assert.ok(bar.navRight <= bar.actionsLeft, what);
-        assert.ok(bar.actionsRight <= width, what);
+      // Each of the pill's words, as the status event brings them; the
+      // longest, "Restarting…", last.
+      const statuses = [
+        ['Update', { state: 'available', progress: null }],
+        ['50%', { state: 'downloading', progress: 0.5 }],
+        ['Restarting…', { state: 'installing', progress: null }],
+      ];
+      for (const [label, status] of statuses) {
+        if (label !== 'Update') {
+          await app.execute(
+            `window.__IVLORA_SHELL__.__deliver('pavix://update', JSON.stringify({ current: '1.1.0', version: '1.2.0', notes: null, error: null, ...arguments[0] }))`,
+            [status],
+          );
+        }
+        await waitFor(() => app.execute(`return document.querySelector('.update-pill')?.textContent === arguments[0]`, [label]), { what: label });
+        for (const width of [880, 1000, 1021, 1060, 1119, 1120, 1141, 1200, 1300]) {
+          await app.cmd('POST', '/window/rect', { width, height: 700 });
+          await waitFor(() => app.execute('return innerWidth === arguments[0]', [width]), { what: `a window ${width} wide` });
+          const bar = await app.execute(`
+            const box = (el) => el.getBoundingClientRect();
+            const nav = box(document.querySelector('.topbar-nav'));
+            const brand = box(document.querySelector('.topbar-brand'));
+            const actions = [...document.querySelector('.topbar-actions').children].map(box);
+            return { brandRight: brand.right, navLeft: nav.left, navRight: nav.right,
+                     actionsLeft: Math.min(...actions.map((b) => b.left)),
+                     actionsRight: Math.max(...actions.map((b) => b.right)),
+                     words: getComputedStyle(document.querySelector('.update-pill span')).display !== 'none' };`);
+          const what = `${label}, ${width} wide: ${JSON.stringify(bar)}`;
+          assert.ok(bar.brandRight <= bar.navLeft, what);
+          assert.ok(bar.navRight <= bar.actionsLeft, what);
+          assert.ok(bar.actionsRight <= width, what);
+          // The words from the window's default width up; the icon alone below it.
+          assert.equal(bar.words, width >= 1120, what);
+        }
       }
     } finally {
       await stopApp(app, home);

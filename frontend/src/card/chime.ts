@@ -29,6 +29,11 @@ function audioContextClass(): AudioContextClass | undefined {
  */
 function settle(ctx: AudioContext): void {
   playing = Math.max(0, playing - 1);
+  rest(ctx);
+}
+
+/** Suspends the context unless a chime still sounds in it. */
+function rest(ctx: AudioContext): void {
   if (playing > 0 || ctx.state !== 'running') return;
   const pending: Promise<void> = ctx
     .suspend()
@@ -39,9 +44,22 @@ function settle(ctx: AudioContext): void {
   suspending = pending;
 }
 
-/** Plays the chime at a volume from 0 to 1. Never fails: a page without sound stays silent. */
-export async function playChime(volume: number): Promise<void> {
+/**
+ * A volume from 0 to 1, or a way to read the sound settings as the chime
+ * starts, which answers null while the sound is off.
+ */
+export type ChimeVolume = number | (() => number | null);
+
+/**
+ * Plays the chime. Never fails: a page without sound stays silent. Opening
+ * the audio output may take a while; a volume given as a way to read it is
+ * read once more when the output is ready, so a chime never sounds after
+ * the sound was switched off, nor louder than asked.
+ */
+export async function playChime(volume: ChimeVolume): Promise<void> {
+  const read = () => (typeof volume === 'function' ? volume() : volume);
   try {
+    if (read() === null) return;
     if (!context) {
       const Ctor = audioContextClass();
       if (!Ctor) return;
@@ -51,7 +69,12 @@ export async function playChime(volume: number): Promise<void> {
     // A suspension still under way would silence this chime once it lands.
     if (suspending) await suspending;
     if (ctx.state === 'suspended') await ctx.resume();
-    const level = Number.isFinite(volume) ? Math.min(1, Math.max(0, volume)) : 0;
+    const wanted = read();
+    if (wanted === null) {
+      rest(ctx);
+      return;
+    }
+    const level = Number.isFinite(wanted) ? Math.min(1, Math.max(0, wanted)) : 0;
     const t = ctx.currentTime;
     const master = ctx.createGain();
     master.gain.value = level * MASTER;

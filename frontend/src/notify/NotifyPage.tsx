@@ -73,8 +73,8 @@ export function NotifyPage() {
   const alive = useRef(true);
   const inFlight = useRef(new Set<string>());
   const chimed = useRef(new Set<string>());
-  // The volume of a chime that waits for the window to come on screen.
-  const chimeDue = useRef<number | null>(null);
+  // A chime that waits for the window to come on screen.
+  const chimeDue = useRef(false);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   const scrollRef = useRef<HTMLDivElement>(null);
   const stackRef = useRef<HTMLElement>(null);
@@ -90,6 +90,17 @@ export function NotifyPage() {
     },
   );
 
+  // The sound settings as they are when a chime starts, not when its cards
+  // came: the user may have switched the sound off meanwhile.
+  const latest = useRef(snapshot);
+  useLayoutEffect(() => {
+    latest.current = snapshot;
+  });
+  const soundNow = useCallback(() => {
+    const s = latest.current;
+    return s?.soundEnabled ? s.soundVolume : null;
+  }, []);
+
   const later = useCallback((ms: number, fn: () => void) => {
     const timer = setTimeout(() => {
       timers.current.delete(timer);
@@ -104,14 +115,13 @@ export function NotifyPage() {
   // window has come on screen with it.
   useEffect(() => {
     const onVisibility = () => {
-      const volume = chimeDue.current;
-      if (document.visibilityState !== 'visible' || volume === null) return;
-      chimeDue.current = null;
-      void playChime(volume);
+      if (document.visibilityState !== 'visible' || !chimeDue.current) return;
+      chimeDue.current = false;
+      void playChime(soundNow);
     };
     document.addEventListener('visibilitychange', onVisibility);
     return () => document.removeEventListener('visibilitychange', onVisibility);
-  }, []);
+  }, [soundNow]);
 
   useEffect(() => {
     alive.current = true;
@@ -143,7 +153,7 @@ export function NotifyPage() {
     reportHeight(cards.length === 0 ? 0 : measure(stackRef.current));
 
     const keys = new Set(cards.map((c) => c.key));
-    if (cards.length === 0) chimeDue.current = null;
+    if (cards.length === 0) chimeDue.current = false;
     for (const key of chimed.current) if (!keys.has(key)) chimed.current.delete(key);
     const fresh = cards.filter((c) => !seen.has(c.key));
     if (fresh.length > 0) {
@@ -152,10 +162,8 @@ export function NotifyPage() {
       const unheard = fresh.filter((c) => !chimed.current.has(c.key));
       if (unheard.length > 0) {
         unheard.forEach((c) => chimed.current.add(c.key));
-        if (snapshot.soundEnabled) {
-          if (document.visibilityState === 'visible') void playChime(snapshot.soundVolume);
-          else chimeDue.current = snapshot.soundVolume;
-        }
+        if (document.visibilityState === 'visible') void playChime(soundNow);
+        else chimeDue.current = true;
       }
       const scroller = scrollRef.current;
       if (scroller) scroller.scrollTop = bottom ? scroller.scrollHeight : 0;

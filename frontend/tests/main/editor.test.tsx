@@ -62,7 +62,42 @@ describe('editor checks', () => {
   });
 });
 
+/** The text that describes a control (its aria-describedby), empty without one. */
+const descriptionOf = (el: HTMLElement) =>
+  (el.getAttribute('aria-describedby') ?? '')
+    .split(' ')
+    .filter(Boolean)
+    .map((id) => document.getElementById(id)?.textContent ?? '')
+    .join(' ');
+
 describe('editor footer', () => {
+  // A check that shows while a time is typed is read out when Save is
+  // reached, not as an alert at each keystroke; the alert is for a failed save.
+  it.each([
+    ['a one-time time that has passed', PAST_TEXT, (dialog: HTMLElement) => {
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Once' }));
+      fireEvent.change(within(dialog).getByLabelText('Time 1'), { target: { value: '08:00' } });
+    }],
+    ['a window shorter than the gap', WINDOW_TEXT, (dialog: HTMLElement) => {
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Every few minutes' }));
+      fireEvent.click(within(dialog).getByRole('switch', { name: 'Only during working hours' }));
+      fireEvent.change(within(dialog).getByLabelText('From'), { target: { value: '09:00' } });
+      fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '10:00' } });
+      fireEvent.click(within(within(dialog).getByRole('radiogroup', { name: 'Every' })).getByRole('radio', { name: '1 h 30 min' }));
+    }],
+  ])('gives the reason for %s to Save as its description, not as an alert', async (_name, text, block) => {
+    await mountMain();
+    const dialog = await openNew();
+    typeTitle(dialog, 'Water');
+    block(dialog);
+    const save = saveButton(dialog) as HTMLButtonElement;
+    expect(save.disabled).toBe(true);
+    expect(descriptionOf(save)).toBe(text);
+    expect(within(dialog).getByRole('alert').textContent).toBe('');
+    expect(save.closest('.editor-foot')!.textContent).toContain(text);
+  });
+
+
   it.each([
     ['the back end\u2019s own sentence', 'Keep the title under 120 characters.', 'Keep the title under 120 characters.'],
     ['a generic text for anything that is not text', new Error('boom'), 'Could not save the reminder.'],
@@ -138,10 +173,10 @@ describe('interval window', () => {
     fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '02:00' } });
     expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(true);
     expect(footerText(dialog)).toContain(WINDOW_ORDER_TEXT);
-    expect(within(dialog).getByRole('alert').textContent).toBe(WINDOW_ORDER_TEXT);
+    expect(descriptionOf(saveButton(dialog))).toBe(WINDOW_ORDER_TEXT);
     expect(within(dialog).queryByText(WINDOW_TEXT)).toBeNull();
     fireEvent.change(within(dialog).getByLabelText('Until'), { target: { value: '22:00' } });
-    expect(within(dialog).getByRole('alert').textContent).toBe('');
+    expect(descriptionOf(saveButton(dialog))).toBe('');
     expect((saveButton(dialog) as HTMLButtonElement).disabled).toBe(false);
   });
 

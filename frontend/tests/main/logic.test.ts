@@ -308,17 +308,18 @@ describe('reload coalescing', () => {
   });
 });
 
-describe('drawnRanges of the day row (108 px a column, 2 more each side)', () => {
+describe('drawnRanges of the day row (108 px a column, 2 more each side, the last always)', () => {
   it.each([
-    ['the view alone', 1000, 1080, 540, null, [[8, 17]]],
-    ['the start of the row', 1000, 0, 540, null, [[0, 7]]],
+    ['the view alone', 1000, 1080, 540, null, [[8, 17], [999, 1000]]],
+    ['the start of the row', 1000, 0, 540, null, [[0, 7], [999, 1000]]],
     ['the end of the row', 20, 1620, 540, null, [[13, 20]]],
     ['a row shorter than the view', 3, 0, 1080, null, [[0, 3]]],
+    ['a row one column longer than the view', 10, 0, 540, null, [[0, 7], [9, 10]]],
     ['an empty row', 0, 0, 1080, 0, []],
-    ['the focus inside the view', 1000, 1080, 540, 12, [[8, 17]]],
-    ['the focus at the view’s edge', 1000, 1080, 540, 16, [[8, 18]]],
-    ['the focus far before the view', 1000, 1080, 540, 0, [[0, 2], [8, 17]]],
-    ['the focus far after the view', 1000, 1080, 540, 500, [[8, 17], [499, 502]]],
+    ['the focus inside the view', 1000, 1080, 540, 12, [[8, 17], [999, 1000]]],
+    ['the focus at the view’s edge', 1000, 1080, 540, 16, [[8, 18], [999, 1000]]],
+    ['the focus far before the view', 1000, 1080, 540, 0, [[0, 2], [8, 17], [999, 1000]]],
+    ['the focus far after the view', 1000, 1080, 540, 500, [[8, 17], [499, 502], [999, 1000]]],
     ['the focus on the last item', 1000, 1080, 540, 999, [[8, 17], [998, 1000]]],
   ] as const)('%s', (_name, count, left, width, focused, want) => {
     expect(drawnRanges(count, left, width, 108, 2, focused)).toEqual(want);

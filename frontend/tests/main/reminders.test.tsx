@@ -406,6 +406,11 @@ describe('calendar', () => {
 describe('Ctrl+F', () => {
   const ctrlF = () => fireEvent.keyDown(document.activeElement ?? document, { key: 'f', ctrlKey: true });
 
+  it('is hinted as one word, as is Ctrl+N on the New reminder tile', async () => {
+    await openReminders([water]);
+    expect([...document.querySelectorAll('kbd')].map((k) => k.textContent)).toEqual(['Ctrl+F', 'Ctrl+N']);
+  });
+
   it('takes the focus to the search field', async () => {
     await openReminders([water]);
     ctrlF();

@@ -83,6 +83,71 @@ describe('on screen', () => {
   });
 });
 
+describe('a slider dragged while settings change elsewhere', () => {
+  // A drag is one input event per step; the back end answers each send
+  // only when the test says so.
+  const drag = (steps: number) => {
+    const slider = screen.getByRole('slider', { name: 'Horizontal margin' });
+    for (let i = 1; i <= steps; i++) fireEvent.change(slider, { target: { value: String(2 * i) } });
+  };
+  /** Settings at the slider's start; the sends wait for the test's answer. A pause ends in an hour. */
+  const startDragging = async () => {
+    const shell = mainShell({ settings: { notificationMarginX: 0 } });
+    await openSettings('screen', shell);
+    return { shell, held: shell.hold('update_settings'), until: Math.floor(Date.now() / 1000) + 3600 };
+  };
+
+  it('sends thirty steps as the first and the last, and the last value is stored', async () => {
+    const { shell, held } = await startDragging();
+    drag(30);
+    await settle();
+    expect(held).toHaveLength(1);
+    await act(async () => held[0].resolve(sentSettings(shell)[0]));
+    await settle();
+    expect(held).toHaveLength(2);
+    await act(async () => held[1].resolve(sentSettings(shell)[1]));
+    await settle();
+    expect(sentSettings(shell).map((s) => s.notificationMarginX)).toEqual([2, 60]);
+    expect((screen.getByRole('slider', { name: 'Horizontal margin' }) as HTMLInputElement).value).toBe('60');
+  });
+
+  it('a pause from the tray in the middle of the drag shows at once and survives it', async () => {
+    const { shell, held, until } = await startDragging();
+    drag(10);
+    await settle();
+    // The tray's pause, stored and told to every window while the first step is on its way.
+    const paused = { ...sentSettings(shell)[0], notificationMarginX: 0, pausedUntil: until };
+    act(() => shell.emit('pavix://settings-changed', paused));
+    expect(screen.getByRole('button', { name: /Paused until/ })).toBeTruthy();
+    drag(20);
+    // The first step is answered as stored before the pause.
+    await act(async () => held[0].resolve(sentSettings(shell)[0]));
+    await settle();
+    expect(held).toHaveLength(2);
+    expect(sentSettings(shell)[1]).toMatchObject({ notificationMarginX: 40, pausedUntil: until });
+    await act(async () => held[1].resolve(sentSettings(shell)[1]));
+    await settle();
+    expect(screen.getByRole('button', { name: /Paused until/ })).toBeTruthy();
+    expect(sentSettings(shell).every((s, i) => i === 0 || s.pausedUntil === until)).toBe(true);
+  });
+
+  it('the pause also holds when the reply of the step before it comes after its event', async () => {
+    const { shell, held, until } = await startDragging();
+    drag(1);
+    await settle();
+    const first = sentSettings(shell)[0];
+    // The back end stored the step and told every window, then the tray's
+    // pause came and was told too, all before the step's own reply arrived.
+    act(() => shell.emit('pavix://settings-changed', first));
+    act(() => shell.emit('pavix://settings-changed', { ...first, pausedUntil: until }));
+    drag(5);
+    await act(async () => held[0].resolve(first));
+    await settle();
+    expect(screen.getByRole('button', { name: /Paused until/ })).toBeTruthy();
+    expect(sentSettings(shell)[1]).toMatchObject({ notificationMarginX: 10, pausedUntil: until });
+  });
+});
+
 describe('schedule', () => {
   it('sends working hours only while the start comes before the end', async () => {
     const { shell } = await openSettings('schedule');

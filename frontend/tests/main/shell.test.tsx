@@ -145,6 +145,21 @@ describe('shortcuts', () => {
   });
 });
 
+describe('focus rings', () => {
+  // Shift+Tab reaches the page as the webview reports it: an "Unidentified" key whose code is Tab.
+  it.each([
+    ['Tab', { key: 'Tab', code: 'Tab' }],
+    ['Shift+Tab', { key: 'Unidentified', code: 'Tab', shiftKey: true }],
+  ])('go after a pointer press and show again after %s', async (_name, init) => {
+    await mountMain();
+    const root = document.documentElement;
+    fireEvent.pointerDown(document.body);
+    expect(root.dataset.nav).toBe('pointer');
+    fireEvent.keyDown(document.body, init);
+    expect(root.dataset.nav).toBe('key');
+  });
+});
+
 describe('usage consent', () => {
   it('blocks the window until a choice is made, then stores it', async () => {
     const shell = mainShell({ settings: { usageChoice: 'unset' } });
@@ -272,20 +287,24 @@ describe('shared state', () => {
     expect(screen.getByTestId('quiet-end').textContent).toBe('06:00');
   });
 
-  it('a failed change leaves a later one on screen until that one is answered', async () => {
+  it('a failed change is taken back and reported; the change after it is saved alone', async () => {
     const { shell } = await mountMain();
     const held = shell.hold('update_settings');
+    const sent = () => shell.callsOf('update_settings').map((a) => a.settings as Settings);
     fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
     fireEvent.click(screen.getByRole('button', { name: 'quiet at nine' }));
     await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
     await act(async () => held[0].reject('The settings could not be saved.'));
     await settle();
-    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
-    for (let i = 1; i < held.length; i++) {
-      await act(async () => held[i].resolve(shell.callsOf('update_settings')[i].settings));
-      await settle();
-    }
-    expect(screen.getByTestId('quiet').textContent).toBe('true 21:00');
+    // The refused change is gone from the screen; the later one stays, on its way.
+    expect(screen.getByTestId('quiet').textContent).toBe('false 21:00');
+    expect(screen.getByRole('alert').textContent).toContain('The settings could not be saved.');
+    expect(held).toHaveLength(2);
+    expect(sent()[1]).toMatchObject({ quietEnabled: false, quietStart: '21:00' });
+    await act(async () => held[1].resolve(sent()[1]));
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('false 21:00');
     expect(screen.getAllByRole('alert')).toHaveLength(1);
   });
 
@@ -333,6 +352,20 @@ describe('shared state', () => {
     shell.on('get_settings', () => makeSettings({ quietEnabled: true, quietStart: '20:15' }));
     await mountMain(shell);
     expect(screen.getByTestId('quiet').textContent).toBe('true 20:15');
+  });
+
+  it('keeps a change made before the start\'s own read of the settings is answered', async () => {
+    const shell = mainShell();
+    const reads = shell.hold('get_settings');
+    const sends = shell.hold('update_settings');
+    await mountMain(shell);
+    fireEvent.click(screen.getByRole('button', { name: 'quiet on' }));
+    await settle();
+    // The read left before the change; its answer is older than the change's.
+    await act(async () => reads[0].resolve(makeSettings()));
+    await act(async () => sends[0].resolve(shell.callsOf('update_settings')[0].settings));
+    await settle();
+    expect(screen.getByTestId('quiet').textContent).toBe('true 22:00');
   });
 
   it('takes settings from the change event without reloading', async () => {

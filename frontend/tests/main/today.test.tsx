@@ -1,6 +1,6 @@
 // The Today screen with the fake shell: heading, notices, the card on
 // screen, the next reminder and the day strip's drag.
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AgendaItem, NotifyCard, NotifySnapshot } from '../../src/lib/types';
 import { makeReminder, makeSettings, makeStats, mainShell, mountMain, settle } from './fixtures';
@@ -92,16 +92,23 @@ describe('Today', () => {
     expect(screen.getByText(/Taking a breather until 3:00 PM/)).toBeTruthy();
   });
 
-  it('puts a snoozed one-time reminder up next when it comes back first', async () => {
-    const snoozed = makeReminder({
-      id: 1, title: 'Call Mum', recurrenceType: 'once', lastFiredAt: sec('2026-12-16T09:50:00'), snoozedUntil: sec('2026-12-16T10:10:00'),
-    });
+  // Said as the reminder's tile says it.
+  it.each([
+    ['one-time', { recurrenceType: 'once', lastFiredAt: sec('2026-12-16T09:50:00'), nextFireAt: null }],
+    ['daily', { recurrenceType: 'daily', nextFireAt: sec('2026-12-17T09:00:00') }],
+  ] as const)('puts a snoozed %s reminder up next when it comes back first, and says it is snoozed', async (_n, over) => {
+    const snoozed = makeReminder({ id: 1, title: 'Call Mum', snoozedUntil: sec('2026-12-16T10:10:00'), ...over });
     const later = makeReminder({ id: 2, title: 'Stretch', nextFireAt: sec('2026-12-16T11:00:00') });
     await mountMain(mainShell({ reminders: [later, snoozed] }));
     const next = screen.getByRole('region', { name: 'Up next' });
     expect(within(next).getByRole('heading', { name: 'Call Mum' })).toBeTruthy();
-    expect(next.textContent).toContain('Up next · in 10 min');
+    expect(within(next).getByText(/^Snoozed · /).textContent).toBe('Snoozed · 10:10 AM');
     expect(next.textContent).toContain('10:10AM');
+  });
+
+  it('says when the reminder up next comes, when no snooze brings it', async () => {
+    await mountMain(mainShell({ reminders: [makeReminder({ id: 2, title: 'Stretch', nextFireAt: sec('2026-12-16T10:10:00') })] }));
+    expect(screen.getByRole('region', { name: 'Up next' }).textContent).toContain('Up next · in 10 min');
   });
 
   it('hides the missed notice for the rest of the day, even after a reload', async () => {
@@ -193,6 +200,50 @@ describe('Today', () => {
       expect(focusedTitle()).toBe('Add reminder');
       // Wherever the focus went, the row stays small.
       expect(drawn().length).toBeLessThanOrEqual(40);
+    });
+
+    it('is entered from Add reminder, backwards, at its last item', async () => {
+      await mountDay(60, 0);
+      act(() => screen.getByRole('button', { name: 'Add reminder' }).focus());
+      const seen: string[] = [];
+      for (let i = 0; i < 3; i++) {
+        tab(true);
+        seen.push(focusedTitle()!);
+      }
+      expect(seen).toEqual(['Item 60', 'Item 59', 'Item 58']);
+      expect(drawn().length).toBeLessThanOrEqual(40);
+    });
+
+    // Far beyond the columns drawn for the row's start; and amid them, with
+    // so many new ones that it moves past them.
+    it.each([
+      [50, 3],
+      [30, 12],
+    ])('keeps the focus on item %i when a reload brings %i items before it', async (at, added) => {
+      const COUNT = 60;
+      const shell = mainShell({ reminders: [makeReminder({ id: 1, nextFireAt: sec('2026-12-16T10:00:00') })], agenda: dayOf(COUNT, 20) });
+      await mountMain(shell);
+      act(() => screen.getByRole('button', { name: 'All Reminders' }).focus());
+      tab();
+      expect(focusedTitle()).toBe('Item 20');
+      for (let i = 20; i < at; i++) tab();
+      expect(focusedTitle()).toBe(`Item ${at}`);
+      // Reminders made elsewhere, done in the night, come before it.
+      const early = Array.from({ length: added }, (_, i) => ({
+        ...item(101 + i, 'done', new Date(new Date('2026-12-16T00:00:30').getTime() + i * 60_000).toISOString()),
+        title: `Early ${i + 1}`,
+      }));
+      shell.on('agenda_today', () => [...early, ...dayOf(COUNT, 20)].sort((a, b) => a.at - b.at));
+      act(() => shell.emit('pavix://data-changed'));
+      await waitFor(() => expect(shell.callsOf('agenda_today')).toHaveLength(2));
+      await settle();
+      expect(drawn()[0].getAttribute('aria-setsize')).toBe(String(COUNT + added));
+      expect(focusedTitle()).toBe(`Item ${at}`);
+      tab(true);
+      expect(focusedTitle()).toBe(`Item ${at - 1}`);
+      tab();
+      tab();
+      expect(focusedTitle()).toBe(`Item ${at + 1}`);
     });
   });
 });

@@ -1,7 +1,7 @@
 // The one dialog in which reminders are made and changed: a live card
 // preview on the left, the fields on the right. Validation and storage are
 // the back end's; its sentence is shown in the footer when a save fails.
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from 'react';
+import { useCallback, useEffect, useId, useLayoutEffect, useReducer, useRef } from 'react';
 import { ipcCommands } from '../../lib/bridge';
 import { formatClock, formatMinutes, snoozeChoices } from '../../vocabulary/format';
 import { normalizeGradient } from '../../lib/gradients';
@@ -59,6 +59,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
   const note = quietNote(d, settings);
   const picture = d.icon || type?.icon || 'bell';
   const titleRef = useRef<HTMLInputElement>(null);
+  const checksId = useId();
 
   const saveRef = useRef<() => void>(() => {});
   useLayoutEffect(() => {
@@ -125,10 +126,14 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
           Delete
         </button>
       ) : null}
-      {/* Beside the button it keeps disabled, so the reason is in view however far the form scrolls. */}
-      <p className="editor-error" role="alert">
-        {state.error ?? checks.join(' ')}
-      </p>
+      {/* Beside the button: a failed save is announced at once; why the
+          button is disabled is in view however far the form scrolls, and is
+          the button's description, read when it is reached rather than at
+          every keystroke that changes it. */}
+      <div className="editor-error">
+        <p role="alert">{state.error}</p>
+        <p id={checksId}>{checks.join(' ')}</p>
+      </div>
       <button type="button" className="button" onClick={onClose}>
         Cancel
       </button>
@@ -136,6 +141,7 @@ export function ReminderEditor({ args, onClose }: ReminderEditorProps) {
         type="button"
         className="button button-primary"
         disabled={!canSave}
+        aria-describedby={checks.length > 0 ? checksId : undefined}
         onClick={() => void save()}
         aria-keyshortcuts="Control+Enter"
       >

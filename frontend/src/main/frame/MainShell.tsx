@@ -14,7 +14,7 @@ import { TodayScreen } from '../today/TodayScreen';
 import { TopBar } from '../topbar/TopBar';
 import { UsageConsent } from '../topbar/UsageConsent';
 import { TourHost } from '../tour/TourHost';
-import { focusFirst, focusLost } from '../shared/focus';
+import { focusFirst, focusLost, isTab } from '../shared/focus';
 import { useEditor } from './editor';
 import { routeLabel, type Nav, type Route, type ScreenProps, type TypeFilter } from './nav';
 import { shortcutFor } from './shortcuts';
@@ -110,7 +110,7 @@ export function MainShell() {
   useEffect(() => {
     const root = document.documentElement;
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Tab') root.dataset.nav = 'key';
+      if (isTab(e)) root.dataset.nav = 'key';
     };
     const onPointer = () => {
       root.dataset.nav = 'pointer';

@@ -14,7 +14,7 @@ import {
   type ReactNode,
 } from 'react';
 import { errorText, eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
-import { keepSame, sameJson } from '../../lib/sameJson';
+import { keepSame } from '../../lib/sameJson';
 import { applyTheme, useTheme } from '../../vocabulary/theme';
 import { everyWhileVisible } from '../shared/time';
 import type {
@@ -26,6 +26,7 @@ import type {
   StatsReply,
 } from '../../lib/types';
 import { createCoalescer } from './coalesce';
+import { createSettingsQueue } from './settingsQueue';
 import { useToaster } from './toastStore';
 import type { ToastAction, ToastTone } from './toasts';
 
@@ -83,26 +84,24 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
   }));
   const { toast } = useToaster();
 
-  // The latest settings, for merges made before the previous one has drawn,
-  // and the latest the back end confirmed, for when it cannot even be asked.
-  const settingsRef = useRef(settings);
-  const confirmedRef = useRef(boot.settings);
-  // Changes go to the back end one after the other; while any is on its way,
-  // what the back end says (replies, events) is the past and must not
-  // replace the newer wanted settings that later changes merge into.
-  const settingsSends = useRef<Promise<void>>(Promise.resolve());
-  const unsentChanges = useRef(0);
   const alive = useRef(true);
 
   const resolved = useTheme(settings.theme);
   const theme: 'dark' | 'light' = resolved === 'dark' ? 'dark' : 'light';
   useLayoutEffect(() => applyTheme(theme), [theme]);
 
-  const showSettings = useCallback((next: Settings, confirmed = true) => {
-    settingsRef.current = next;
-    if (confirmed) confirmedRef.current = next;
-    setSettings(next);
-  }, []);
+  // One queue for the page's life: it holds what the back end reported and
+  // the changes still on their way.
+  const [settingsQueue] = useState(() =>
+    createSettingsQueue({
+      initial: boot.settings,
+      send: ipcCommands.updateSettings,
+      read: ipcCommands.getSettings,
+      show: setSettings,
+      // The toasts live above this provider, as long as the page.
+      failed: (err) => toast(errorText(err), 'error'),
+    }),
+  );
 
   const refresh = useCallback(async () => {
     try {
@@ -134,45 +133,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
     }
   }, [toast]);
 
-  /** What the back end confirmed, shown unless a newer change is still on its way. */
-  const takeConfirmed = useCallback(
-    (confirmed: Settings) => {
-      confirmedRef.current = confirmed;
-      if (alive.current && unsentChanges.current === 1) showSettings(confirmed);
-    },
-    [showSettings],
-  );
-
-  const updateSettings = useCallback(
-    async (patch: Partial<Settings>) => {
-      const merged = { ...settingsRef.current, ...patch };
-      showSettings(merged, false);
-      unsentChanges.current++;
-      const previous = settingsSends.current;
-      let sent!: () => void;
-      settingsSends.current = new Promise<void>((resolve) => (sent = resolve));
-      await previous;
-      try {
-        takeConfirmed(await ipcCommands.updateSettings(merged));
-      } catch (err) {
-        if (alive.current) toast(errorText(err), 'error');
-        // A later change carries this one too; its reply tells what was kept.
-        if (alive.current && unsentChanges.current === 1) {
-          try {
-            takeConfirmed(await ipcCommands.getSettings());
-          } catch {
-            // The store could not be read either: show what it last confirmed,
-            // never a change that was not saved.
-            takeConfirmed(confirmedRef.current);
-          }
-        }
-      } finally {
-        unsentChanges.current--;
-        sent();
-      }
-    },
-    [takeConfirmed, showSettings, toast],
-  );
+  const updateSettings = useCallback((patch: Partial<Settings>) => settingsQueue.change(patch), [settingsQueue]);
 
   const run = useCallback(
     async <T,>(pending: Promise<T>, successText?: string): Promise<T | undefined> => {
@@ -198,9 +159,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
     const subs = [
       listenEvent(eventNames.dataChanged, () => coalescer.trigger()),
       listenEvent<Settings>(eventNames.settingsChanged, (next) => {
-        if (!next || typeof next !== 'object') return;
-        if (unsentChanges.current === 0) showSettings(next);
-        else confirmedRef.current = next;
+        if (next && typeof next === 'object') settingsQueue.report(next);
       }),
     ];
     // The settings came with the start, read before these subscriptions
@@ -210,7 +169,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       .then(() => ipcCommands.getSettings())
       .then(
         (next) => {
-          if (alive.current && unsentChanges.current === 0 && !sameJson(next, confirmedRef.current)) showSettings(next);
+          if (alive.current) settingsQueue.readBack(next);
         },
         () => {},
       );
@@ -225,7 +184,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
       subs.forEach(releaseEvent);
       stopPeriod();
     };
-  }, [refresh, showSettings]);
+  }, [refresh, settingsQueue]);
 
   const { categories, reminders, agenda, stats } = lists;
   const byId = useMemo(() => new Map(categories.map((c) => [c.id, c])), [categories]);

@@ -208,7 +208,7 @@ export function RemindersScreen({ nav }: ScreenProps) {
                           <Plus size={22} aria-hidden="true" />
                           <span>New reminder</span>
                           <kbd className="search-hint" aria-hidden="true">
-                            Ctrl+ N
+                            Ctrl+N
                           </kbd>
                         </button>
                       ) : null}

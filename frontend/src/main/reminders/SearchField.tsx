@@ -55,7 +55,7 @@ export function SearchField({
         </button>
       ) : (
         <kbd className="search-hint" aria-hidden="true">
-          Ctrl+ F
+          Ctrl+F
         </kbd>
       )}
     </div>

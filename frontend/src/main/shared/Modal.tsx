@@ -2,7 +2,7 @@
 // and gives the focus back to where it was when it goes away.
 import { X } from 'lucide-react';
 import { useEffect, useId, useLayoutEffect, useRef, type ReactNode } from 'react';
-import { byFocusKey, focusFirst } from './focus';
+import { byFocusKey, focusFirst, isTab } from './focus';
 
 export interface ModalProps {
   title: ReactNode;
@@ -128,7 +128,7 @@ export function Modal({
         if (!required) onCloseRef.current?.();
         return;
       }
-      if (e.key === 'Tab') keepTabInside(dialog, e);
+      if (isTab(e)) keepTabInside(dialog, e);
     };
     // Capture: Escape belongs to the top dialog and goes no further.
     document.addEventListener('keydown', onKey, true);

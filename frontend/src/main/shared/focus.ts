@@ -6,6 +6,13 @@ import { useCallback, useLayoutEffect, useRef, useState, type FocusEvent } from 
 /** An element, or a way to find one once the action's changes are drawn. */
 export type FocusTarget = Element | null | undefined | (() => Element | null | undefined);
 
+/**
+ * Whether a key press is Tab or Shift+Tab. With Shift held the desktop
+ * reports a key of its own (a "left tab"), which the webview names
+ * "Unidentified": only the key's code still says Tab.
+ */
+export const isTab = (e: Pick<KeyboardEvent, 'key' | 'code'>): boolean => e.key === 'Tab' || e.code === 'Tab';
+
 /** Whether nothing has the focus, as after the control that had it was removed. */
 export function focusLost(): boolean {
   const active = document.activeElement;

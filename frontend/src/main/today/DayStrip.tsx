@@ -16,7 +16,7 @@ import { CategoryIcon } from '../../vocabulary/icons';
 import { useEditorOpener } from '../frame/editor';
 import { useStore } from '../frame/store';
 import { isFinished, statusWords } from '../shared/status';
-import { drawnRanges, lookOf, splitMeridiem, stripStartIndex } from './logic';
+import { drawnRanges, lookOf, splitMeridiem, stripKey, stripStartIndex } from './logic';
 
 const COLUMN = 98;
 const STEP = 108;
@@ -53,7 +53,13 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
   const startLeft = (n: readonly AgendaItem[]) => Math.max(0, PAD + stripStartIndex(n) * STEP - 8);
   // The part of the row in view, in px; the first frame already draws where the row will stand.
   const [view, setView] = useState(() => ({ left: startLeft(agenda), width: GUESS_WIDTH }));
-  const [focused, setFocused] = useState<number | null>(null);
+  // The focused column, by its item: a reload that brings items before it
+  // moves it along the row, and it must stay drawn where it went.
+  const [focusedKey, setFocusedKey] = useState<string | null>(null);
+  const focusedAt = focusedKey == null ? -1 : agenda.findIndex((item) => stripKey(item) === focusedKey);
+  const focused = focusedAt === -1 ? null : focusedAt;
+  // Where it was drawn last time, to keep it in place when the row changes.
+  const focusedBefore = useRef<number | null>(null);
 
   const measure = useCallback(() => {
     const el = ref.current;
@@ -69,12 +75,18 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    // A jump, not a glide through the day: the columns on the way are not drawn.
-    jump(el, startLeft(agenda));
+    const before = focusedBefore.current;
+    // A jump, not a glide through the day: the columns on the way are not
+    // drawn. A keyboard user's column stays where it stood instead.
+    if (focused != null && before != null) jump(el, el.scrollLeft + (focused - before) * STEP);
+    else jump(el, startLeft(agenda));
     measure();
     // Only a change in the number of items moves the strip.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [count, measure]);
+  useLayoutEffect(() => {
+    focusedBefore.current = focused;
+  });
 
   useEffect(() => {
     window.addEventListener('resize', measure);
@@ -97,7 +109,7 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
       ref.current!.querySelector<HTMLElement>(`[data-index="${inView}"] button`)?.focus();
       return;
     }
-    setFocused(index);
+    setFocusedKey(stripKey(agenda[index]));
     // The webview leaves a column that shows in part (under a fade, say)
     // where it is: bring the focused one wholly into view, at once (its own
     // reveal after the focus would stop a glide).
@@ -109,7 +121,7 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
     else if (right > el.scrollLeft + el.clientWidth - FADE) jump(el, right - el.clientWidth + FADE);
   };
   const onBlur = (e: FocusEvent) => {
-    if (indexOf(e.relatedTarget) == null) setFocused(null);
+    if (indexOf(e.relatedTarget) == null) setFocusedKey(null);
   };
 
   const onPointerDown = (e: PointerEvent<HTMLDivElement>) => {
@@ -154,7 +166,7 @@ export function DayStrip({ agenda, nextId }: { agenda: AgendaItem[]; nextId: num
     const isNext = i === firstOpen && nextId != null && item.reminderId === nextId;
     return (
       <div
-        key={`${item.reminderId}-${item.at}-${item.kind}`}
+        key={stripKey(item)}
         role="listitem"
         aria-posinset={i + 1}
         aria-setsize={count}

@@ -5,7 +5,7 @@ import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { eventNames, ipcCommands, listenEvent, releaseEvent } from '../../lib/bridge';
 import { readStored, writeStored } from '../../lib/storage';
 import type { NotifySnapshot } from '../../lib/types';
-import { formatClock, formatLongDate, formatMinutes, formatTime, greeting, relativeTime } from '../../vocabulary/format';
+import { formatClock, formatLongDate, formatMinutes, formatTime, greeting } from '../../vocabulary/format';
 import { ArtIcon, CategoryIcon, Illustration } from '../../vocabulary/icons';
 import { reminderIdeas } from '../shared/reminderInput';
 import { useEditorOpener } from '../frame/editor';
@@ -25,7 +25,7 @@ import {
   dayNumber,
   missedLine,
   nextReminder,
-  pausedTag,
+  nextTag,
   readSupport,
   showSupport,
   splitMeridiem,
@@ -306,7 +306,7 @@ function NextCard({ nowMs }: { nowMs: number }) {
 
   const { reminder: next, at } = coming;
   const time = splitMeridiem(formatTime(at));
-  const tag = pausedTag(next, at, settings.pausedUntil, nowMs) ?? `Up next · ${relativeTime(at, nowMs / 1000)}`;
+  const tag = nextTag(next, at, settings.pausedUntil, nowMs);
   return (
     <GradientBox as="section" gradientId={colorOf(next)} className="today-card next-card" label="Up next">
       <div className="next-top">

@@ -1,10 +1,11 @@
 // What the Today screen says, worked out without React.
 import type { AgendaItem, Reminder } from '../../lib/types';
-import { nextMoment } from '../shared/snooze';
+import { formatTime, relativeTime } from '../../vocabulary/format';
+import { nextMoment, pendingSnooze } from '../shared/snooze';
 import { isFinished } from '../shared/status';
 
 export const tips: readonly string[] = [
-  'Press the search shortcut (Cmd or Ctrl + F) on Reminders to find one fast.',
+  'Press the search shortcut (Ctrl + F) on Reminders to find one fast.',
   'Right-click a reminder on the Reminders page for quick actions, like Preview on Screen.',
   'Not sure how a reminder will look? Press Preview on any card to see it on screen without waiting.',
   'Quiet hours are off by default. Turn them on in Settings, Schedule, to keep nights calm.',
@@ -104,12 +105,24 @@ export function pausedTag(r: Reminder, at: number, pausedUntil: number | null, n
   return r.recurrenceType === 'once' ? 'Waits until you resume' : 'Skipped while paused';
 }
 
+/** The next card's tag for a reminder coming up at a moment (Unix seconds): a pause first, then a snooze it comes back from. */
+export function nextTag(r: Reminder, at: number, pausedUntil: number | null, nowMs: number): string {
+  const paused = pausedTag(r, at, pausedUntil, nowMs);
+  if (paused) return paused;
+  if (pendingSnooze(r, nowMs / 1000) === at) return `Snoozed · ${formatTime(at)}`;
+  return `Up next · ${relativeTime(at, nowMs / 1000)}`;
+}
+
+/** What names an item of the day row across reloads (its place in the row may change). */
+export const stripKey = (item: Pick<AgendaItem, 'reminderId' | 'at' | 'kind'>) => `${item.reminderId}-${item.at}-${item.kind}`;
+
 /**
  * The columns of the day row worth drawing, as sorted [from, to) ranges that
  * do not touch: those a view of `width` px at `left` shows with `overscan`
- * more on each side, and the focused column with its neighbours (the next
- * Tab or Shift+Tab must find them in the page), even when the view has
- * scrolled away from it.
+ * more on each side; the focused column with its neighbours (the next Tab
+ * or Shift+Tab must find them in the page), even when the view has scrolled
+ * away from it; and the last column, which Shift+Tab from the control
+ * after the row enters first.
  */
 export function drawnRanges(
   count: number,
@@ -119,13 +132,18 @@ export function drawnRanges(
   overscan: number,
   focused: number | null,
 ): Array<[number, number]> {
+  if (count <= 0) return [];
   const from = Math.min(count, Math.max(0, Math.floor(left / step) - overscan));
   const to = Math.min(count, Math.max(from, Math.ceil((left + width) / step) + overscan));
-  const ranges: Array<[number, number]> = to > from ? [[from, to]] : [];
-  if (focused == null || focused < 0 || focused >= count) return ranges;
-  const near: [number, number] = [Math.max(0, focused - 1), Math.min(count, focused + 2)];
-  if (ranges.length === 0) return [near];
-  if (near[1] < from) return [near, [from, to]];
-  if (near[0] > to) return [[from, to], near];
-  return [[Math.min(from, near[0]), Math.max(to, near[1])]];
+  const wanted: Array<[number, number]> = [[from, to], [count - 1, count]];
+  if (focused != null && focused >= 0 && focused < count) wanted.push([Math.max(0, focused - 1), Math.min(count, focused + 2)]);
+  wanted.sort((a, b) => a[0] - b[0]);
+  const ranges: Array<[number, number]> = [];
+  for (const [a, b] of wanted) {
+    if (b <= a) continue;
+    const last = ranges[ranges.length - 1];
+    if (last && a <= last[1]) last[1] = Math.max(last[1], b);
+    else ranges.push([a, b]);
+  }
+  return ranges;
 }

@@ -2,6 +2,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { prefersReducedMotion } from '../../vocabulary/theme';
 import { keepTabInside } from '../shared/Modal';
+import { isTab } from '../shared/focus';
 import type { Route } from '../frame/nav';
 import { placeCard, widen, type Box, type Placement } from './placement';
 import { tourSteps } from './steps';
@@ -148,7 +149,7 @@ export function TourView({ go, onClose }: TourViewProps) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const k = keys.current;
-      if (e.key === 'Tab') {
+      if (isTab(e)) {
         // The page behind is inert; Tab stays on the card's buttons.
         if (cardRef.current) keepTabInside(cardRef.current, e);
         return;
