@@ -57,6 +57,21 @@ describe('start', () => {
   });
 });
 
+describe('screen entry', () => {
+  const frame = () => act(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
+  const screenBox = () => document.querySelector('.main-area > .screen')!;
+
+  it('shows the screen the window opens on with its first frame, and fades a new one in two frames later', async () => {
+    await mountMain();
+    expect(screenBox().classList.contains('screen-in')).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: /Progress/ }));
+    expect(screenBox().classList.contains('screen-in')).toBe(false);
+    await frame();
+    await frame();
+    expect(screenBox().classList.contains('screen-in')).toBe(true);
+  });
+});
+
 describe('top bar navigation', () => {
   it('moves between screens and names the main area after them', async () => {
     await mountMain();
