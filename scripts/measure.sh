@@ -1,6 +1,7 @@
 #!/bin/sh
-# Measures the Release program as a user meets it: time from start to a
-# painted main window, memory of the whole process tree in each state, and
+# Measures the Release program as a user meets it: time from start to the
+# main window's content, and from a click in the tray to it after a close,
+# memory of the whole process tree in each state, and
 # what the tree costs at idle (context switches and CPU time a minute).
 # Not a test and not part of CI: run it by hand on a quiet machine.
 #
@@ -13,6 +14,7 @@
 #   IVLORA_MEASURE_COMPOSITOR=1 scripts/measure.sh BUILD_DIR focus N
 #                                           # the same under a compositing manager (xcompmgr -n)
 #   scripts/measure.sh BUILD_DIR main N     # only the main window left open on Today, N runs
+#   scripts/measure.sh BUILD_DIR reopen N   # only the main window closed and opened from the tray, N times
 #   scripts/measure.sh BUILD_DIR memory N   # only the memory with every window loaded, N runs
 #                                           # (VERBOSE=1: the largest mappings, by process and tree-wide)
 #
@@ -45,12 +47,16 @@ if [ ! -x "$HELPER" ] || [ "$0" -nt "$HELPER" ]; then
   cat >"$BUILD/measure-x11.c" <<'EOF'
 /* measure-x11: the X side of the measuring script.
  *   measure-x11 paint TITLE TIMEOUT_MS
- *       waits until a viewable top-level window named TITLE shows painted
- *       content (several colours, not just its background) and prints the
- *       wall-clock time of that moment in Unix milliseconds.
- *   measure-x11 firstpaint TITLE -- PROGRAM [ARG...]
- *       starts PROGRAM, waits for the paint as above, prints the
+ *       waits until a viewable top-level window named TITLE shows content
+ *       (12 or more colours across its rows: text and pictures, not an
+ *       empty canvas or a plain colour) and prints the wall-clock time of
+ *       that moment in Unix milliseconds.
+ *   measure-x11 firstpaint TITLE [--load] -- PROGRAM [ARG...]
+ *       starts PROGRAM, waits for its content as above, prints the
  *       milliseconds from the start, then ends the program and waits for it.
+ *       With --load, PROGRAM writes the monotonic milliseconds at which its
+ *       page finished loading on its standard output, and that moment
+ *       follows, from the same start.
  *   measure-x11 close TITLE
  *       sends the window TITLE the close request a window manager sends
  *       (WM_DELETE_WINDOW).
@@ -61,6 +67,7 @@ if [ ! -x "$HELPER" ] || [ "$0" -nt "$HELPER" ]; then
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -153,39 +160,36 @@ static int look_at(Display *d, Window w, struct look *out) {
   return 1;
 }
 
-/* The first paint of the page. A mapped window is black, then shows the
- * toolkit's own background until the web view draws its first frame: the
- * paint is the first change away from that plain colour, or any look with
- * many colours (text, pictures). A window that shows one plain colour for
- * 3 s came up painted. Answers the moment (monotonic milliseconds), or -1. */
-static double wait_paint(Display *d, const char *title, double timeout_ms) {
+/* The first frame with content: an empty canvas, the toolkit's background
+ * or a plain colour does not count, nor does a window that never gets past
+ * them. Answers the moment (monotonic milliseconds), or -1. */
+static double wait_content(Display *d, const char *title, double timeout_ms) {
   const double start = now_ms(CLOCK_MONOTONIC);
-  int have_plain = 0;
-  unsigned long plain = 0;
-  double plain_since = 0;
   while (now_ms(CLOCK_MONOTONIC) < start + timeout_ms) {
     Window w = find_window(d, title, 1);
     struct look l;
-    if (w && look_at(d, w, &l)) {
-      const double t = now_ms(CLOCK_MONOTONIC);
-      if (l.colours >= 12) return t;
-      if (l.colours == 1 && l.first != 0) {
-        if (!have_plain) {
-          have_plain = 1;
-          plain = l.first;
-          plain_since = t;
-        } else if (l.first != plain) {
-          return t;
-        } else if (t - plain_since > 3000) {
-          return plain_since;
-        }
-      } else if (l.colours > 1 && have_plain) {
-        return t;
-      }
-    }
+    if (w && look_at(d, w, &l) && l.colours >= 12) return now_ms(CLOCK_MONOTONIC);
     usleep(2000);
   }
   return -1;
+}
+
+/* The monotonic milliseconds the program wrote on `fd`, waiting up to
+ * `timeout_ms` for them; -1 when none came. */
+static double read_moment(int fd, int timeout_ms) {
+  char buf[64];
+  size_t n = 0;
+  const double end = now_ms(CLOCK_MONOTONIC) + timeout_ms;
+  while (n + 1 < sizeof buf) {
+    const int left = (int)(end - now_ms(CLOCK_MONOTONIC));
+    struct pollfd p = {fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, left) <= 0) break;
+    const ssize_t got = read(fd, buf + n, 1);
+    if (got <= 0 || buf[n] == '\n') break;
+    n++;
+  }
+  buf[n] = '\0';
+  return n ? atof(buf) : -1;
 }
 
 int main(int argc, char **argv) {
@@ -195,24 +199,36 @@ int main(int argc, char **argv) {
   }
   const char *cmd = argv[1], *title = argv[2];
   if (strcmp(cmd, "firstpaint") == 0) {
-    if (argc < 5 || strcmp(argv[3], "--") != 0) return 2;
+    const int with_load = argc > 3 && strcmp(argv[3], "--load") == 0;
+    const int sep = 3 + with_load;
+    if (argc < sep + 2 || strcmp(argv[sep], "--") != 0) return 2;
     Display *d = XOpenDisplay(NULL);
     if (!d) return 1;
     XSetErrorHandler(quiet_errors);
+    int out[2] = {-1, -1};
+    if (with_load && pipe(out) != 0) return 1;
     const double t0 = now_ms(CLOCK_MONOTONIC);
     pid_t pid = fork();
     if (pid == 0) {
-      execvp(argv[4], argv + 4);
+      if (with_load) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+      }
+      execvp(argv[sep + 1], argv + sep + 1);
       _exit(127);
     }
-    const double t1 = wait_paint(d, title, 20000);
+    if (with_load) close(out[1]);
+    const double t1 = wait_content(d, title, 20000);
+    const double loaded = with_load && t1 >= 0 ? read_moment(out[0], 5000) : -1;
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);
     if (t1 < 0) {
-      fprintf(stderr, "measure-x11: no painted window %s\n", title);
+      fprintf(stderr, "measure-x11: no window %s with content\n", title);
       return 1;
     }
-    printf("%.1f\n", t1 - t0);
+    if (with_load && loaded >= 0) printf("%.1f %.1f\n", t1 - t0, loaded - t0);
+    else printf("%.1f\n", t1 - t0);
     return 0;
   }
   Display *d = XOpenDisplay(NULL);
@@ -223,7 +239,7 @@ int main(int argc, char **argv) {
   XSetErrorHandler(quiet_errors);
   if (strcmp(cmd, "paint") == 0) {
     const double timeout = argc > 3 ? atof(argv[3]) : 20000;
-    const double t = wait_paint(d, title, timeout);
+    const double t = wait_content(d, title, timeout);
     if (t < 0) return 1;
     printf("%.1f\n", now_ms(CLOCK_REALTIME) - (now_ms(CLOCK_MONOTONIC) - t));
     return 0;
@@ -264,11 +280,13 @@ if [ ! -x "$REFERENCE" ] || [ "$0" -nt "$REFERENCE" ]; then
  *       a 232x60 window "Ivlora reference" whose page writes a countdown
  *       into itself once a second, as the timer widget does.
  * Both render in software with the script engine's compiler off, like the
- * program's windows, and run until they are ended.
+ * program's windows, and run until they are ended. The moment the page has
+ * finished loading goes to standard output, in monotonic milliseconds.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <gtk/gtk.h>
+#include <stdio.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
 
@@ -287,6 +305,14 @@ static const char *TICK =
     "t.replaceChildren(document.createTextNode(String(Math.floor(left/60)).padStart(2,'0')+':'+"
     "String(left%60).padStart(2,'0')));if(left>0)setTimeout(tick,(end-Date.now())%1000+10);}"
     "tick();</script></body></html>";
+
+static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer data) {
+  (void)view;
+  (void)data;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  printf("%.1f\n", g_get_monotonic_time() / 1000.0);
+  fflush(stdout);
+}
 
 int main(int argc, char **argv) {
   const int tick = argc > 1 && strcmp(argv[1], "tick") == 0;
@@ -307,6 +333,7 @@ int main(int argc, char **argv) {
   webkit_settings_set_enable_page_cache(settings, FALSE);
   gtk_widget_set_size_request(GTK_WIDGET(view), tick ? 232 : 960, tick ? 60 : 640);
   gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   webkit_web_view_load_html(view, tick ? TICK : STILL, NULL);
   g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(win);

@@ -1,8 +1,12 @@
 // Measures the program as a user meets it. Not a test: scripts/measure.sh
 // builds its X11 helper and runs this under a private X server.
 //
+// Start-up and reopening count until the window's first frame with content
+// (12 or more colours across its rows), not its first change of colour: an
+// empty canvas in the theme's colour is no content.
+//
 // Full run, on a fresh home:
-//   1. start to a painted main window (first start, new database);
+//   1. start to the main window's content (first start, new database);
 //   2. memory with every window loaded (main shown, notification and timer
 //      pages loaded hidden), then a quiet minute;
 //   3. the main window closed as a window manager closes it (the first close
@@ -10,10 +14,15 @@
 //      is gone the small windows' pages move to a fresh web process), memory
 //      after it settled, then a quiet minute in the tray;
 //   4. a test card shown and dismissed from the tray menu, memory after it;
+//      the main window opened again from the tray, until its content shows,
+//      and closed again;
 //   5. a focus phase started from the tray menu, then a minute of it;
 //   6. a second start on the same home into the tray ("--minimized"): memory
 //      and a quiet minute with no window or card ever shown.
 // Startup mode: only the start-up time, over several later starts.
+// Reopen mode: only the main window opened from the tray after a close (once
+// the close-hint card has gone and the web process was renewed), over
+// several closes.
 // Main mode: only the quiet minute with the main window open on Today.
 // Memory mode: only the memory with every window loaded, over several starts
 // (VERBOSE=1 adds the largest mappings, by process and over the whole tree).
@@ -350,9 +359,13 @@ const REFERENCE = process.env.IVLORA_REFERENCE;
 const REFERENCE_TITLE = 'Ivlora reference';
 const references = [];
 
-// Start to the bare page painted in its window.
+// Start to the bare page's content in its window, and to the end of its
+// load (which comes before the paint).
 function referenceStart(home) {
-  return Number(x11(['firstpaint', REFERENCE_TITLE, '--', REFERENCE, 'page'], home.env()));
+  const [painted, loaded] = x11(['firstpaint', REFERENCE_TITLE, '--load', '--', REFERENCE, 'page'], home.env())
+    .split(' ')
+    .map(Number);
+  return { painted, loaded: loaded ?? NaN };
 }
 
 // The idle cost of the bare page: "page" sits still in a main-window-sized
@@ -388,16 +401,32 @@ function x11(args, env) {
   return execFileSync(HELPER, args, { env, encoding: 'utf8' }).trim();
 }
 
-async function startPainted(home, args = []) {
+// Milliseconds from `act` (which may answer a launched run) to the main
+// window's first frame with content.
+async function untilContent(home, act) {
   const watcher = spawn(HELPER, ['paint', TITLE, '30000'], { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   watcher.stdout.on('data', (d) => (out += d));
   const watched = new Promise((res) => watcher.on('exit', (code) => res(code)));
   const t0 = performance.timeOrigin + performance.now();
-  const run = launch(home, args, { env: EXTRA_ENV });
+  const run = act();
   const code = await watched;
-  if (code !== 0) throw new Error(`the main window never painted: ${run.stderr}`);
+  if (code !== 0) throw new Error(`the main window never showed its content${run ? `: ${run.stderr}` : ''}`);
   return { run, ms: Number(out.trim()) - t0 };
+}
+
+const startPainted = (home, args = []) => untilContent(home, () => launch(home, args, { env: EXTRA_ENV }));
+
+// Closes the main window as a window manager does (as Ctrl+W does from the
+// page), waits until the close-hint card has gone and the small windows'
+// pages moved to a fresh web process (10 s after the close), then opens the
+// window from the tray: milliseconds from the click to its content.
+async function reopen(home) {
+  x11(['close', TITLE], home.env());
+  await waitFor(() => !x11Has(home), { what: 'the main window to close' });
+  await sleep(12000 + SETTLE_S * 1000);
+  const { ms } = await untilContent(home, () => trayClick(home, 'Open Ivlora'));
+  return ms;
 }
 
 async function waitTreeSettled(root) {
@@ -455,11 +484,15 @@ function fillDatabase(home, count) {
   console.log(`database filled: ${rows.trim().split('\n').join(' reminders, ')} history rows`);
 }
 
+const spread = (xs) =>
+  `median ${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, ` +
+  `max ${Math.max(...xs).toFixed(0)}) over ${xs.length}: ${xs.map((t) => t.toFixed(0)).join(' ')}`;
+
 async function startupOnly() {
   const home = await Home.create();
   try {
     const first = await startPainted(home);
-    console.log(`start-up, first start (new database): ${first.ms.toFixed(0)} ms to a painted main window`);
+    console.log(`start-up, first start (new database): ${first.ms.toFixed(0)} ms to the main window's content`);
     await first.run.stop();
     if (FILL > 0) fillDatabase(home, FILL);
     const times = [];
@@ -469,11 +502,11 @@ async function startupOnly() {
       times.push(ms);
       if (REFERENCE) refs.push(referenceStart(home));
     }
-    const spread = (xs) =>
-      `median ${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, ` +
-      `max ${Math.max(...xs).toFixed(0)}) over ${xs.length}: ${xs.map((t) => t.toFixed(0)).join(' ')}`;
-    console.log(`start-up, later starts: ${spread(times)}`);
-    if (refs.length) console.log(`start-up, reference (a bare WebKit page, after each start): ${spread(refs)}`);
+    console.log(`start-up, later starts, to the main window's content: ${spread(times)}`);
+    if (refs.length) {
+      console.log(`start-up, reference (a bare WebKit page, after each start), loaded: ${spread(refs.map((r) => r.loaded))}`);
+      console.log(`start-up, reference, content painted: ${spread(refs.map((r) => r.painted))}`);
+    }
   } finally {
     home.remove();
   }
@@ -483,8 +516,14 @@ async function full() {
   const home = await Home.create();
   try {
     const { run, ms } = await startPainted(home);
-    console.log(`start-up, first start (new database): ${ms.toFixed(0)} ms to a painted main window`);
-    if (REFERENCE) console.log(`start-up, reference (a bare WebKit page): ${referenceStart(home).toFixed(0)} ms to a painted window`);
+    console.log(`start-up, first start (new database): ${ms.toFixed(0)} ms to the main window's content`);
+    if (REFERENCE) {
+      const ref = referenceStart(home);
+      console.log(
+        `start-up, reference (a bare WebKit page): loaded at ${ref.loaded.toFixed(0)} ms, ` +
+          `content painted at ${ref.painted.toFixed(0)} ms`,
+      );
+    }
     const pid = run.pid;
     await waitTreeSettled(pid);
     await sleep(SETTLE_S * 1000);
@@ -505,6 +544,14 @@ async function full() {
     trayClick(home, 'Dismiss Current Reminder');
     await sleep(SETTLE_S * 1000);
     reportMemory('tray, after a test card was shown and dismissed', pid);
+
+    // The window closed at step 3 is long gone: open it from the tray.
+    const { ms: reopened } = await untilContent(home, () => trayClick(home, 'Open Ivlora'));
+    console.log(`reopen from the tray: ${reopened.toFixed(0)} ms to the main window's content`);
+    results.push({ label: 'reopen', ms: reopened });
+    x11(['close', TITLE], home.env());
+    await waitFor(() => !x11Has(home), { what: 'the main window to close' });
+    await sleep(12000 + SETTLE_S * 1000);
 
     trayClick(home, 'Start a Focus Session');
     await sleep(2000);
@@ -634,7 +681,30 @@ async function referenceMemory(home, n) {
   }
 }
 
+// Reopen mode: the main window closed and opened again from the tray, over
+// several closes of one running program; after them, the bare page's start
+// in the same run.
+async function reopenOnly() {
+  const home = await Home.create();
+  try {
+    const { run } = await startPainted(home);
+    await waitTreeSettled(run.pid);
+    await sleep(SETTLE_S * 1000);
+    const times = [];
+    for (let i = 0; i < COUNT; i++) times.push(await reopen(home));
+    await quit(home, run);
+    console.log(`reopen from the tray, to the main window's content: ${spread(times)}`);
+    if (REFERENCE) {
+      const refs = Array.from({ length: Math.min(COUNT, 5) }, () => referenceStart(home));
+      console.log(`reference (a bare WebKit page from its start), loaded: ${spread(refs.map((r) => r.loaded))}`);
+    }
+  } finally {
+    home.remove();
+  }
+}
+
 if (MODE === 'startup') await startupOnly();
+else if (MODE === 'reopen') await reopenOnly();
 else if (MODE === 'memory') await memoryOnly();
 else if (MODE === 'focus') await focusOnly();
 else if (MODE === 'main') await mainOnly();

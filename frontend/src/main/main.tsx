@@ -10,7 +10,9 @@ import './shared/menus.css';
 import './topbar/letters.css';
 import './shared/screens.css';
 import { AppRoot } from './frame/AppRoot';
+import { readAtStart } from './frame/startReads';
 
+readAtStart();
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <AppRoot />

@@ -186,4 +186,20 @@ function (label) {
   Object.defineProperty(shell, '__deliver', {value: deliver});
   Object.defineProperty(shell, '__place', {value: place});
   Object.defineProperty(window, '__IVLORA_SHELL__', {value: Object.freeze(shell)});
+
+  // The shell lets the pages of hidden windows wait while a page is on its
+  // way to its first content; this tells it when that content is drawn.
+  const painted = window.webkit.messageHandlers.ivloraPainted;
+  if (painted && typeof PerformanceObserver === 'function') {
+    try {
+      const watch = new PerformanceObserver((list) => {
+        if (list.getEntriesByName('first-contentful-paint').length === 0) return;
+        watch.disconnect();
+        painted.postMessage('');
+      });
+      watch.observe({type: 'paint', buffered: true});
+    } catch (e) {
+      // Without paint timing the shell's time limit stands in.
+    }
+  }
 }

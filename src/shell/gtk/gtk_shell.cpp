@@ -65,6 +65,45 @@ Result<std::shared_ptr<Window>> GtkShell::Impl::build_window(const WindowSpec& s
   return std::shared_ptr<Window>(w);
 }
 
+bool GtkShell::Impl::page_on_its_way(const GtkWin* except) {
+  for (auto& w : all_windows()) {
+    if (w.get() != except && !w->destroyed() && !w->load_held() && !w->page_painted()) return true;
+  }
+  return false;
+}
+
+void GtkShell::Impl::hold_load() {
+  if (loads_held) return;
+  loads_held = true;
+  g_idle_add(
+      +[](gpointer self) -> gboolean {
+        auto* d = static_cast<Impl*>(self);
+        for (auto& w : d->all_windows()) {
+          if (!w->destroyed() && !w->load_held() && !w->page_painted() && w->shown_or_coming()) {
+            return G_SOURCE_REMOVE;  // its content, or the limit, releases them
+          }
+        }
+        d->release_held_loads();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  g_timeout_add(
+      kHeldLoadLimitMs,
+      +[](gpointer self) -> gboolean {
+        static_cast<Impl*>(self)->release_held_loads();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkShell::Impl::release_held_loads() {
+  if (!loads_held) return;
+  loads_held = false;
+  for (auto& w : all_windows()) {
+    if (!w->destroyed()) w->release_load();
+  }
+}
+
 void GtkShell::Impl::request_exit(std::optional<int> code, bool restart) {
   if (exiting) return;
   RunEvent req{RunEventKind::ExitRequested, restart ? std::optional<int>(kRestartExitCode) : code};

@@ -29,6 +29,8 @@ namespace ivlora::shell::gtk {
 inline constexpr const char* kScheme = "ivlora";
 inline constexpr std::string_view kOrigin = "ivlora://localhost/";
 inline constexpr const char* kHandlerName = "ivlora";
+// The page-side object's word that the page has drawn its first content.
+inline constexpr const char* kPaintedHandlerName = "ivloraPainted";
 // From this size on a command message counts as large.
 inline constexpr std::size_t kLargeMessage = std::size_t{1} << 20;
 // Replies go to the page in pieces of at most this many bytes: pieces this
@@ -46,6 +48,9 @@ std::string err_json(std::string_view text);
 // hidden, so that the web process can be renewed. The first look comes after
 // the close-hint card has gone (6 s).
 inline constexpr guint kRenewCheckSeconds = 10;
+
+// The longest a hidden window's page waits for another page's first content.
+inline constexpr guint kHeldLoadLimitMs = 2000;
 
 // Geometry in the toolkit's logical pixels, turned into physical ones.
 PhysicalPosition scaled(int x, int y, double s);
@@ -87,6 +92,8 @@ struct GtkShell::Impl {
   bool renew_pending = false;
   // GUI thread: the display offers desktop layers (known once asked).
   std::optional<bool> layer_shell;
+  // Hidden windows' pages wait (see hold_load).
+  bool loads_held = false;
 
   Impl(ShellOptions o, AppContext c) : options(std::move(o)), server(c.assets, std::move(c.csp)) {}
 
@@ -149,6 +156,14 @@ struct GtkShell::Impl {
   void deliver(GtkWin& w, const std::string& event, const std::string& payload);
   void request_exit(std::optional<int> code, bool restart);
   void window_gone();
+  // Whether a window other than `except` has a page on its way to its first
+  // content.
+  bool page_on_its_way(const GtkWin* except);
+  // A hidden window's page waits until a shown window's page has drawn its
+  // content, and no longer than kHeldLoadLimitMs; when no window is shown
+  // once the current work on the GUI thread is done, it loads then.
+  void hold_load();
+  void release_held_loads();
   // True once done (or nothing to do); false while a window is still on
   // screen.
   bool renew_web_process();

@@ -63,6 +63,7 @@ Result<bool> GtkWin::is_visible() {
 
 Status GtkWin::show() {
   return act([](GtkWin& w) -> Result<std::monostate> {
+    w.release_load();
     const bool appearing = !gtk_widget_get_visible(w.win_);
     if (appearing && w.spec_.transparent && is_x11(gtk_widget_get_display(w.win_))) {
       w.show_when_drawn();
@@ -291,7 +292,10 @@ gboolean GtkWin::on_button_release(GtkWidget*, GdkEvent*, gpointer data) {
 void GtkWin::on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
   auto* w = static_cast<GtkWin*>(data);
   // A new document has no listeners yet, and draws for the screen as it is.
-  if (ev == WEBKIT_LOAD_STARTED) w->listeners_.clear();
+  if (ev == WEBKIT_LOAD_STARTED) {
+    w->listeners_.clear();
+    w->painted_ = false;
+  }
   if (ev == WEBKIT_LOAD_COMMITTED && w->spec_.transparent) w->tell_page_surface();
   if (ev == WEBKIT_LOAD_FINISHED && w->on_layer_) w->tell_page_place();
 }
@@ -341,6 +345,9 @@ void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
                    G_CALLBACK(&GtkWin::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, kHandlerName,
                                                                          nullptr);
+  g_signal_connect(ucm_, (std::string("script-message-received::") + kPaintedHandlerName).c_str(),
+                   G_CALLBACK(&GtkWin::on_page_painted), this);
+  webkit_user_content_manager_register_script_message_handler(ucm_, kPaintedHandlerName);
 
   WebKitSettings* settings = webkit_settings_new();
   // Software rendering: our pages are small and static enough, and GPU
@@ -394,8 +401,20 @@ void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
 }
 
 void GtkWin::load_page() {
+  load_held_ = false;
   const std::string uri = std::string(kOrigin) + spec_.page;
   webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void GtkWin::release_load() {
+  if (load_held_) load_page();
+}
+
+void GtkWin::on_page_painted(WebKitUserContentManager*, JSCValue*, gpointer data) {
+  auto* w = static_cast<GtkWin*>(data);
+  if (w->painted_) return;
+  w->painted_ = true;
+  w->shell_->release_held_loads();
 }
 
 void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
@@ -462,7 +481,15 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
   g_signal_connect(win_, "realize", G_CALLBACK(&GtkWin::on_realize), this);
   g_signal_connect(win_, "key-press-event", G_CALLBACK(&GtkWin::on_key_press), this);
 
-  load_page();
+  // At start-up the main window's page and the small windows' hidden ones
+  // share one web process, whose single thread would otherwise parse and
+  // run all three pages before the main window's content could show.
+  if (!spec_.visible && shell_->page_on_its_way(this)) {
+    load_held_ = true;
+    shell_->hold_load();
+  } else {
+    load_page();
+  }
   if (spec_.visible) gtk_widget_show(win_);
 }
 

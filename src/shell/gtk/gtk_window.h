@@ -61,6 +61,12 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   bool destroyed() const { return destroyed_.load(); }
   // Visible, or shown once its page's frame is there.
   bool shown_or_coming() const { return gtk_widget_get_visible(win_) || pending_show_; }
+  // The page has drawn its first content since it last started loading.
+  bool page_painted() const { return painted_; }
+  // The page waits for another window's first content (start-up).
+  bool load_held() const { return load_held_; }
+  // Loads a page that was held back, now.
+  void release_load();
   bool listens(const std::string& event) const {
     auto it = listeners_.find(event);
     return it != listeners_.end() && !it->second.empty();
@@ -165,6 +171,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   static gboolean on_key_press(GtkWidget*, GdkEventKey* ev, gpointer data);
   static gboolean on_button_release(GtkWidget*, GdkEvent*, gpointer data);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data);
+  static void on_page_painted(WebKitUserContentManager*, JSCValue*, gpointer data);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
                                    WebKitPolicyDecisionType type, gpointer);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -196,6 +203,8 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   static constexpr gint64 kSettleUs = 1000000;
   // The window is cut to its page's content.
   bool cut_ = false;
+  bool load_held_ = false;
+  bool painted_ = false;
   // What the window shows where its page has not painted (opaque windows).
   std::optional<GdkRGBA> background_;
   // A surface on the desktop's top layer, anchored so.

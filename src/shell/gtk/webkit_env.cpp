@@ -4,6 +4,8 @@
 #include <glib.h>
 #include <malloc.h>
 
+#include <thread>
+
 #include "shell/gtk/display_backend.h"
 
 namespace ivlora::shell::gtk {
@@ -19,10 +21,14 @@ namespace {
 // process frees it keeps for its next allocations (about half a megabyte
 // more with every window loaded). The library exports the switch but
 // declares it in no public header, so it is looked up by name and left
-// alone where a build lacks it.
+// alone where a build lacks it. The switch waits for that thread to stop,
+// about a tenth of a second, so it is thrown from a thread of its own rather
+// than holding the start of the windows up.
 void stop_allocator_thread() {
   using Fn = void (*)();
-  if (auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "_ZN3WTF20fastDisableScavengerEv"))) fn();
+  if (auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "_ZN3WTF20fastDisableScavengerEv"))) {
+    std::thread(fn).detach();
+  }
 }
 
 }  // namespace

@@ -7,17 +7,21 @@ import { applyTheme, useTheme } from '../../vocabulary/theme';
 import type { BootstrapReply } from '../../lib/types';
 import { EditorProvider } from './editor';
 import { MainShell } from './MainShell';
-import { StoreProvider } from './store';
+import { takeStartReads } from './startReads';
+import { StoreProvider, type Lists } from './store';
 import { ToastProvider } from './toastStore';
 
-type Start = { boot: BootstrapReply } | { error: string } | null;
+type Start = { boot: BootstrapReply; read: Lists | null } | { error: string } | null;
 
 export function AppRoot() {
   const [start, setStart] = useState<Start>(null);
   useEffect(() => {
     let alive = true;
-    ipcCommands.bootstrap().then(
-      (boot) => alive && setStart({ boot }),
+    // The reads the page sent as it started, when it did: the first frame
+    // then waits for the lists too.
+    const sent = takeStartReads();
+    Promise.all([sent?.boot ?? ipcCommands.bootstrap(), sent?.lists ?? null]).then(
+      ([boot, read]) => alive && setStart({ boot, read }),
       (err) => alive && setStart({ error: errorText(err) }),
     );
     return () => {
@@ -46,7 +50,7 @@ export function AppRoot() {
   }
   return (
     <ToastProvider>
-      <StoreProvider boot={start.boot}>
+      <StoreProvider boot={start.boot} read={start.read}>
         <EditorProvider>
           <MainShell />
         </EditorProvider>

@@ -29,9 +29,12 @@ const screens: Readonly<Record<Route, ComponentType<ScreenProps>>> = {
   settings: SettingsScreen,
 };
 
-/** A new screen shows after two frames, so its entry can be animated. */
+/**
+ * A new screen shows after two frames, so its entry can be animated; the
+ * screen the window opens on comes with the window's first frame.
+ */
 function useEntered(route: Route): boolean {
-  const [entered, setEntered] = useState<Route | null>(null);
+  const [entered, setEntered] = useState<Route | null>(route);
   const still = prefersReducedMotion();
   useLayoutEffect(() => {
     if (still) return;

@@ -67,21 +67,42 @@ export function useStore(): Store {
   return store;
 }
 
-interface Lists {
+export interface Lists {
   categories: Category[];
   reminders: Reminder[];
   agenda: AgendaItem[];
   stats: StatsReply | null;
 }
 
-export function StoreProvider({ boot, children }: { boot: BootstrapReply; children: ReactNode }) {
+/** The four lists a reload reads, asked for together. */
+export async function readLists(): Promise<Lists> {
+  const [reminders, agenda, stats, categories] = await Promise.all([
+    ipcCommands.listReminders(),
+    ipcCommands.agendaToday(),
+    ipcCommands.stats(STATS_DAYS),
+    ipcCommands.listCategories(),
+  ]);
+  return { reminders, agenda, stats, categories };
+}
+
+/**
+ * `read`: the lists read with `boot` as the page started, which stand for the
+ * reload on mount; without them the provider reloads as it mounts.
+ */
+export function StoreProvider({
+  boot,
+  read = null,
+  children,
+}: {
+  boot: BootstrapReply;
+  read?: Lists | null;
+  children: ReactNode;
+}) {
   const [settings, setSettings] = useState<Settings>(boot.settings);
-  const [lists, setLists] = useState<Lists>(() => ({
-    categories: boot.categories,
-    reminders: [],
-    agenda: [],
-    stats: null,
-  }));
+  const [lists, setLists] = useState<Lists>(
+    () => read ?? { categories: boot.categories, reminders: [], agenda: [], stats: null },
+  );
+  const readAtMount = useRef(read !== null);
   const { toast } = useToaster();
 
   const alive = useRef(true);
@@ -105,12 +126,7 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
 
   const refresh = useCallback(async () => {
     try {
-      const [reminders, agenda, stats, categories] = await Promise.all([
-        ipcCommands.listReminders(),
-        ipcCommands.agendaToday(),
-        ipcCommands.stats(STATS_DAYS),
-        ipcCommands.listCategories(),
-      ]);
+      const { reminders, agenda, stats, categories } = await readLists();
       if (!alive.current) return;
       // The minute's reload mostly brings what is shown: each list that is
       // unchanged keeps its value, and when none changed nothing draws again.
@@ -176,8 +192,8 @@ export function StoreProvider({ boot, children }: { boot: BootstrapReply; childr
     // Every minute while the window can be seen, and when it comes back.
     const stopPeriod = everyWhileVisible(RELOAD_PERIOD_MS, () => void refresh());
     // The lists change only once the answers are in, never in this effect.
-    // eslint-disable-next-line react-hooks/set-state-in-effect
-    void refresh();
+    if (!readAtMount.current) void refresh();
+    readAtMount.current = false;
     return () => {
       alive.current = false;
       coalescer.cancel();
