@@ -161,7 +161,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   void take_new_geometry();
   void drop_held();
   cairo_rectangle_int_t visible_box(std::pair<int, int> size) const;
-  void show_new_picture();
+  void show_new_picture(int tries = 20);
   void size_taken(int width, int height, bool from_window_manager);
   bool frame_fits(cairo_surface_t* frame) const;
   void look_again_at_size();

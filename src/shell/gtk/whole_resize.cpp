@@ -128,14 +128,24 @@ cairo_rectangle_int_t GtkWin::visible_box(std::pair<int, int> size) const {
 }
 
 // The window has its new size: its new shape, and the new frame over all
-// of it, in requests the X server carries out together.
-void GtkWin::show_new_picture() {
+// of it, in requests the X server carries out together. A window manager
+// cuts its frame to the window's shape in its own time; a see-through
+// window, clear where it grew, shows its new frame only once the window
+// manager's frame is no longer cut to the old box (a few tries at most).
+void GtkWin::show_new_picture(int tries) {
   GdkWindow* gw = gtk_widget_get_window(win_);
   if (gw && gtk_widget_get_mapped(win_)) {
     if (cut_ || !see_through_) {
       cut_to_content();  // the toolkit's shape, which also resets the X background
     } else {
       set_x_shape(gw, std::nullopt);
+      if (tries > 0 && !x_frame_shows(gw, visible_box(size_))) {
+        const unsigned serial = resize_serial_;
+        after(kLookAgainMs / 2, [serial, tries](GtkWin& w) {
+          if (w.resize_serial_ == serial && w.awaited_size_) w.show_new_picture(tries - 1);
+        });
+        return;
+      }
     }
     if (!frame_.empty()) {
       set_x_background(frame_.surface());

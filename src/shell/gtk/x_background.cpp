@@ -55,9 +55,17 @@ bool keep_x_contents(GdkWindow* gw, bool bottom) {
   if (!gw || !GDK_IS_X11_WINDOW(gw)) return false;
   XSetWindowAttributes attributes{};
   attributes.bit_gravity = bottom ? SouthWestGravity : NorthWestGravity;
-  attributes.background_pixmap = None;
-  XChangeWindowAttributes(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw), CWBitGravity | CWBackPixmap,
-                          &attributes);
+  unsigned long mask = CWBitGravity;
+  GdkVisual* visual = gdk_window_get_visual(gw);
+  if (visual && gdk_visual_get_depth(visual) == 32) {
+    // A window with an alpha channel is clear where it grew.
+    attributes.background_pixel = 0;
+    mask |= CWBackPixel;
+  } else {
+    attributes.background_pixmap = None;
+    mask |= CWBackPixmap;
+  }
+  XChangeWindowAttributes(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw), mask, &attributes);
   return true;
 }
 
@@ -116,6 +124,29 @@ void set_x_shape(GdkWindow* gw, const std::optional<cairo_rectangle_int_t>& box)
   XRectangle r{static_cast<short>(box->x), static_cast<short>(box->y),
                static_cast<unsigned short>(box->width), static_cast<unsigned short>(box->height)};
   XShapeCombineRectangles(dpy, GDK_WINDOW_XID(gw), ShapeBounding, 0, 0, &r, 1, ShapeSet, Unsorted);
+}
+
+bool x_frame_shows(GdkWindow* gw, const cairo_rectangle_int_t& box) {
+  if (!gw || !GDK_IS_X11_WINDOW(gw)) return true;
+  Display* dpy = GDK_WINDOW_XDISPLAY(gw);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, GDK_WINDOW_XID(gw), &root, &parent, &children, &count)) return true;
+  if (children) XFree(children);
+  if (!parent || parent == root) return true;
+  int shaped = 0, bx = 0, by = 0, clip_shaped = 0, cx = 0, cy = 0;
+  unsigned bw = 0, bh = 0, cw = 0, ch = 0;
+  if (!XShapeQueryExtents(dpy, parent, &shaped, &bx, &by, &bw, &bh, &clip_shaped, &cx, &cy, &cw,
+                          &ch) ||
+      !shaped) {
+    return true;
+  }
+  int wx = 0, wy = 0;  // the window within its frame
+  ::Window child = 0;
+  XTranslateCoordinates(dpy, GDK_WINDOW_XID(gw), parent, 0, 0, &wx, &wy, &child);
+  return bx <= wx + box.x && by <= wy + box.y &&
+         bx + static_cast<int>(bw) >= wx + box.x + box.width &&
+         by + static_cast<int>(bh) >= wy + box.y + box.height;
 }
 
 void clear_x_window(GdkWindow* gw) {

@@ -16,8 +16,9 @@ namespace ivlora::shell::gtk {
 bool set_x_background(GdkWindow* gw, cairo_surface_t* picture);
 
 // Has the X server keep the window's pixels where they are on screen when it
-// changes size (at its bottom edge when `bottom`, else at its top), with no
-// background to fill the rest. False when `gw` is no X11 window.
+// changes size (at its bottom edge when `bottom`, else at its top), and
+// leave the rest clear (a window with an alpha channel) or as the screen
+// showed it. False when `gw` is no X11 window.
 bool keep_x_contents(GdkWindow* gw, bool bottom);
 
 // Makes `colour` the background of the native window `gw`. False when `gw`
@@ -31,6 +32,10 @@ cairo_surface_t* x_window_picture(GdkWindow* gw);
 // Cuts the X window `gw` to `box` (its bounding shape) at once; none: not
 // cut.
 void set_x_shape(GdkWindow* gw, const std::optional<cairo_rectangle_int_t>& box);
+
+// Whether whatever frames the X window `gw` (a window manager's) shows all
+// of `box` of it: not cut to less.
+bool x_frame_shows(GdkWindow* gw, const cairo_rectangle_int_t& box);
 
 // Fills the X window `gw` with its background picture now.
 void clear_x_window(GdkWindow* gw);
