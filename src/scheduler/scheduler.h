@@ -38,13 +38,16 @@ struct SchedulerMemory {
 // Wake-ups, in milliseconds.
 inline constexpr int64_t kIdleWaitMs = 30000;
 inline constexpr int64_t kDueWaitMs = 250;
-inline constexpr int64_t kAfterDueMs = 50;
+// How long after the earliest planned moment the scheduler wakes: the wait
+// runs on the same clock as the wall clock it is computed from, so a
+// millisecond or two past it the due second has begun.
+inline constexpr int64_t kAfterDueMs = 2;
 // A clock that moved more than this against the monotonic clock re-plans.
 inline constexpr int64_t kClockJumpSeconds = 90;
 
 // How long to wait, given the planned moments (Unix milliseconds) and now:
 // 30 s with none; 250 ms when the earliest is due already; else until it
-// plus 50 ms, at most 30 s.
+// plus kAfterDueMs, at most 30 s.
 int64_t scheduler_wait_ms(const std::vector<int64_t>& candidates_ms, int64_t now_ms);
 
 // Rows the restore writes per commit.

@@ -481,12 +481,13 @@ TEST(SchedulerWait, Table) {
   const int64_t max = std::numeric_limits<int64_t>::max();
   const Case cases[] = {
       {{}, 1000, 30000},
-      {{2000}, 1000, 1050},
+      // A card is due within a few milliseconds of its moment.
+      {{2000}, 1000, 1002},
       {{1000}, 1000, 250},
       {{500}, 1000, 250},
-      {{41000, 5000}, 1000, 4050},
-      {{30950}, 1000, 30000},
-      {{30949}, 1000, 29999},
+      {{41000, 5000}, 1000, 4002},
+      {{30998}, 1000, 30000},
+      {{30997}, 1000, 29999},
       {{max}, -1000, 30000},
       {{std::numeric_limits<int64_t>::min()}, 1000, 250},
   };
@@ -676,7 +677,7 @@ TEST_F(SchedulerTest, SpringForwardGapStillFires) {
   EXPECT_EQ(reminder(in_gap).nextFireAt, 1743296400);
   EXPECT_EQ(reminder(after_gap).nextFireAt, 1743296400);
 
-  clock.advance_ms(30000 + kAfterDueMs);  // 03:00:00.05 CEST, offset now +2 h
+  clock.advance_ms(30000 + kAfterDueMs);  // just after 03:00 CEST, offset now +2 h
   pass();
   for (int64_t id : {in_gap, after_gap}) {
     const auto rows = rows_of(id);
