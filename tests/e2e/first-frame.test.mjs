@@ -14,21 +14,24 @@ import { PROBE, askLessMotion, findWindow, missingDesktop, probe, startOnDesktop
 
 const missing = missingDesktop();
 
-// Starts watching for the window `title` of the program to come on screen;
-// answers a promise of its frames over the first `span` ms.
-function watchFrames(home, pid, title, span) {
-  const child = spawn(PROBE, ['frames', String(pid), title, String(span)], {
-    env: home.env(),
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
+// Runs the window probe with `args`; answers a promise of the frames it
+// printed, one JSON line each.
+function probeFrames(home, args, what) {
+  const child = spawn(PROBE, args, { env: home.env(), stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   return new Promise((res, rej) => {
     child.on('exit', (code) => {
-      if (code !== 0) return rej(new Error(`the frame watcher ended with ${code}`));
+      if (code !== 0) return rej(new Error(`the ${what} ended with ${code}`));
       res(out.split('\n').filter(Boolean).map((l) => JSON.parse(l)));
     });
   });
+}
+
+// Starts watching for the window `title` of the program to come on screen;
+// answers a promise of its frames over the first `span` ms.
+function watchFrames(home, pid, title, span) {
+  return probeFrames(home, ['frames', String(pid), title, String(span)], 'frame watcher');
 }
 
 // What the screen shows in the box where the card window stands (the right
@@ -36,18 +39,7 @@ function watchFrames(home, pid, title, span) {
 // manager's and compositing manager's work included. Starts at once;
 // answers a promise of the frames over the next `span` ms.
 function watchScreen(home, span) {
-  const child = spawn(PROBE, ['screen', '1200', '0', '400', '1000', String(span)], {
-    env: home.env(),
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
-  return new Promise((res, rej) => {
-    child.on('exit', (code) => {
-      if (code !== 0) return rej(new Error(`the screen watcher ended with ${code}`));
-      res(out.split('\n').filter(Boolean).map((l) => JSON.parse(l)));
-    });
-  });
+  return probeFrames(home, ['screen', '1200', '0', '400', '1000', String(span)], 'screen watcher');
 }
 
 // The frames as runs of the same picture (by its main colour and share).
