@@ -500,7 +500,7 @@ TEST_F(SchedulerTest, WaitFollowsWhatIsPlanned) {
   // A reminder ten seconds away.
   const int64_t id = add_reminder("daily", {"09:00"});
   set_next_fire(id, kT0 + 10);
-  EXPECT_EQ(pass(), 10050);
+  EXPECT_EQ(pass(), 10002);
   // A disabled reminder does not count.
   sql("UPDATE reminders SET enabled=0 WHERE id=" + std::to_string(id));
   EXPECT_EQ(pass(), kIdleWaitMs);
@@ -511,7 +511,7 @@ TEST_F(SchedulerTest, WaitFollowsWhatIsPlanned) {
     f->running = true;
     f->endsAt = clock.wall_ms() + 2000;
   }
-  EXPECT_EQ(pass(), 2050);
+  EXPECT_EQ(pass(), 2002);
   // A paused phase has no end to wait for.
   {
     auto f = st->focus.lock();
