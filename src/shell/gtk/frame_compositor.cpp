@@ -85,8 +85,7 @@ void GtkWin::ask_page_size() {
   webkit_web_view_evaluate_javascript(view_,
                                       "document.documentElement.offsetHeight, "
                                       "innerWidth + 'x' + innerHeight",
-                                      -1, nullptr, nullptr,
-                                      nullptr, &GtkWin::on_page_size, self);
+                                      -1, nullptr, nullptr, nullptr, &GtkWin::on_page_size, self);
 }
 
 void GtkWin::on_page_size(GObject* source, GAsyncResult* result, gpointer data) {

@@ -25,7 +25,8 @@ bool set_x_background(GdkWindow* gw, cairo_surface_t* picture) {
   // The picture's own size: a window about to take a new size gets its
   // picture at that size first.
   const bool image = cairo_surface_get_type(picture) == CAIRO_SURFACE_TYPE_IMAGE;
-  const int width = image ? cairo_image_surface_get_width(picture) : gdk_window_get_width(gw) * scale;
+  const int width =
+      image ? cairo_image_surface_get_width(picture) : gdk_window_get_width(gw) * scale;
   const int height =
       image ? cairo_image_surface_get_height(picture) : gdk_window_get_height(gw) * scale;
   GdkVisual* visual = gdk_window_get_visual(gw);
@@ -100,16 +101,26 @@ cairo_surface_t* x_window_picture(GdkWindow* gw) {
   const int height = gdk_window_get_height(gw) * scale;
   GdkVisual* visual = gdk_window_get_visual(gw);
   if (width <= 0 || height <= 0 || !visual) return nullptr;
-  cairo_surface_t* source = cairo_xlib_surface_create(
-      GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw), gdk_x11_visual_get_xvisual(visual), width, height);
+  cairo_surface_t* source =
+      cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw),
+                                gdk_x11_visual_get_xvisual(visual), width, height);
   cairo_surface_t* picture = cairo_image_surface_create(
       gdk_visual_get_depth(visual) == 32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
+  // A window partly off the screen cannot be read back: no picture then,
+  // rather than the toolkit's end of the program over the X error.
+  GdkDisplay* display = gdk_window_get_display(gw);
+  gdk_x11_display_error_trap_push(display);
   cairo_t* cr = cairo_create(picture);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, source, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(source);
+  if (gdk_x11_display_error_trap_pop(display) != 0 ||
+      cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(picture);
+    return nullptr;
+  }
   cairo_surface_set_device_scale(picture, scale, scale);
   return picture;
 }
