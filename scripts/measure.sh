@@ -17,6 +17,9 @@
 #   scripts/measure.sh BUILD_DIR reopen N   # only the main window closed and opened from the tray, N times
 #   scripts/measure.sh BUILD_DIR memory N   # only the memory with every window loaded, N runs
 #                                           # (VERBOSE=1: the largest mappings, by process and tree-wide)
+#   scripts/measure.sh BUILD_DIR card N     # only a card's due instant to its window on screen and
+#                                           # drawn, after a minute of quiet, N runs with and N without
+#                                           # a compositing manager (IVLORA_CARD_QUIET=600: ten minutes)
 #
 # It builds a small X11 helper (finding windows, watching for the first
 # paint, sending a window manager's close request) and a bare WebKit page
@@ -343,6 +346,12 @@ int main(int argc, char **argv) {
 EOF
   # shellcheck disable=SC2046
   cc -O2 -Wall -o "$REFERENCE" "$BUILD/measure-webkit.c" $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
+fi
+
+# The card figures drive the pages over WebDriver, started into the tray.
+if [ "$MODE" = card ]; then
+  IVLORA_BUILD_DIR="$BUILD" exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
+    node tests/e2e/measure-card.mjs "$COUNT" minimized
 fi
 
 export IVLORA_BUILD_DIR="$BUILD" IVLORA_X11_HELPER="$HELPER" IVLORA_REFERENCE="$REFERENCE" \

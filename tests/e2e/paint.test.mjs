@@ -226,6 +226,10 @@ describe('notification window size', { skip: missing }, () => {
     const { app, home } = run;
     await showCards(app, [CARDS[0]]);
     const win = await findWindow(home, app.pid(), 'Ivlora reminder');
+    // The page has reported its own height by then, which would otherwise
+    // come after the first height asked for here and undo it.
+    await waitFor(() => windowInfo(home, win).mapped, { what: 'the card window on screen' });
+    await settled(app);
     for (const height of [800, 390, 500, 120]) {
       await app.invoke('notify_layout', { height });
       const info = await waitFor(

@@ -9,6 +9,7 @@ import { useBackendValue } from '../lib/useBackendValue';
 import { CardView, type CardActionEvent, type CardContent } from '../card/CardView';
 import { cardNextLabel, cardTimeLabel } from '../card/labels';
 import { playChime } from '../card/chime';
+import { illustrationUrl, pictureNames } from '../lib/pictures';
 
 /** The exit animation runs this long before the action goes out. */
 export const ACTION_DELAY_MS = 170;
@@ -122,6 +123,24 @@ export function NotifyPage() {
     document.addEventListener('visibilitychange', onVisibility);
     return () => document.removeEventListener('visibilitychange', onVisibility);
   }, [soundNow]);
+
+  // A card's picture is a file of its own, fetched when a card first shows
+  // it: the card would come on screen, or the window grow, with an empty
+  // bubble that fills a moment later. The pictures are fetched once, with
+  // the page (a few kilobytes), and kept, so every card is whole from its
+  // first frame.
+  useEffect(() => {
+    const kept = pictureNames
+      .filter((name) => name.startsWith('icon-'))
+      .map((name) => {
+        const img = new Image();
+        img.src = illustrationUrl(name) ?? '';
+        return img;
+      });
+    return () => {
+      kept.length = 0;
+    };
+  }, []);
 
   useEffect(() => {
     alive.current = true;

@@ -26,8 +26,6 @@ namespace {
 // The longest a transparent window asked to show waits for a whole frame of
 // its page before it comes on screen anyway.
 constexpr guint kHoldLimitMs = 1000;
-// How soon a window waiting for its page to draw looks again.
-constexpr guint kLookAgainMs = 16;
 
 // Whether the desktop asks applications for a dark appearance: the
 // toolkit's dark preference or a dark theme variant, as the views read it
@@ -59,9 +57,7 @@ void GtkWin::show_when_drawn() {
   // the frame is the picture the window will have.
   gtk_widget_realize(win_);
   cut_to_content();
-  gtk_widget_get_preferred_size(win_, nullptr, nullptr);
-  GtkAllocation a{0, 0, size_.first, size_.second};
-  gtk_widget_size_allocate(win_, &a);
+  lay_out_for_frame(size_.first, size_.second);
   request_frame();
   // A page that never draws must not keep its window away for good.
   after(kHoldLimitMs, [serial = show_serial_](GtkWin& w) {
@@ -101,10 +97,21 @@ bool GtkWin::blank(cairo_surface_t* frame) {
 
 void GtkWin::come_on_screen() {
   pending_show_ = false;
-  appeared_at_ = g_get_monotonic_time();
   if (!frame_.empty()) set_x_background(frame_.surface());
+  // The X window takes the size of its frame before it maps: the toolkit
+  // would map it at its last size and only then ask for the new one.
+  if (GdkWindow* gw = gtk_widget_get_window(win_)) gdk_window_resize(gw, size_.first, size_.second);
+  gtk_window_resize(GTK_WINDOW(win_), size_.first, size_.second);
+  cut_to_content();
   gtk_widget_show(win_);
-  // An opaque page shows its own picture again once it surely has one.
+  settle_from_now();
+}
+
+// The window shows a new picture from now on (it came on screen, or took a
+// new size). An opaque page shows its own picture again once it surely has
+// one.
+void GtkWin::settle_from_now() {
+  appeared_at_ = g_get_monotonic_time();
   after(static_cast<guint>(kSettleUs / 1000), [shown = appeared_at_](GtkWin& w) {
     if (!w.see_through_ && w.appeared_at_ == shown && !w.frame_.empty()) {
       w.frame_.forget();
@@ -131,6 +138,10 @@ void GtkWin::cut_to_content() {
   cairo_region_t* shape = cairo_region_create_rectangle(&content);
   gdk_window_shape_combine_region(gw, shape, 0, 0);
   cairo_region_destroy(shape);
+  // The toolkit hands a hidden window's new shape to the X server only once
+  // it shows, after the window manager has framed it by the old one: the
+  // window came up cut to its last size.
+  set_x_shape(gw, content);
   cut_ = true;
 }
 

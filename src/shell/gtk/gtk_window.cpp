@@ -77,6 +77,9 @@ Status GtkWin::show() {
 Status GtkWin::hide() {
   return act([](GtkWin& w) -> Result<std::monostate> {
     w.pending_show_ = false;
+    // Nothing to wait for out of sight.
+    w.take_new_geometry();
+    if (w.awaited_size_) w.show_new_picture();
     gtk_widget_hide(w.win_);
     return std::monostate{};
   });
@@ -120,6 +123,7 @@ Status GtkWin::set_size(PhysicalSize size) {
     const double s = gtk_widget_get_scale_factor(w.win_);
     const int width = std::max(1, static_cast<int>(std::lround(size.width / s)));
     const int height = std::max(1, static_cast<int>(std::lround(size.height / s)));
+    if (w.resize_with_frame(width, height)) return std::monostate{};
     if (!w.spec_.resizable) w.pin_size(width, height);
     gtk_window_resize(GTK_WINDOW(w.win_), width, height);
     w.size_ = {width, height};
@@ -185,6 +189,8 @@ void GtkWin::on_destroy(GtkWidget*, gpointer data) {
   if (w->last_press_) gdk_event_free(w->last_press_);
   w->last_press_ = nullptr;
   w->frame_.forget();
+  if (w->held_) cairo_surface_destroy(w->held_);
+  w->held_ = nullptr;
   {
     std::lock_guard lk(w->shell_->windows_m);
     auto it = w->shell_->windows.find(w->spec_.label);
@@ -206,11 +212,21 @@ void GtkWin::pin_size(int width, int height) {
   GdkGeometry g{};
   g.min_width = g.max_width = width;
   g.min_height = g.max_height = height;
-  gtk_window_set_geometry_hints(GTK_WINDOW(win_), nullptr, &g,
-                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  const auto hints = static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
+  gtk_window_set_geometry_hints(GTK_WINDOW(win_), nullptr, &g, hints);
+  // The toolkit hands the hints to the window manager only with its next
+  // layout, after the size request that follows or the window's mapping,
+  // and the window manager holds those to the old hints: the window came
+  // up at its last size, or grew a step late.
+  if (GdkWindow* gw = gtk_widget_get_window(win_)) gdk_window_set_geometry_hints(gw, &g, hints);
 }
 
 void GtkWin::move_to(int x, int y) {
+  // A window that grows upwards moves and grows in one step.
+  if (resize_to_) {
+    move_with_resize_ = std::make_pair(x, y);
+    return;
+  }
   last_pos_ = std::make_pair(x, y);
   if (on_layer_) {
     place_on_layer(x, y);
@@ -219,8 +235,9 @@ void GtkWin::move_to(int x, int y) {
   gtk_window_move(GTK_WINDOW(win_), x, y);
 }
 
-gboolean GtkWin::on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
+gboolean GtkWin::on_configure(GtkWidget* widget, GdkEvent* ev, gpointer data) {
   auto* w = static_cast<GtkWin*>(data);
+  w->size_taken(ev->configure.width, ev->configure.height, ev->configure.send_event != 0);
   // Only an X server tells a window where it is: elsewhere the toolkit
   // answers (0, 0) for every window, which is no move of the user's.
   if (!is_x11(gtk_widget_get_display(widget))) return FALSE;
@@ -387,6 +404,7 @@ void GtkWin::make_view(WebKitWebContext* ctx, WebKitWebView* related) {
     webkit_web_view_set_background_color(view_, see_through_ ? &clear : &white);
     g_object_set_data(G_OBJECT(view_), "ivlora-window", this);
     g_signal_connect_after(view_, "realize", G_CALLBACK(&GtkWin::on_view_realize), this);
+    g_signal_connect(view_, "draw", G_CALLBACK(&GtkWin::on_view_draw), this);
     g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkWin::on_view_drawn), this);
   } else if (auto c = background()) {
     webkit_web_view_set_background_color(view_, &*c);
@@ -457,15 +475,13 @@ void GtkWin::create(WebKitWebContext* ctx, WebKitWebView* related) {
       break;
   }
   if (spec_.transparent) {
-    if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win_))) {
-      gtk_widget_set_visual(win_, v);
-    }
+    fit_visual();
     gtk_widget_set_app_paintable(win_, TRUE);
     GdkScreen* screen = gtk_widget_get_screen(win_);
     g_signal_connect(screen, "composited-changed", G_CALLBACK(&GtkWin::on_composited_changed),
                      this);
     g_signal_connect(win_, "unmap", G_CALLBACK(&GtkWin::on_unmap), this);
-    set_see_through(gdk_screen_is_composited(screen));
+    set_see_through(see_through_possible());
   } else if (background()) {
     gtk_widget_set_app_paintable(win_, TRUE);
     g_signal_connect(win_, "draw", G_CALLBACK(&GtkWin::on_window_draw), this);

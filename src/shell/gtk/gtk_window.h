@@ -2,9 +2,10 @@
 // files by concern: gtk_window.cpp (the widgets, geometry, focus and the
 // window events), frame_compositor.cpp (the whole frames of a transparent
 // window, kept in a WholeFrame), first_paint.cpp (the window's first
-// picture on screen), layer_shell_window.cpp (a window on a Wayland
-// desktop's layer) and shell_commands.cpp (the page's messages and the
-// shell's own commands).
+// picture on screen), whole_resize.cpp (a transparent window's size changes,
+// each shown with a whole frame at the new size), layer_shell_window.cpp (a
+// window on a Wayland desktop's layer) and shell_commands.cpp (the page's
+// messages and the shell's own commands).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -115,7 +116,11 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   static void on_view_invalidated(GdkWindow* gw, cairo_region_t* region);
   void page_changed(const cairo_region_t* region);
   void request_frame();
+  void take_frame();
+  void ask_page_size();
+  static void on_page_size(GObject* source, GAsyncResult* result, gpointer data);
   static void on_frame(GObject* source, GAsyncResult* result, gpointer data);
+  static gboolean on_view_draw(GtkWidget* view, cairo_t* cr, gpointer data);
   static gboolean on_view_drawn(GtkWidget*, cairo_t* cr, gpointer data);
   void set_see_through(bool on);
   void tell_page_surface();
@@ -148,6 +153,7 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   void cut_to_content();
   void set_x_background(cairo_surface_t* picture);
   bool settling() const;
+  void settle_from_now();
   std::optional<GdkRGBA> pick_background() const;
   const std::optional<GdkRGBA>& background() const { return background_; }
   static void on_window_realized(GtkWidget* widget, gpointer data);
@@ -161,6 +167,29 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   std::optional<std::pair<int, int>> layer_position() const;
   // Tells the page that place, for its screenX and screenY.
   void tell_page_place();
+
+  // ---- size changes with a whole frame at the new size ----
+  // Handles a size change of a transparent window (false: not such a
+  // window, or nothing to wait for).
+  bool resize_with_frame(int width, int height);
+  void lay_out_for_frame(int width, int height);
+  // Takes the size (and place) waiting for its frame, with the last whole
+  // frame as the window's picture.
+  void take_new_geometry();
+  void drop_held();
+  cairo_rectangle_int_t visible_box(std::pair<int, int> size) const;
+  void show_new_picture(int tries = 20);
+  void size_taken(int width, int height, bool from_window_manager);
+  bool frame_fits(cairo_surface_t* frame) const;
+  void look_again_at_size();
+  // The X visual a transparent window needs: one with an alpha channel
+  // while the screen composites, else the screen's own (changed only while
+  // the window is off screen).
+  GdkVisual* wanted_visual() const;
+  bool visual_fits() const { return gtk_widget_get_visual(win_) == wanted_visual(); }
+  void fit_visual();
+  // The screen composites and the window's visual has an alpha channel.
+  bool see_through_possible() const;
 
   // ---- geometry, input and the view's own events ----
   void pin_size(int width, int height);
@@ -201,6 +230,16 @@ class GtkWin final : public Window, public std::enable_shared_from_this<GtkWin> 
   // When the window last came on screen (monotonic microseconds).
   gint64 appeared_at_ = 0;
   static constexpr gint64 kSettleUs = 1000000;
+  // How soon a window waiting for its page to draw looks again.
+  static constexpr guint kLookAgainMs = 16;
+  // A size waiting for a whole frame at that size, the place that goes with
+  // it, and the picture the window keeps showing meanwhile.
+  std::optional<std::pair<int, int>> resize_to_;
+  std::optional<std::pair<int, int>> move_with_resize_;
+  unsigned resize_serial_ = 0;
+  cairo_surface_t* held_ = nullptr;
+  // The X window's new size, until which `held_` shows.
+  std::optional<std::pair<int, int>> awaited_size_;
   // The window is cut to its page's content.
   bool cut_ = false;
   bool load_held_ = false;

@@ -27,6 +27,8 @@ class WholeFrame {
   bool opaque_under(const cairo_region_t* region) const;
   // The view's own picture is newer than the frame in `region`.
   void mark_fresh(const cairo_region_t* region);
+  // The view's own picture is newer somewhere.
+  bool has_fresh() const { return fresh_ && !cairo_region_is_empty(fresh_); }
 
   // Paints the frame over a width × height view with `cr`'s operator,
   // leaving the view's own picture where it is newer.

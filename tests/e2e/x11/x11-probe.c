@@ -15,7 +15,16 @@
  *                                   its time after the window came on screen
  *                                   and that moment's wall-clock time in Unix
  *                                   milliseconds, its size, its most
- *                                   common colour and that colour's share
+ *                                   common colour and that colour's share,
+ *                                   and its picture in 16 x 16 cells (each
+ *                                   cell's mean brightness times opacity,
+ *                                   two hex digits, row by row)
+ *   x11-probe screen X Y W H MS     what the screen shows in that box
+ *                                   (what the user sees, the window manager's
+ *                                   and compositing manager's work
+ *                                   included), grabbed again and again for
+ *                                   MS milliseconds: one JSON line a frame
+ *                                   as for frames, its time from the start
  *   x11-probe focus                 the window that has the keyboard focus
  *   x11-probe window TITLE [RRGGBB] shows an ordinary window (another
  *                                   application), white or in the colour
@@ -220,6 +229,31 @@ static void dominant(XImage *img, int width, int height, int depth, unsigned lon
   *share = total ? (double)best / (double)total : 1.0;
 }
 
+/* The picture coarsely: enough to tell one stack of cards from another
+ * (a card more or less, a header's count), not its every pixel. */
+enum { CELL = 16 };
+
+static void print_cells(XImage *img, int width, int height, int depth) {
+  const int cols = (width + CELL - 1) / CELL, rows = (height + CELL - 1) / CELL;
+  putchar('"');
+  for (int r = 0; r < rows; r++) {
+    for (int c = 0; c < cols; c++) {
+      unsigned long sum = 0, n = 0;
+      for (int y = r * CELL; y < height && y < (r + 1) * CELL; y++) {
+        for (int x = c * CELL; x < width && x < (c + 1) * CELL; x++) {
+          const unsigned long px = XGetPixel(img, x, y);
+          const unsigned long a = depth == 32 ? (px >> 24) & 0xff : 0xff;
+          const unsigned long grey = (((px >> 16) & 0xff) + ((px >> 8) & 0xff) + (px & 0xff)) / 3;
+          sum += grey * a / 255;
+          n++;
+        }
+      }
+      printf("%02lx", n ? sum / n : 0);
+    }
+  }
+  putchar('"');
+}
+
 static int frames(Display *d, long pid, const char *title, double span) {
   const double give_up = now_ms() + 30000;
   Window w = 0;
@@ -240,9 +274,31 @@ static int frames(Display *d, long pid, const char *title, double span) {
     unsigned long colour;
     double share;
     dominant(img, a.width, a.height, a.depth, &colour, &share);
-    XDestroyImage(img);
-    printf("{\"t\":%.1f,\"at\":%.0f,\"width\":%d,\"height\":%d,\"colour\":\"#%08lx\",\"share\":%.4f}\n",
+    printf("{\"t\":%.1f,\"at\":%.0f,\"width\":%d,\"height\":%d,\"colour\":\"#%08lx\",\"share\":%.4f,\"cells\":",
            now_ms() - mapped, mapped_at, a.width, a.height, colour, share);
+    print_cells(img, a.width, a.height, a.depth);
+    printf("}\n");
+    XDestroyImage(img);
+  }
+  return 0;
+}
+
+static int screen(Display *d, int x, int y, int width, int height, double span) {
+  const double start = now_ms();
+  Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, root, &a)) return 1;
+  while (now_ms() - start < span) {
+    XImage *img = XGetImage(d, root, x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    if (!img) return 1;
+    unsigned long colour;
+    double share;
+    dominant(img, width, height, a.depth, &colour, &share);
+    printf("{\"t\":%.1f,\"width\":%d,\"height\":%d,\"colour\":\"#%08lx\",\"share\":%.4f,\"cells\":",
+           now_ms() - start, width, height, colour, share);
+    print_cells(img, width, height, a.depth);
+    printf("}\n");
+    XDestroyImage(img);
   }
   return 0;
 }
@@ -267,6 +323,8 @@ int main(int argc, char **argv) {
     rc = grab(d, w, argv[3]);
   } else if (strcmp(cmd, "frames") == 0 && argc == 5) {
     rc = frames(d, atol(argv[2]), argv[3], atof(argv[4]));
+  } else if (strcmp(cmd, "screen") == 0 && argc == 7) {
+    rc = screen(d, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atof(argv[6]));
   } else if (strcmp(cmd, "focus") == 0) {
     Window w;
     int revert;
